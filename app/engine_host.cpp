@@ -1,0 +1,66 @@
+// Loading and release of the download engine library (UI thread only).
+#include "app/engine_host.h"
+
+#include <utility>
+
+#include "common/logger.h"
+
+EngineHost::EngineHost(Logger& log, std::wstring engineFolder)
+    : m_log(log), m_engineFolder(std::move(engineFolder)) {}
+
+EngineHost::~EngineHost() { Unload(-1); }
+
+std::wstring EngineHost::library_path() const {
+  return m_engineFolder + L"\\" + kEngineLibraryName;
+}
+
+bool EngineHost::Load() {
+  m_log.LogT(L"load down loader");
+  if (m_engine) {
+    m_log.LogT(L"downloader module handle exist");
+    return true;
+  }
+  const std::wstring libraryPath = library_path();
+  m_log.LogT(L"download path info[%s][%s]", m_engineFolder.c_str(), libraryPath.c_str());
+  if (!m_module) {
+    m_module = LoadLibraryW(libraryPath.c_str());
+    if (!m_module) {
+      const DWORD error = GetLastError();
+      m_log.LogE(L"load downloader module failed[%d]", static_cast<int>(error));
+      return false;
+    }
+  }
+  m_createEngine = reinterpret_cast<PVPebrix::CreateEngineFunc>(
+      reinterpret_cast<void*>(GetProcAddress(m_module, kCreateEngineExport)));
+  m_releaseEngine = reinterpret_cast<PVPebrix::ReleaseEngineFunc>(
+      reinterpret_cast<void*>(GetProcAddress(m_module, kReleaseEngineExport)));
+  if (!m_createEngine || !m_releaseEngine) {
+    m_log.LogE(L"get downloader_module function failed");
+    return false;
+  }
+  m_createEngine(&m_engine);
+  if (!m_engine) {
+    m_log.LogE(L"create pvpebrix failed");
+    return false;
+  }
+  // The engine copies the path during the call; the temporary may go after.
+  if (m_engine->SetWorkPath(m_engineFolder.c_str()) == 0) {
+    m_log.LogE(L"set downloader path failed");
+    return false;
+  }
+  return true;
+}
+
+void EngineHost::Unload(int32_t sessionId) {
+  if (m_engine) {
+    if (sessionId >= 0) m_engine->DestroySession(sessionId);
+    if (m_releaseEngine) m_releaseEngine(&m_engine);
+    m_engine = nullptr;
+  }
+  if (m_module) {
+    FreeLibrary(m_module);
+    m_module = nullptr;
+  }
+  m_createEngine = nullptr;
+  m_releaseEngine = nullptr;
+}

@@ -1,0 +1,333 @@
+// Downloads from the loopback repository server through the program's
+// loader and the stand-in engine: content, progress, control and faults.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "app/engine_host.h"
+#include "app/session_params.h"
+#include "common/logger.h"
+#include "engine_test_support.h"
+
+namespace {
+
+Logger g_log("StageBaseLog");
+
+std::string ServerPort() {
+  std::string text;
+  wchar_t path[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, path, MAX_PATH);
+  std::wstring portFile = path;
+  portFile = portFile.substr(0, portFile.rfind(L'.')) + L"_server.port";
+  ReadWholeFile(portFile, text);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
+}
+
+std::wstring RepoCopy(const std::string& repo, const std::string& path) {
+  std::wstring relative = Widen(path);
+  std::replace(relative.begin(), relative.end(), L'/', L'\\');
+  return CurrentDir() + L"\\engine_download_repos\\" + Widen(repo) + L"\\" + relative;
+}
+
+class EngineDownloadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    port_ = ServerPort();
+    ASSERT_FALSE(port_.empty()) << "no server port file";
+    ClearCallLog();
+    DeleteFileW((TestEngineFolder() + L"\\standin_plan.txt").c_str());
+    host_.reset(new EngineHost(g_log, TestEngineFolder()));
+    ASSERT_TRUE(host_->Load());
+  }
+
+  void TearDown() override {
+    if (host_) host_->Unload(-1);
+  }
+
+  std::string RepoUri(const std::string& repo) const {
+    return "http://127.0.0.1:" + port_ + "/repo/" + repo;
+  }
+
+  // Creates and starts a session in the program's call order.
+  int32_t Start(const std::string& repo, const std::wstring& dir, RecordingSink& sink,
+                int32_t limitKbps = 0) {
+    SessionSettings settings;
+    settings.channel_id = 2000;
+    settings.game_id = 55555;
+    settings.branch_id = 1;
+    settings.download_dir = dir;
+    settings.work_dir = TestEngineFolder();
+    settings.repo_uri = RepoUri(repo);
+    std::unique_ptr<SessionParams> params = NewSessionParams();
+    EXPECT_TRUE(FillSessionParams(settings, params.get()));
+    PVPebrix::Engine* engine = host_->engine();
+    const int32_t id = engine->CreateSession(params.get());
+    params.reset();  // the engine must have copied what it needs
+    if (id <= 0) return id;
+    engine->SetSessionEvent(id, &sink);
+    engine->StartSession(id);
+    engine->SetSpeedLimit(id, limitKbps);
+    return id;
+  }
+
+  void ExpectSameFile(const std::string& repo, const std::string& path, const std::wstring& dir) {
+    std::string expected, actual;
+    ASSERT_TRUE(ReadWholeFile(RepoCopy(repo, path), expected)) << path;
+    std::wstring local = Widen(path);
+    std::replace(local.begin(), local.end(), L'/', L'\\');
+    ASSERT_TRUE(ReadWholeFile(dir + L"\\" + local, actual)) << path;
+    EXPECT_TRUE(expected == actual) << path << ": " << actual.size() << " of " << expected.size();
+  }
+
+  PVPebrix::Engine* engine() { return host_->engine(); }
+
+  std::string port_;
+  std::unique_ptr<EngineHost> host_;
+};
+
+TEST_F(EngineDownloadTest, DownloadsRepositoryWithMonotoneProgressAndFinalResult) {
+  const std::wstring dir = FreshDir(L"dl_good");
+  RecordingSink sink;
+  const int32_t id = Start("good", dir, sink);
+  ASSERT_GT(id, 0);
+  ASSERT_TRUE(sink.WaitForEnd(60000));
+
+  for (const char* path : {"launcher.exe", "data/one.bin", "data/sub/two.bin", "empty.txt"}) {
+    ExpectSameFile("good", path, dir);
+  }
+  EXPECT_FALSE(FileExistsW(dir + L"\\data\\one.bin.pbxpart"));
+
+  const std::vector<ProgressSample> samples = sink.progress();
+  ASSERT_FALSE(samples.empty());
+  EXPECT_EQ(kSessionStepInitializing, samples.front().step);
+  int32_t lastStep = 0;
+  double lastProgress = 0;
+  uint64_t lastFinished = 0;
+  for (const ProgressSample& sample : samples) {
+    ASSERT_GE(sample.step, lastStep) << "steps go 1, 2, 4";
+    if (sample.step != lastStep) lastProgress = 0;
+    EXPECT_GE(sample.progress, lastProgress);
+    EXPECT_LE(sample.progress, 100.0);
+    if (sample.step == kSessionStepDownloading) {
+      EXPECT_GE(sample.finished, lastFinished);
+      EXPECT_EQ(1000000u + FileSizeW(RepoCopy("good", "launcher.exe")), sample.total);
+      lastFinished = sample.finished;
+    }
+    lastStep = sample.step;
+    lastProgress = sample.progress;
+  }
+  EXPECT_EQ(kSessionStepInstalling, lastStep);
+  EXPECT_EQ(100.0, lastProgress);
+
+  const std::vector<SessionResult> results = sink.results();
+  ASSERT_FALSE(results.empty());
+  EXPECT_EQ(kSessionResultSuccess, results.back().result);
+  EXPECT_EQ(kSessionStepInstalling, results.back().step);
+  EXPECT_EQ(0, results.back().error_code);
+  const std::vector<std::string> qos = sink.qos_texts();
+  ASSERT_EQ(1u, qos.size());
+  EXPECT_EQ(0u, qos[0].find("0:{\"action\":0,"));
+  EXPECT_NE(std::string::npos, qos[0].find("\"result\":0,\"error_code\":0"));
+
+  const std::vector<std::string> expected = {"create_pvpebrix", "SetWorkPath", "CreateSession",
+                                             "SetSessionEvent", "StartSession", "SetSpeedLimit"};
+  std::vector<std::string> names = CallNames();
+  names.resize(std::min(names.size(), expected.size()));
+  EXPECT_EQ(expected, names);
+  engine()->DestroySession(id);
+}
+
+TEST_F(EngineDownloadTest, DownloadedLauncherRecordsItsInstallRun) {
+  const std::wstring dir = FreshDir(L"dl_launcher");
+  RecordingSink sink;
+  ASSERT_GT(Start("good", dir, sink), 0);
+  ASSERT_TRUE(sink.WaitForEnd(60000));
+  ASSERT_TRUE(WriteWholeFile(dir + L"\\launcher_standin.ini",
+                             "[InstallCheck]\r\nWrite=1\r\nKey=SOFTWARE\\QuillrunStandinTest\r\n"));
+
+  const std::wstring exe = dir + L"\\launcher.exe";
+  std::wstring commandLine = L"-i /quiet /SourceId=7";
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION process = {};
+  ASSERT_TRUE(CreateProcessW(exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
+                             nullptr, &startup, &process));
+  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process.hProcess, 20000));
+  DWORD exitCode = 1;
+  GetExitCodeProcess(process.hProcess, &exitCode);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  EXPECT_EQ(0u, exitCode);
+
+  std::string log;
+  ASSERT_TRUE(ReadWholeFile(dir + L"\\launcher_runs.log", log));
+  EXPECT_NE(std::string::npos, log.find("\tcmdline=-i /quiet /SourceId=7\r\n")) << log;
+  EXPECT_NE(std::string::npos, log.find("\tcwd=")) << log;
+
+  HKEY key = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS,
+            RegOpenKeyExW(HKEY_CURRENT_USER, L"SOFTWARE\\QuillrunStandinTest", 0, KEY_READ, &key));
+  wchar_t value[MAX_PATH] = {};
+  DWORD size = sizeof(value);
+  EXPECT_EQ(ERROR_SUCCESS, RegQueryValueExW(key, L"InstallPath", nullptr, nullptr,
+                                            reinterpret_cast<BYTE*>(value), &size));
+  EXPECT_EQ(0, lstrcmpiW(dir.c_str(), value));
+  size = sizeof(value);
+  EXPECT_EQ(ERROR_SUCCESS, RegQueryValueExW(key, L"setup", nullptr, nullptr,
+                                            reinterpret_cast<BYTE*>(value), &size));
+  RegCloseKey(key);
+  RegDeleteKeyW(HKEY_CURRENT_USER, L"SOFTWARE\\QuillrunStandinTest");
+}
+
+TEST_F(EngineDownloadTest, SpeedLimitHoldsTheMeasuredRate) {
+  const std::wstring dir = FreshDir(L"dl_limit");
+  RecordingSink sink;
+  const int32_t limit = 256;
+  ASSERT_GT(Start("big", dir, sink, limit), 0);
+  ASSERT_TRUE(sink.WaitForEnd(60000));
+  ExpectSameFile("big", "big.bin", dir);
+
+  // Rate between the first and the last record that moved bytes.
+  const ProgressSample* first = nullptr;
+  const ProgressSample* last = nullptr;
+  const std::vector<ProgressSample> samples = sink.progress();
+  for (const ProgressSample& sample : samples) {
+    if (sample.step != kSessionStepDownloading || sample.finished == 0) continue;
+    if (!first) first = &sample;
+    if (!last || sample.finished > last->finished) last = &sample;
+  }
+  ASSERT_TRUE(first && last && last->tick > first->tick);
+  const double kbps = (last->finished - first->finished) / 1024.0 * 1000.0 /
+                      static_cast<double>(last->tick - first->tick);
+  EXPECT_NEAR(limit, kbps, limit * 0.2);
+}
+
+TEST_F(EngineDownloadTest, PauseHoldsBytesAndResumeFinishes) {
+  const std::wstring dir = FreshDir(L"dl_pause");
+  RecordingSink sink;
+  const int32_t id = Start("slow", dir, sink);
+  ASSERT_GT(id, 0);
+  ASSERT_TRUE(sink.WaitForBytes(100000, 20000));
+  engine()->PauseSession(id);
+  Sleep(400);  // let the worker notice and drop its connection
+  const uint64_t held = FileSizeW(dir + L"\\slow.bin.pbxpart");
+  Sleep(800);
+  EXPECT_EQ(held, FileSizeW(dir + L"\\slow.bin.pbxpart"));
+  EXPECT_LT(held, 900000u);
+  engine()->ResumeSession(id);
+  ASSERT_TRUE(sink.WaitForEnd(60000));
+  ExpectSameFile("slow", "slow.bin", dir);
+  EXPECT_EQ(kSessionResultSuccess, sink.results().back().result);
+  engine()->DestroySession(id);
+}
+
+TEST_F(EngineDownloadTest, StopThenNewSessionResumesThePartialFile) {
+  const std::wstring dir = FreshDir(L"dl_resume");
+  uint64_t partial = 0;
+  {
+    RecordingSink sink;
+    const int32_t id = Start("slow", dir, sink);
+    ASSERT_GT(id, 0);
+    ASSERT_TRUE(sink.WaitForBytes(200000, 20000));
+    engine()->StopSession(id);
+    engine()->DestroySession(id);
+    const size_t events = sink.event_count();
+    Sleep(500);
+    EXPECT_EQ(events, sink.event_count()) << "no callback after DestroySession";
+    EXPECT_TRUE(sink.results().empty());
+    partial = FileSizeW(dir + L"\\slow.bin.pbxpart");
+    ASSERT_GE(partial, 200000u);
+    ASSERT_LT(partial, 900000u);
+  }
+  RecordingSink sink;
+  const int32_t id = Start("slow", dir, sink);
+  ASSERT_TRUE(sink.WaitForEnd(60000));
+  ExpectSameFile("slow", "slow.bin", dir);
+  uint64_t firstFinished = 0;
+  for (const ProgressSample& sample : sink.progress()) {
+    if (sample.step == kSessionStepDownloading && sample.finished > 0) {
+      firstFinished = sample.finished;
+      break;
+    }
+  }
+  EXPECT_GE(firstFinished, partial) << "the second session started over";
+  engine()->DestroySession(id);
+}
+
+TEST_F(EngineDownloadTest, ServerIgnoringRangesStillGivesTheWholeFile) {
+  const std::wstring dir = FreshDir(L"dl_norange");
+  std::string head;
+  ASSERT_TRUE(ReadWholeFile(RepoCopy("norange", "whole.bin"), head));
+  head.resize(123456);
+  ASSERT_TRUE(WriteWholeFile(dir + L"\\whole.bin.pbxpart", head));
+  RecordingSink sink;
+  const int32_t id = Start("norange", dir, sink);
+  ASSERT_TRUE(sink.WaitForEnd(60000));
+  ExpectSameFile("norange", "whole.bin", dir);
+  engine()->DestroySession(id);
+}
+
+struct FaultCase {
+  const char* repo;
+  int32_t step;
+  int32_t error_code;
+  bool crash;
+};
+
+class EngineFaultTest : public EngineDownloadTest,
+                        public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(EngineFaultTest, EndsWithTheAskedFailure) {
+  const FaultCase& fault = GetParam();
+  const std::wstring dir = FreshDir(L"dl_fault");
+  RecordingSink sink;
+  const int32_t id = Start(fault.repo, dir, sink);
+  ASSERT_GT(id, 0);
+  ASSERT_TRUE(sink.WaitForEnd(30000));
+  if (fault.crash) {
+    EXPECT_EQ(std::vector<int32_t>{id}, sink.crashes());
+    EXPECT_TRUE(sink.results().empty());
+  } else {
+    const std::vector<SessionResult> results = sink.results();
+    ASSERT_EQ(1u, results.size());
+    EXPECT_NE(kSessionResultSuccess, results[0].result);
+    EXPECT_NE(kSessionResultNothing, results[0].result);
+    EXPECT_EQ(fault.step, results[0].step);
+    EXPECT_EQ(fault.error_code, results[0].error_code);
+    EXPECT_EQ(1u, sink.qos_texts().size());
+  }
+  engine()->DestroySession(id);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Switches, EngineFaultTest,
+    ::testing::Values(FaultCase{"fail50", kSessionStepDownloading, 4321, false},
+                      FaultCase{"crash30", 0, 0, true},
+                      FaultCase{"corrupt", kSessionStepDownloading, 30005, false},
+                      FaultCase{"missing", kSessionStepInitializing, 30001, false}));
+
+TEST_F(EngineDownloadTest, PlannedFailureStopsNearItsPercent) {
+  const std::wstring dir = FreshDir(L"dl_fail50");
+  RecordingSink sink;
+  const int32_t id = Start("fail50", dir, sink);
+  ASSERT_TRUE(sink.WaitForEnd(30000));
+  const std::vector<ProgressSample> samples = sink.progress();
+  ASSERT_FALSE(samples.empty());
+  EXPECT_LT(samples.back().progress, 60.0);
+  engine()->DestroySession(id);
+}
+
+TEST_F(EngineDownloadTest, CorruptFileLeavesNoPartToResume) {
+  const std::wstring dir = FreshDir(L"dl_corrupt");
+  RecordingSink sink;
+  const int32_t id = Start("corrupt", dir, sink);
+  ASSERT_TRUE(sink.WaitForEnd(30000));
+  EXPECT_FALSE(FileExistsW(dir + L"\\bad.bin"));
+  EXPECT_FALSE(FileExistsW(dir + L"\\bad.bin.pbxpart"));
+  engine()->DestroySession(id);
+}
+
+}  // namespace
