@@ -1,0 +1,42 @@
+// VornWndMsgProcessor: gives an object a hidden window of its own, so that
+// other threads and timers reach it by posting messages that are handled on
+// the UI thread. Every message of the window goes to OnRecvWndMsg first and
+// then to the default window procedure, whose result the window returns.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+class VornWndMsgProcessor {
+ public:
+  VornWndMsgProcessor();
+  // Not virtual: every owner is destroyed through its own type.
+  ~VornWndMsgProcessor();
+  VornWndMsgProcessor(const VornWndMsgProcessor&) = delete;
+  VornWndMsgProcessor& operator=(const VornWndMsgProcessor&) = delete;
+
+  virtual void OnRecvWndMsg(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) = 0;
+
+  // false: a zero-size popup of the instance's own class; true: a "static"
+  // window (the existing one when there is one) whose procedure is replaced.
+  bool CreateWnd(bool subclass_static);
+  // Detaches the object, then destroys the window.
+  bool Uninitialize();
+
+  const std::wstring& GetClassName() const { return m_className; }
+  bool IsClassRegistered() const { return m_classRegistered; }
+
+  HWND m_wnd = nullptr;
+
+ private:
+  static LRESULT CALLBACK SharedWndProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);
+  bool CreateOwnClassWnd();
+  bool TakeOverStaticWnd();
+  // Stores the object under GWL_USERDATA; false when that fails.
+  bool StoreOwner();
+  [[noreturn]] void AbandonWindowAndExit();
+
+  std::wstring m_className;
+  bool m_classRegistered = false;
+};

@@ -1,0 +1,36 @@
+// DPI scaling and the monitor DPI query (loaded at run time: XP lacks it).
+#include "lib_src/duilib/UIDpi.h"
+
+#include "lib_src/duilib/UIGdiHandles.h"
+
+namespace DuiLib {
+
+RECT CDPI::Scale(const RECT& rc) const {
+  return RECT{Scale(rc.left), Scale(rc.top), Scale(rc.right), Scale(rc.bottom)};
+}
+
+SIZE CDPI::Scale(const SIZE& size) const { return SIZE{Scale(size.cx), Scale(size.cy)}; }
+
+RECT CDPI::ScaleBack(const RECT& rc) const {
+  return RECT{ScaleBack(rc.left), ScaleBack(rc.top), ScaleBack(rc.right), ScaleBack(rc.bottom)};
+}
+
+int CDPI::GetMonitorDPI(POINT screenPoint) {
+  using GetDpiForMonitorFn = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
+  static HMODULE shcore = ::LoadLibraryW(L"shcore.dll");
+  static auto getDpiForMonitor =
+      shcore ? reinterpret_cast<GetDpiForMonitorFn>(::GetProcAddress(shcore, "GetDpiForMonitor")) : nullptr;
+  if (getDpiForMonitor) {
+    HMONITOR monitor = ::MonitorFromPoint(screenPoint, MONITOR_DEFAULTTONEAREST);
+    UINT dpiX = 0, dpiY = 0;
+    constexpr int kEffectiveDpi = 0;
+    if (monitor && SUCCEEDED(getDpiForMonitor(monitor, kEffectiveDpi, &dpiX, &dpiY)) && dpiX > 0) {
+      return static_cast<int>(dpiX);
+    }
+  }
+  ScopedScreenDC screen;
+  const int dpi = screen.Get() ? ::GetDeviceCaps(screen.Get(), LOGPIXELSX) : 0;
+  return dpi > 0 ? dpi : kBaseDpi;
+}
+
+}  // namespace DuiLib

@@ -1,0 +1,145 @@
+// GDI+ image loading and drawing, GDI text. Min/max macros stay defined for
+// the GDI+ headers.
+#include "lib_src/duilib/UIRender.h"
+
+#include <objidl.h>
+#include <gdiplus.h>
+
+#include "common/logger.h"
+#include "lib_src/duilib/UIGdiHandles.h"
+#include "lib_src/duilib/UIResource.h"
+
+namespace DuiLib {
+namespace {
+
+Logger& Log() {
+  static Logger log("DuiLib");
+  return log;
+}
+
+Gdiplus::Rect ToGdiplus(const RECT& rc) {
+  return Gdiplus::Rect(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top);
+}
+
+// A stream over a copy of the bytes; released with the last reference.
+IStream* StreamOnBytes(const std::string& bytes) {
+  HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+  if (!memory) return nullptr;
+  void* target = ::GlobalLock(memory);
+  if (!target) {
+    ::GlobalFree(memory);
+    return nullptr;
+  }
+  memcpy(target, bytes.data(), bytes.size());
+  ::GlobalUnlock(memory);
+  IStream* stream = nullptr;
+  if (FAILED(::CreateStreamOnHGlobal(memory, TRUE, &stream))) {
+    ::GlobalFree(memory);
+    return nullptr;
+  }
+  return stream;
+}
+
+}  // namespace
+
+CGdiplusSession::CGdiplusSession() {
+  Gdiplus::GdiplusStartupInput input;
+  if (Gdiplus::GdiplusStartup(&m_token, &input, nullptr) != Gdiplus::Ok) m_token = 0;
+}
+
+CGdiplusSession::~CGdiplusSession() {
+  if (m_token) Gdiplus::GdiplusShutdown(m_token);
+}
+
+void BitmapDeleter::operator()(Gdiplus::Bitmap* bitmap) const { delete bitmap; }
+
+ImagePtr CRenderEngine::LoadImage(const std::wstring& name) {
+  std::string bytes;
+  if (name.empty() || !CResourceSource::ReadFile(name, bytes) || bytes.empty()) return nullptr;
+  IStream* stream = StreamOnBytes(bytes);
+  if (!stream) return nullptr;
+  ImagePtr copy;
+  {
+    // GDI+ reads a stream-backed bitmap lazily, so draw it into a bitmap of
+    // its own before the stream goes away.
+    Gdiplus::Bitmap decoded(stream);
+    if (decoded.GetLastStatus() == Gdiplus::Ok) {
+      const UINT width = decoded.GetWidth();
+      const UINT height = decoded.GetHeight();
+      copy.reset(new Gdiplus::Bitmap(width, height, PixelFormat32bppPARGB));
+      Gdiplus::Graphics g(copy.get());
+      g.DrawImage(&decoded, 0, 0, width, height);
+    }
+  }
+  stream->Release();
+  if (!copy || copy->GetLastStatus() != Gdiplus::Ok) {
+    Log().LogE(L"[CRenderEngine] cannot decode image %s", name.c_str());
+    return nullptr;
+  }
+  return copy;
+}
+
+SIZE CRenderEngine::GetImageSize(Gdiplus::Bitmap* image) {
+  if (!image) return SIZE{0, 0};
+  return SIZE{static_cast<LONG>(image->GetWidth()), static_cast<LONG>(image->GetHeight())};
+}
+
+void CRenderEngine::FillColor(HDC dc, const RECT& rc, DWORD argb) {
+  if ((argb >> 24) == 0 || ::IsRectEmpty(&rc)) return;
+  Gdiplus::Graphics g(dc);
+  Gdiplus::SolidBrush brush{Gdiplus::Color(argb)};
+  g.FillRectangle(&brush, ToGdiplus(rc));
+}
+
+void CRenderEngine::DrawImage(HDC dc, Gdiplus::Bitmap* image, const RECT& dest) {
+  if (!image || ::IsRectEmpty(&dest)) return;
+  Gdiplus::Graphics g(dc);
+  g.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
+  g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
+  g.DrawImage(image, ToGdiplus(dest));
+}
+
+void CRenderEngine::DrawImagePart(HDC dc, Gdiplus::Bitmap* image, const RECT& dest, const RECT& full) {
+  if (!image || ::IsRectEmpty(&dest) || ::IsRectEmpty(&full)) return;
+  Gdiplus::Graphics g(dc);
+  g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
+  const Gdiplus::Rect destRect = ToGdiplus(dest);
+  const Gdiplus::REAL srcWidth = static_cast<Gdiplus::REAL>(image->GetWidth()) *
+                                 (dest.right - dest.left) / (full.right - full.left);
+  g.DrawImage(image, destRect, 0.0f, 0.0f, srcWidth, static_cast<Gdiplus::REAL>(image->GetHeight()),
+              Gdiplus::UnitPixel);
+}
+
+void CRenderEngine::DrawImageEllipse(HDC dc, Gdiplus::Bitmap* image, const RECT& dest) {
+  if (!image || ::IsRectEmpty(&dest)) return;
+  Gdiplus::Graphics g(dc);
+  g.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
+  Gdiplus::TextureBrush brush(image);
+  const Gdiplus::Rect rect = ToGdiplus(dest);
+  brush.TranslateTransform(static_cast<Gdiplus::REAL>(rect.X), static_cast<Gdiplus::REAL>(rect.Y));
+  brush.ScaleTransform(static_cast<Gdiplus::REAL>(rect.Width) / image->GetWidth(),
+                       static_cast<Gdiplus::REAL>(rect.Height) / image->GetHeight());
+  g.FillEllipse(&brush, rect);
+}
+
+void CRenderEngine::DrawText(HDC dc, const RECT& rc, const std::wstring& text, DWORD argb, HFONT font,
+                             UINT format) {
+  if (text.empty() || ::IsRectEmpty(&rc)) return;
+  ScopedSelect select(dc, font);
+  const int oldMode = ::SetBkMode(dc, TRANSPARENT);
+  const COLORREF oldColor = ::SetTextColor(dc, ToColorRef(argb));
+  RECT box = rc;
+  ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &box, format | DT_NOPREFIX);
+  ::SetTextColor(dc, oldColor);
+  ::SetBkMode(dc, oldMode);
+}
+
+SIZE CRenderEngine::MeasureText(HDC dc, int width, const std::wstring& text, HFONT font, UINT format) {
+  ScopedSelect select(dc, font);
+  RECT box = {0, 0, width, 0};
+  const std::wstring sample = text.empty() ? std::wstring(L" ") : text;
+  ::DrawTextW(dc, sample.c_str(), static_cast<int>(sample.size()), &box, format | DT_CALCRECT | DT_NOPREFIX);
+  return SIZE{box.right - box.left, box.bottom - box.top};
+}
+
+}  // namespace DuiLib

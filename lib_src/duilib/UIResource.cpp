@@ -1,0 +1,92 @@
+// Skin source state of the process and file reading from folder or archive.
+#include "lib_src/duilib/UIResource.h"
+
+#include <memory>
+
+#include "common/logger.h"
+#include "lib_src/duilib/UIZip.h"
+
+namespace DuiLib {
+namespace {
+
+struct SourceState {
+  HINSTANCE instance = nullptr;
+  std::wstring path;
+  std::wstring zipName;
+  std::unique_ptr<ZipArchive> zip;
+};
+
+SourceState& State() {
+  static SourceState state;
+  return state;
+}
+
+Logger& Log() {
+  static Logger log("DuiLib");
+  return log;
+}
+
+bool ReadDiskFile(const std::wstring& path, std::string& bytes) {
+  HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const DWORD size = ::GetFileSize(file, nullptr);
+  std::string content;
+  bool ok = size != INVALID_FILE_SIZE;
+  if (ok && size > 0) {
+    content.resize(size);
+    DWORD read = 0;
+    ok = ::ReadFile(file, &content[0], size, &read, nullptr) && read == size;
+  }
+  ::CloseHandle(file);
+  if (ok) bytes = std::move(content);
+  return ok;
+}
+
+}  // namespace
+
+void CResourceSource::SetInstance(HINSTANCE instance) { State().instance = instance; }
+
+HINSTANCE CResourceSource::GetInstance() { return State().instance; }
+
+void CResourceSource::SetResourcePath(const std::wstring& path) {
+  std::wstring folder = path;
+  if (!folder.empty() && folder.back() != L'\\' && folder.back() != L'/') folder += L'\\';
+  State().path = folder;
+}
+
+const std::wstring& CResourceSource::GetResourcePath() { return State().path; }
+
+bool CResourceSource::IsAbsolutePath(const std::wstring& path) {
+  return path.find(L':') != std::wstring::npos || (!path.empty() && (path[0] == L'\\' || path[0] == L'/'));
+}
+
+bool CResourceSource::SetResourceZip(const std::wstring& zip) {
+  SourceState& state = State();
+  state.zipName = zip;
+  state.zip.reset();
+  if (zip.empty()) return true;
+  auto archive = std::make_unique<ZipArchive>();
+  const std::wstring full = IsAbsolutePath(zip) ? zip : state.path + zip;
+  const bool ok = archive->OpenFile(full);
+  // A broken archive stays set, so reads fail rather than fall back silently.
+  state.zip = std::move(archive);
+  return ok;
+}
+
+const std::wstring& CResourceSource::GetResourceZip() { return State().zipName; }
+
+bool CResourceSource::ReadFile(const std::wstring& name, std::string& bytes) {
+  SourceState& state = State();
+  if (IsAbsolutePath(name)) return ReadDiskFile(name, bytes);
+  bool ok = false;
+  if (!state.zipName.empty()) {
+    ok = state.zip && state.zip->Read(name, bytes);
+  } else {
+    ok = ReadDiskFile(state.path + name, bytes);
+  }
+  if (!ok) Log().LogE(L"[CResourceSource] cannot read skin file %s", name.c_str());
+  return ok;
+}
+
+}  // namespace DuiLib

@@ -1,0 +1,41 @@
+// Reads entries of a zip archive held in memory: stored and deflated
+// entries, names with "\" or "/" alike, looked up without regard to case.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+namespace DuiLib {
+
+class ZipArchive {
+ public:
+  // Parses the central directory; false (and logged) for anything that is
+  // not a readable zip archive.
+  bool Open(std::string bytes);
+  bool OpenFile(const std::wstring& path);
+  bool IsOpen() const { return m_open; }
+  bool Contains(const std::wstring& name) const;
+  // The entry's bytes, checked against its CRC. False when the entry is
+  // missing, uses another method, or is damaged.
+  bool Read(const std::wstring& name, std::string& out) const;
+
+ private:
+  struct Entry {
+    uint16_t method = 0;
+    uint32_t crc = 0;
+    uint32_t compressedSize = 0;
+    uint32_t size = 0;
+    uint32_t localOffset = 0;
+  };
+  static std::string NormalizeName(const std::string& name);
+  static std::string NormalizeName(const std::wstring& name);
+  bool ReadCentralDirectory();
+  const Entry* Find(const std::wstring& name) const;
+
+  std::string m_bytes;
+  std::map<std::string, Entry> m_entries;
+  bool m_open = false;
+};
+
+}  // namespace DuiLib

@@ -1,0 +1,23 @@
+// The whole kit in one include.
+#pragma once
+
+#include "lib_src/duilib/UIAttr.h"
+#include "lib_src/duilib/UIBase.h"
+#include "lib_src/duilib/UIButton.h"
+#include "lib_src/duilib/UICircleImg.h"
+#include "lib_src/duilib/UIContainer.h"
+#include "lib_src/duilib/UIControl.h"
+#include "lib_src/duilib/UIDefine.h"
+#include "lib_src/duilib/UIDlgBuilder.h"
+#include "lib_src/duilib/UIDpi.h"
+#include "lib_src/duilib/UIEdit.h"
+#include "lib_src/duilib/UILabel.h"
+#include "lib_src/duilib/UILanguage.h"
+#include "lib_src/duilib/UIList.h"
+#include "lib_src/duilib/UIManager.h"
+#include "lib_src/duilib/UIProgress.h"
+#include "lib_src/duilib/UIRender.h"
+#include "lib_src/duilib/UIResource.h"
+#include "lib_src/duilib/UIText.h"
+#include "lib_src/duilib/UIWebBrowser.h"
+#include "lib_src/duilib/UIZip.h"

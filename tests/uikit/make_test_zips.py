@@ -1,0 +1,39 @@
+#!/usr/bin/env python3
+"""Builds the zip fixtures of the kit tests from the test skin folder.
+
+res.zip mixes stored and deflated entries and both name separators;
+truncated.zip and badcrc.zip are damaged copies.
+"""
+import os
+import sys
+import zipfile
+
+skin, out = sys.argv[1], sys.argv[2]
+
+
+def add(archive, path, name, method):
+    with open(os.path.join(skin, path), "rb") as f:
+        archive.writestr(zipfile.ZipInfo(name, (2020, 1, 1, 0, 0, 0)), f.read(), compress_type=method)
+
+
+res = os.path.join(out, "res.zip")
+with zipfile.ZipFile(res, "w") as z:
+    add(z, "test_window.xml", "test_window.xml", zipfile.ZIP_DEFLATED)
+    add(z, "list_row.xml", "list_row.xml", zipfile.ZIP_STORED)
+    for image in sorted(os.listdir(os.path.join(skin, "img"))):
+        if image.endswith(".png"):
+            add(z, os.path.join("img", image), "img/" + image, zipfile.ZIP_STORED)
+    add(z, os.path.join("language", "en_US.xml"), "language\\en_US.xml", zipfile.ZIP_DEFLATED)
+    add(z, os.path.join("language", "de_DE.xml"), "language/de_DE.xml", zipfile.ZIP_STORED)
+
+with open(res, "rb") as f:
+    data = f.read()
+with open(os.path.join(out, "truncated.zip"), "wb") as f:
+    f.write(data[: len(data) // 2])
+# Flip one byte inside the first entry's deflated data: its CRC no longer matches.
+damaged = bytearray(data)
+name_len = damaged[26] | (damaged[27] << 8)
+extra_len = damaged[28] | (damaged[29] << 8)
+damaged[30 + name_len + extra_len + 5] ^= 0x01
+with open(os.path.join(out, "badcrc.zip"), "wb") as f:
+    f.write(bytes(damaged))

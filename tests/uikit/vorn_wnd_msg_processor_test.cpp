@@ -1,0 +1,136 @@
+// The hidden-window base: class names, both kinds of window, the handler
+// seeing messages only while attached, the default procedure's result, and
+// the class registration bookkeeping.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/vorn_wnd_msg_processor.h"
+
+namespace {
+
+constexpr UINT kPing = WM_APP + 7;
+
+class Processor : public VornWndMsgProcessor {
+ public:
+  void OnRecvWndMsg(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) override {
+    messages.push_back(msg);
+    if (msg == kPing) lastPing = wParam;
+  }
+  bool Saw(UINT msg) const { return std::find(messages.begin(), messages.end(), msg) != messages.end(); }
+  std::vector<UINT> messages;
+  WPARAM lastPing = 0;
+};
+
+void Pump() {
+  MSG msg;
+  while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
+}
+
+TEST(VornWndMsgProcessorTest, ClassNamesAreUniquePerInstance) {
+  Processor a, b;
+  const std::wstring prefix = L"_VORN_WND_CLASS_";
+  for (const Processor* p : {&a, &b}) {
+    const std::wstring& name = p->GetClassName();
+    ASSERT_EQ(0u, name.find(prefix)) << name.c_str();
+    const size_t split = name.find(L'_', prefix.size());
+    ASSERT_NE(std::wstring::npos, split);
+    EXPECT_NE(0u, std::stoul(name.substr(prefix.size(), split - prefix.size())) + 1);  // a tick count
+    EXPECT_NO_THROW(std::stol(name.substr(split + 1)));  // a signed address
+  }
+  EXPECT_NE(a.GetClassName(), b.GetClassName());
+  EXPECT_EQ(nullptr, a.m_wnd);
+  EXPECT_FALSE(a.IsClassRegistered());
+}
+
+TEST(VornWndMsgProcessorTest, OwnClassWindowIsHiddenAndDeliversPostedMessages) {
+  Processor p;
+  ASSERT_TRUE(p.CreateWnd(false));
+  ASSERT_TRUE(::IsWindow(p.m_wnd));
+  EXPECT_TRUE(p.IsClassRegistered());
+  EXPECT_FALSE(::IsWindowVisible(p.m_wnd));
+  wchar_t cls[128] = {};
+  ::GetClassNameW(p.m_wnd, cls, 128);
+  EXPECT_EQ(p.GetClassName(), cls);
+  RECT rc;
+  ::GetWindowRect(p.m_wnd, &rc);
+  EXPECT_EQ(0, rc.right - rc.left);
+  // Messages of the creation came before the object was attached.
+  EXPECT_FALSE(p.Saw(WM_CREATE));
+  ::PostMessageW(p.m_wnd, kPing, 42, 0);
+  Pump();
+  EXPECT_EQ(42u, p.lastPing);
+  EXPECT_TRUE(p.Uninitialize());
+  EXPECT_EQ(nullptr, p.m_wnd);
+}
+
+TEST(VornWndMsgProcessorTest, TheDefaultProcedureStillRunsAndDecidesTheResult) {
+  Processor p;
+  ASSERT_TRUE(p.CreateWnd(false));
+  EXPECT_TRUE(::SendMessageW(p.m_wnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"hello")));
+  EXPECT_TRUE(p.Saw(WM_SETTEXT));
+  wchar_t text[16] = {};
+  ::GetWindowTextW(p.m_wnd, text, 16);
+  EXPECT_STREQ(L"hello", text);
+  EXPECT_EQ(0, ::SendMessageW(p.m_wnd, kPing, 1, 0));
+  p.Uninitialize();
+}
+
+TEST(VornWndMsgProcessorTest, NothingReachesTheHandlerDuringOrAfterUninitialize) {
+  Processor p;
+  ASSERT_TRUE(p.CreateWnd(false));
+  HWND wnd = p.m_wnd;
+  p.messages.clear();
+  ASSERT_TRUE(p.Uninitialize());
+  EXPECT_FALSE(p.Saw(WM_DESTROY));
+  EXPECT_FALSE(::IsWindow(wnd));
+  EXPECT_FALSE(p.Uninitialize());  // no window left to destroy
+}
+
+TEST(VornWndMsgProcessorTest, StaticWindowIsTakenOverAndReusedOnASecondCall) {
+  Processor p;
+  ASSERT_TRUE(p.CreateWnd(true));
+  HWND first = p.m_wnd;
+  wchar_t cls[32] = {}, title[128] = {};
+  ::GetClassNameW(first, cls, 32);
+  ::GetWindowTextW(first, title, 128);
+  EXPECT_EQ(0, _wcsicmp(L"static", cls));
+  EXPECT_EQ(p.GetClassName(), title);
+  EXPECT_FALSE(p.IsClassRegistered());
+  EXPECT_FALSE(::IsWindowVisible(first));
+  ASSERT_TRUE(p.CreateWnd(true));
+  EXPECT_EQ(first, p.m_wnd);
+  ::PostMessageW(p.m_wnd, kPing, 7, 0);
+  Pump();
+  EXPECT_EQ(7u, p.lastPing);
+  EXPECT_TRUE(p.Uninitialize());
+}
+
+TEST(VornWndMsgProcessorTest, DestructorRemovesWindowAndClass) {
+  HWND wnd = nullptr;
+  std::wstring name;
+  {
+    Processor p;
+    ASSERT_TRUE(p.CreateWnd(false));
+    wnd = p.m_wnd;
+    name = p.GetClassName();
+  }
+  EXPECT_FALSE(::IsWindow(wnd));
+  WNDCLASSEXW wc = {sizeof(wc)};
+  EXPECT_FALSE(::GetClassInfoExW(nullptr, name.c_str(), &wc));
+}
+
+TEST(VornWndMsgProcessorTest, AFailedRegistrationStillMarksTheClassRegistered) {
+  Processor p;
+  // Someone else already holds the name: registration fails, creation uses that class.
+  WNDCLASSEXW wc = {sizeof(wc)};
+  wc.lpfnWndProc = ::DefWindowProcW;
+  wc.lpszClassName = p.GetClassName().c_str();
+  ASSERT_TRUE(::RegisterClassExW(&wc));
+  EXPECT_TRUE(p.CreateWnd(false));
+  EXPECT_TRUE(p.IsClassRegistered());
+  EXPECT_TRUE(p.Uninitialize());
+}
+
+}  // namespace

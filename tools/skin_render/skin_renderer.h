@@ -1,0 +1,19 @@
+// Renders one skin file of a skin source (a folder or a zip archive) with
+// the UI kit's own drawing, as a window of the skin's size would show it.
+#pragma once
+
+#include <string>
+
+namespace skin_render {
+
+struct RenderRequest {
+  std::wstring source;  // a folder, or a file ending in ".zip"
+  std::wstring skin;    // a skin file of that source, e.g. "UISkinQuillrun.xml"
+  std::wstring output;  // the PNG to write
+  int scalePercent = 100;
+};
+
+// GDI+ must be running. On failure error says why.
+bool RenderSkinToPng(const RenderRequest& request, std::wstring* error);
+
+}  // namespace skin_render
