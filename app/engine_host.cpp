@@ -4,6 +4,13 @@
 #include <utility>
 
 #include "common/logger.h"
+#include "common/path_util.h"
+
+std::wstring DefaultEngineFolder() {
+  wchar_t folder[kPathUnits] = {};
+  SiblingPath(GetExePath(), kEngineFolderName, folder);
+  return folder;
+}
 
 EngineHost::EngineHost(Logger& log, std::wstring engineFolder)
     : m_log(log), m_engineFolder(std::move(engineFolder)) {}
@@ -22,18 +29,17 @@ bool EngineHost::Load() {
   }
   const std::wstring libraryPath = library_path();
   m_log.LogT(L"download path info[%s][%s]", m_engineFolder.c_str(), libraryPath.c_str());
-  if (!m_module) {
-    m_module = LoadLibraryW(libraryPath.c_str());
-    if (!m_module) {
+  if (!m_module.get()) {
+    if (!m_module.Load(libraryPath.c_str())) {
       const DWORD error = GetLastError();
       m_log.LogE(L"load downloader module failed[%d]", static_cast<int>(error));
       return false;
     }
   }
   m_createEngine = reinterpret_cast<PVPebrix::CreateEngineFunc>(
-      reinterpret_cast<void*>(GetProcAddress(m_module, kCreateEngineExport)));
+      reinterpret_cast<void*>(GetProcAddress(m_module.get(), kCreateEngineExport)));
   m_releaseEngine = reinterpret_cast<PVPebrix::ReleaseEngineFunc>(
-      reinterpret_cast<void*>(GetProcAddress(m_module, kReleaseEngineExport)));
+      reinterpret_cast<void*>(GetProcAddress(m_module.get(), kReleaseEngineExport)));
   if (!m_createEngine || !m_releaseEngine) {
     m_log.LogE(L"get downloader_module function failed");
     return false;
@@ -57,10 +63,7 @@ void EngineHost::Unload(int32_t sessionId) {
     if (m_releaseEngine) m_releaseEngine(&m_engine);
     m_engine = nullptr;
   }
-  if (m_module) {
-    FreeLibrary(m_module);
-    m_module = nullptr;
-  }
+  m_module.Reset();
   m_createEngine = nullptr;
   m_releaseEngine = nullptr;
 }

@@ -13,6 +13,35 @@
 
 class Logger;
 
+// Owns one loaded library.
+class ScopedModule {
+ public:
+  ScopedModule() = default;
+  ~ScopedModule() { Reset(); }
+  ScopedModule(const ScopedModule&) = delete;
+  ScopedModule& operator=(const ScopedModule&) = delete;
+  ScopedModule(ScopedModule&& other) noexcept : m_module(other.m_module) {
+    other.m_module = nullptr;
+  }
+
+  bool Load(const wchar_t* path) {
+    Reset();
+    m_module = LoadLibraryW(path);
+    return m_module != nullptr;
+  }
+  void Reset() {
+    if (m_module) FreeLibrary(m_module);
+    m_module = nullptr;
+  }
+  HMODULE get() const { return m_module; }
+
+ private:
+  HMODULE m_module = nullptr;
+};
+
+// The engine folder: "pebrix" beside the executable, no final separator.
+std::wstring DefaultEngineFolder();
+
 class EngineHost {
  public:
   // engineFolder: the folder holding the library, without a final separator.
@@ -30,14 +59,14 @@ class EngineHost {
   void Unload(int32_t sessionId);
 
   PVPebrix::Engine* engine() const { return m_engine; }
-  bool module_loaded() const { return m_module != nullptr; }
+  bool module_loaded() const { return m_module.get() != nullptr; }
   const std::wstring& engine_folder() const { return m_engineFolder; }
   std::wstring library_path() const;
 
  private:
   Logger& m_log;
   std::wstring m_engineFolder;
-  HMODULE m_module = nullptr;
+  ScopedModule m_module;
   PVPebrix::CreateEngineFunc m_createEngine = nullptr;
   PVPebrix::ReleaseEngineFunc m_releaseEngine = nullptr;
   PVPebrix::Engine* m_engine = nullptr;

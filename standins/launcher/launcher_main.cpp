@@ -10,6 +10,10 @@
 //     Key=SOFTWARE\Quillrunloader\Drogame  (HKCU key)
 //     InstallDirName=InstallPath           value: the launcher's folder
 //     ExeName=setup                        value: the launcher's path
+//     InstallDir=                          the InstallPath value instead of
+//                                          the launcher's folder
+//     CheckFile=..\Vorn                    also create this file, relative
+//                                          to the InstallPath value
 #include <windows.h>
 
 #include <string>
@@ -82,9 +86,16 @@ void WriteInstallCheck(const std::wstring& exePath, const std::wstring& folder) 
                       &key, nullptr) != ERROR_SUCCESS) {
     return;
   }
-  SetString(key, IniText(ini, L"InstallDirName", L"InstallPath"), folder);
+  const std::wstring installDir = IniText(ini, L"InstallDir", folder.c_str());
+  SetString(key, IniText(ini, L"InstallDirName", L"InstallPath"), installDir);
   SetString(key, IniText(ini, L"ExeName", L"setup"), exePath);
   RegCloseKey(key);
+  const std::wstring checkFile = IniText(ini, L"CheckFile", L"");
+  if (!checkFile.empty()) {
+    HANDLE file = CreateFileW((installDir + L"\\" + checkFile).c_str(), GENERIC_WRITE, 0, nullptr,
+                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  }
 }
 
 }  // namespace

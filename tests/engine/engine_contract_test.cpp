@@ -154,6 +154,15 @@ class EngineHostTest : public ::testing::Test {
   }
 };
 
+TEST(EngineFolderTest, IsPebrixBesideTheExecutable) {
+  wchar_t exe[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, exe, MAX_PATH);
+  std::wstring expected = exe;
+  expected = expected.substr(0, expected.rfind(L'\\')) + L"\\pebrix";
+  EXPECT_EQ(expected, DefaultEngineFolder());
+  EXPECT_EQ(expected + L"\\PebrixProxy.dll", EngineHost(g_log, DefaultEngineFolder()).library_path());
+}
+
 TEST_F(EngineHostTest, MissingLibraryFailsToLoad) {
   EngineHost host(g_log, CurrentDir() + L"\\no_such_folder");
   EXPECT_FALSE(host.Load());

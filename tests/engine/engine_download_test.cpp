@@ -146,7 +146,8 @@ TEST_F(EngineDownloadTest, DownloadedLauncherRecordsItsInstallRun) {
   ASSERT_GT(Start("good", dir, sink), 0);
   ASSERT_TRUE(sink.WaitForEnd(60000));
   ASSERT_TRUE(WriteWholeFile(dir + L"\\launcher_standin.ini",
-                             "[InstallCheck]\r\nWrite=1\r\nKey=SOFTWARE\\QuillrunStandinTest\r\n"));
+                             "[InstallCheck]\r\nWrite=1\r\nKey=SOFTWARE\\QuillrunStandinTest\r\n"
+                             "CheckFile=..\\Vorn\r\n"));
 
   const std::wstring exe = dir + L"\\launcher.exe";
   std::wstring commandLine = L"-i /quiet /SourceId=7";
@@ -180,6 +181,8 @@ TEST_F(EngineDownloadTest, DownloadedLauncherRecordsItsInstallRun) {
                                             reinterpret_cast<BYTE*>(value), &size));
   RegCloseKey(key);
   RegDeleteKeyW(HKEY_CURRENT_USER, L"SOFTWARE\\QuillrunStandinTest");
+  EXPECT_TRUE(FileExistsW(dir + L"\\..\\Vorn"));
+  DeleteFileW((dir + L"\\..\\Vorn").c_str());
 }
 
 TEST_F(EngineDownloadTest, SpeedLimitHoldsTheMeasuredRate) {
@@ -203,6 +206,19 @@ TEST_F(EngineDownloadTest, SpeedLimitHoldsTheMeasuredRate) {
   const double kbps = (last->finished - first->finished) / 1024.0 * 1000.0 /
                       static_cast<double>(last->tick - first->tick);
   EXPECT_NEAR(limit, kbps, limit * 0.2);
+
+  // The engine's own speed figures agree, and time left follows from them.
+  std::vector<int32_t> speeds;
+  for (const ProgressSample& sample : samples) {
+    if (sample.step != kSessionStepDownloading || sample.speed <= 0) continue;
+    speeds.push_back(sample.speed);
+    if (sample.finished < sample.total) {
+      EXPECT_GT(sample.remain_time, 0);
+    }
+  }
+  ASSERT_FALSE(speeds.empty());
+  std::sort(speeds.begin(), speeds.end());
+  EXPECT_NEAR(limit, speeds[speeds.size() / 2], limit * 0.25);
 }
 
 TEST_F(EngineDownloadTest, PauseHoldsBytesAndResumeFinishes) {
@@ -308,6 +324,21 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultCase{"crash30", 0, 0, true},
                       FaultCase{"corrupt", kSessionStepDownloading, 30005, false},
                       FaultCase{"missing", kSessionStepInitializing, 30001, false}));
+
+TEST_F(EngineDownloadTest, PlanFileInTheWorkFolderOverridesTheRepository) {
+  ASSERT_TRUE(WriteWholeFile(TestEngineFolder() + L"\\standin_plan.txt",
+                             "fail_at_percent=0\nfail_error_code=77\n"));
+  const std::wstring dir = FreshDir(L"dl_plan");
+  RecordingSink sink;
+  const int32_t id = Start("good", dir, sink);
+  DeleteFileW((TestEngineFolder() + L"\\standin_plan.txt").c_str());
+  ASSERT_TRUE(sink.WaitForEnd(30000));
+  const std::vector<SessionResult> results = sink.results();
+  ASSERT_EQ(1u, results.size());
+  EXPECT_EQ(kSessionStepDownloading, results[0].step);
+  EXPECT_EQ(77, results[0].error_code);
+  engine()->DestroySession(id);
+}
 
 TEST_F(EngineDownloadTest, PlannedFailureStopsNearItsPercent) {
   const std::wstring dir = FreshDir(L"dl_fail50");
