@@ -27,7 +27,9 @@ Logger& Log() {
 
 std::wstring Wide(const char* utf8) { return utf8 ? Utf8ToWide(utf8) : std::wstring(); }
 
-bool NameIs(const TiXmlElement* element, const char* name) { return _stricmp(element->Value(), name) == 0; }
+bool NameIs(const TiXmlElement* element, const char* name) {
+  return _stricmp(element->Value(), name) == 0;
+}
 
 }  // namespace
 
@@ -49,8 +51,8 @@ CControlUI* CDialogBuilder::CreateControlOfClass(const std::wstring& className) 
   return nullptr;
 }
 
-CControlUI* CDialogBuilder::Create(LPCTSTR skinFile, IDialogBuilderCallback* callback, CPaintManagerUI* manager,
-                                   CControlUI* parent) {
+CControlUI* CDialogBuilder::Create(LPCTSTR skinFile, IDialogBuilderCallback* callback,
+                                   CPaintManagerUI* manager, CControlUI* parent) {
   std::string bytes;
   if (!skinFile || !CResourceSource::ReadFile(skinFile, bytes)) return nullptr;
   CControlUI* root = CreateFromXml(bytes, callback, manager, parent);
@@ -58,7 +60,8 @@ CControlUI* CDialogBuilder::Create(LPCTSTR skinFile, IDialogBuilderCallback* cal
   return root;
 }
 
-CControlUI* CDialogBuilder::CreateFromXml(const std::string& utf8Xml, IDialogBuilderCallback* callback,
+CControlUI* CDialogBuilder::CreateFromXml(const std::string& utf8Xml,
+                                          IDialogBuilderCallback* callback,
                                           CPaintManagerUI* manager, CControlUI* parent) {
   TiXmlDocument doc;
   doc.Parse(utf8Xml.c_str(), nullptr, TIXML_ENCODING_UTF8);
@@ -67,7 +70,8 @@ CControlUI* CDialogBuilder::CreateFromXml(const std::string& utf8Xml, IDialogBui
   CControlUI* root = nullptr;
   if (NameIs(top, "Window")) {
     ApplyWindow(top, manager);
-    for (const TiXmlElement* e = top->FirstChildElement(); e && !root; e = e->NextSiblingElement()) {
+    for (const TiXmlElement* e = top->FirstChildElement(); e && !root;
+         e = e->NextSiblingElement()) {
       if (NameIs(e, "Font")) continue;
       root = Parse(e, callback, manager);
     }
@@ -108,13 +112,20 @@ void CDialogBuilder::ApplyWindow(const TiXmlElement* window, CPaintManagerUI* ma
     for (const TiXmlAttribute* a = e->FirstAttribute(); a; a = a->Next()) {
       const std::wstring name = ToLower(Wide(a->Name()));
       const std::wstring value = Wide(a->Value());
-      if (name == L"id") id = ParseInt(value);
-      else if (name == L"name") face = value;
-      else if (name == L"size") size = ParseInt(value);
-      else if (name == L"bold") bold = ParseBool(value);
-      else if (name == L"underline") underline = ParseBool(value);
-      else if (name == L"italic") italic = ParseBool(value);
-      else if (name == L"default") isDefault = ParseBool(value);
+      if (name == L"id")
+        id = ParseInt(value);
+      else if (name == L"name")
+        face = value;
+      else if (name == L"size")
+        size = ParseInt(value);
+      else if (name == L"bold")
+        bold = ParseBool(value);
+      else if (name == L"underline")
+        underline = ParseBool(value);
+      else if (name == L"italic")
+        italic = ParseBool(value);
+      else if (name == L"default")
+        isDefault = ParseBool(value);
     }
     manager->AddFont(id, face, size, bold, underline, italic, isDefault);
   }

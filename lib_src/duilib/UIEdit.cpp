@@ -92,8 +92,9 @@ void CEditUI::PaintText(HDC dc) {
   CLabelUI::PaintText(dc);
   if (!IsFocused()) return;
   const RECT box = TextRect();
-  const SIZE text = m_text.empty() ? SIZE{0, 0} : CRenderEngine::MeasureText(dc, 10000, m_text, GetFontHandle(),
-                                                                          DT_SINGLELINE | DT_LEFT);
+  const SIZE text = m_text.empty() ? SIZE{0, 0}
+                                   : CRenderEngine::MeasureText(dc, 10000, m_text, GetFontHandle(),
+                                                                DT_SINGLELINE | DT_LEFT);
   const int x = box.left + text.cx + 1;
   if (x >= box.right) return;
   const int height = box.bottom - box.top;

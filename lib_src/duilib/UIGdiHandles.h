@@ -53,7 +53,8 @@ class ScopedMemoryDC {
 // Selects an object into a DC for the scope and puts the old one back.
 class ScopedSelect {
  public:
-  ScopedSelect(HDC dc, HGDIOBJ object) : m_dc(dc), m_old(object ? ::SelectObject(dc, object) : nullptr) {}
+  ScopedSelect(HDC dc, HGDIOBJ object)
+      : m_dc(dc), m_old(object ? ::SelectObject(dc, object) : nullptr) {}
   ~ScopedSelect() {
     if (m_old) ::SelectObject(m_dc, m_old);
   }
@@ -78,5 +79,18 @@ class ScopedScreenDC {
  private:
   HDC m_dc;
 };
+
+// A 32-bit top-down DIB section: GDI+ blends need 32 bits, and its pixels
+// can be read or encoded directly.
+inline ScopedBitmap CreateDib32(HDC dc, int width, int height, void** bits) {
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  return ScopedBitmap(::CreateDIBSection(dc, &info, DIB_RGB_COLORS, bits, nullptr, 0));
+}
 
 }  // namespace DuiLib

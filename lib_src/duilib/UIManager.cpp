@@ -61,9 +61,15 @@ CPaintManagerUI::~CPaintManagerUI() {
 
 void CPaintManagerUI::SetInstance(HINSTANCE instance) { CResourceSource::SetInstance(instance); }
 HINSTANCE CPaintManagerUI::GetInstance() { return CResourceSource::GetInstance(); }
-void CPaintManagerUI::SetResourcePath(LPCTSTR path) { CResourceSource::SetResourcePath(path ? path : L""); }
-const std::wstring& CPaintManagerUI::GetResourcePath() { return CResourceSource::GetResourcePath(); }
-void CPaintManagerUI::SetResourceZip(LPCTSTR zip) { CResourceSource::SetResourceZip(zip ? zip : L""); }
+void CPaintManagerUI::SetResourcePath(LPCTSTR path) {
+  CResourceSource::SetResourcePath(path ? path : L"");
+}
+const std::wstring& CPaintManagerUI::GetResourcePath() {
+  return CResourceSource::GetResourcePath();
+}
+void CPaintManagerUI::SetResourceZip(LPCTSTR zip) {
+  CResourceSource::SetResourceZip(zip ? zip : L"");
+}
 const std::wstring& CPaintManagerUI::GetResourceZip() { return CResourceSource::GetResourceZip(); }
 
 void CPaintManagerUI::MessageLoop() {
@@ -119,11 +125,13 @@ bool CPaintManagerUI::AttachDialog(CControlUI* root) {
 void CPaintManagerUI::FitWindowToSkin() {
   const SIZE size = GetInitSize();
   if (!m_hWnd || size.cx <= 0 || size.cy <= 0) return;
-  ::SetWindowPos(m_hWnd, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  ::SetWindowPos(m_hWnd, nullptr, 0, 0, size.cx, size.cy,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 bool CPaintManagerUI::AddNotifier(INotifyUI* notifier) {
-  if (!notifier || std::find(m_notifiers.begin(), m_notifiers.end(), notifier) != m_notifiers.end()) {
+  if (!notifier ||
+      std::find(m_notifiers.begin(), m_notifiers.end(), notifier) != m_notifiers.end()) {
     return false;
   }
   m_notifiers.push_back(notifier);
@@ -214,23 +222,16 @@ void CPaintManagerUI::Paint() {
   RECT client;
   ::GetClientRect(m_hWnd, &client);
   if (dc && !::IsRectEmpty(&client)) {
-    // Drawn off screen first: GDI+ blends need a 32-bit surface, and the
-    // window never shows a half-drawn tree.
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = client.right;
-    info.bmiHeader.biHeight = -client.bottom;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    // Drawn off screen first: the window never shows a half-drawn tree.
     void* bits = nullptr;
     ScopedMemoryDC memory(dc);
-    ScopedBitmap bitmap(::CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    ScopedBitmap bitmap = CreateDib32(dc, client.right, client.bottom, &bits);
     if (memory.Get() && bitmap) {
       ScopedSelect select(memory.Get(), bitmap.Get());
       RenderTo(memory.Get(), client);
       ::BitBlt(dc, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - ps.rcPaint.left,
-               ps.rcPaint.bottom - ps.rcPaint.top, memory.Get(), ps.rcPaint.left, ps.rcPaint.top, SRCCOPY);
+               ps.rcPaint.bottom - ps.rcPaint.top, memory.Get(), ps.rcPaint.left, ps.rcPaint.top,
+               SRCCOPY);
     }
   }
   ::EndPaint(m_hWnd, &ps);
@@ -410,9 +411,10 @@ void CPaintManagerUI::ShowToolTip(POINT pt) {
   if (!m_toolTip) {
     INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_WIN95_CLASSES};
     ::InitCommonControlsEx(&icc);
-    m_toolTip = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
-                                  CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, m_hWnd, nullptr,
-                                  GetInstance(), nullptr);
+    m_toolTip =
+        ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                          WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
+                          CW_USEDEFAULT, CW_USEDEFAULT, m_hWnd, nullptr, GetInstance(), nullptr);
     if (!m_toolTip) return;
     TOOLINFOW ti = {};
     ti.cbSize = TTTOOLINFOW_V2_SIZE;
@@ -460,8 +462,8 @@ void CPaintManagerUI::SetScale(int percent) {
   NeedUpdate();
 }
 
-void CPaintManagerUI::AddFont(int id, const std::wstring& face, int size, bool bold, bool underline, bool italic,
-                              bool isDefault) {
+void CPaintManagerUI::AddFont(int id, const std::wstring& face, int size, bool bold, bool underline,
+                              bool italic, bool isDefault) {
   if (id == kFallbackFontId) return;
   FontInfo& info = m_fonts[id];
   info.face = face;
@@ -479,9 +481,10 @@ HFONT CPaintManagerUI::GetFont(int id) {
   if (it == m_fonts.end()) it = m_fonts.find(kFallbackFontId);
   FontInfo& info = it->second;
   if (!info.handle) {
-    info.handle.Reset(::CreateFontW(-m_dpi.Scale(info.size), 0, 0, 0, info.bold ? FW_BOLD : FW_NORMAL, info.italic,
-                                    info.underline, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                                    ANTIALIASED_QUALITY, DEFAULT_PITCH | FF_DONTCARE, info.face.c_str()));
+    info.handle.Reset(::CreateFontW(
+        -m_dpi.Scale(info.size), 0, 0, 0, info.bold ? FW_BOLD : FW_NORMAL, info.italic,
+        info.underline, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+        ANTIALIASED_QUALITY, DEFAULT_PITCH | FF_DONTCARE, info.face.c_str()));
   }
   return info.handle.Get();
 }

@@ -27,7 +27,8 @@ constexpr uint16_t kMethodStored = 0;
 constexpr uint16_t kMethodDeflated = 8;
 
 uint16_t Get16(const std::string& b, size_t at) {
-  return static_cast<uint16_t>(static_cast<uint8_t>(b[at]) | (static_cast<uint8_t>(b[at + 1]) << 8));
+  return static_cast<uint16_t>(static_cast<uint8_t>(b[at]) |
+                               (static_cast<uint8_t>(b[at + 1]) << 8));
 }
 
 uint32_t Get32(const std::string& b, size_t at) {
@@ -105,7 +106,8 @@ bool ZipArchive::ReadCentralDirectory() {
   if (m_bytes.size() < kEndRecordSize) return false;
   // The end record sits at the end, followed by a comment of up to 64 KiB.
   size_t end = std::string::npos;
-  const size_t lowest = m_bytes.size() > kEndRecordSize + 0xFFFF ? m_bytes.size() - kEndRecordSize - 0xFFFF : 0;
+  const size_t lowest =
+      m_bytes.size() > kEndRecordSize + 0xFFFF ? m_bytes.size() - kEndRecordSize - 0xFFFF : 0;
   for (size_t at = m_bytes.size() - kEndRecordSize + 1; at-- > lowest;) {
     if (Get32(m_bytes, at) == kEndOfCentralDirSig) {
       end = at;
@@ -116,7 +118,8 @@ bool ZipArchive::ReadCentralDirectory() {
   const uint16_t count = Get16(m_bytes, end + 10);
   size_t at = Get32(m_bytes, end + 16);
   for (uint16_t i = 0; i < count; ++i) {
-    if (at + kCentralHeaderSize > m_bytes.size() || Get32(m_bytes, at) != kCentralHeaderSig) return false;
+    if (at + kCentralHeaderSize > m_bytes.size() || Get32(m_bytes, at) != kCentralHeaderSig)
+      return false;
     Entry entry;
     entry.method = Get16(m_bytes, at + 10);
     entry.crc = Get32(m_bytes, at + 16);
@@ -150,7 +153,8 @@ bool ZipArchive::Read(const std::wstring& name, std::string& out) const {
     ZipLog().LogE(L"[ZipArchive] bad local header for %s", name.c_str());
     return false;
   }
-  const size_t data = local + kLocalHeaderSize + Get16(m_bytes, local + 26) + Get16(m_bytes, local + 28);
+  const size_t data =
+      local + kLocalHeaderSize + Get16(m_bytes, local + 26) + Get16(m_bytes, local + 28);
   if (data > m_bytes.size() || m_bytes.size() - data < entry->compressedSize) {
     ZipLog().LogE(L"[ZipArchive] entry %s runs past the archive", name.c_str());
     return false;
@@ -168,7 +172,8 @@ bool ZipArchive::Read(const std::wstring& name, std::string& out) const {
     ZipLog().LogE(L"[ZipArchive] %s uses unsupported method %u", name.c_str(), entry->method);
     return false;
   }
-  const uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(content.data()), static_cast<uInt>(content.size()));
+  const uLong crc =
+      crc32(0L, reinterpret_cast<const Bytef*>(content.data()), static_cast<uInt>(content.size()));
   if (crc != entry->crc) {
     ZipLog().LogE(L"[ZipArchive] CRC mismatch in %s", name.c_str());
     return false;

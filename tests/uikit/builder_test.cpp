@@ -28,9 +28,9 @@ TEST_F(BuilderTest, BuildsEveryControlWithItsClass) {
     const wchar_t* cls;
   } cases[] = {
       {L"root", L"VerticalLayoutUI"}, {L"caption", L"HorizontalLayoutUI"}, {L"title", L"LabelUI"},
-      {L"caption_gap", L"ControlUI"}, {L"btn_close", L"ButtonUI"},          {L"edit", L"EditUI"},
-      {L"check", L"OptionUI"},        {L"progress", L"ProgressUI"},         {L"info", L"TextUI"},
-      {L"list", L"ListUI"},           {L"head", L"CircleImgUI"},            {L"badge", L"ControlUI"},
+      {L"caption_gap", L"ControlUI"}, {L"btn_close", L"ButtonUI"},         {L"edit", L"EditUI"},
+      {L"check", L"OptionUI"},        {L"progress", L"ProgressUI"},        {L"info", L"TextUI"},
+      {L"list", L"ListUI"},           {L"head", L"CircleImgUI"},           {L"badge", L"ControlUI"},
   };
   for (const Case& c : cases) {
     CControlUI* control = pm.FindControl(c.name);
@@ -67,6 +67,7 @@ TEST_F(BuilderTest, AppliesAttributes) {
 
 TEST_F(BuilderTest, WindowElementGivesCaptionCornersSizeAndFonts) {
   EXPECT_EQ(30, pm.GetCaptionRect().bottom);
+  EXPECT_EQ(270, pm.GetCaptionRect().right);
   EXPECT_EQ(6, pm.GetRoundCorner().cx);
   EXPECT_EQ(300, pm.GetInitSize().cx);
   EXPECT_EQ(200, pm.GetInitSize().cy);
@@ -108,9 +109,10 @@ class CustomFactory : public IDialogBuilderCallback {
 TEST(BuilderInputTest, NamesAreCaseInsensitiveAndUnknownElementsAreSkipped) {
   CDialogBuilder builder;
   CustomFactory factory;
-  std::unique_ptr<CControlUI> root(builder.CreateFromXml(
-      "<VERTICALLAYOUT Name='v'><label NAME='l' TEXT='x'/><Gizmo name='g'/><custom name='c'/></VERTICALLAYOUT>",
-      &factory));
+  std::unique_ptr<CControlUI> root(
+      builder.CreateFromXml("<VERTICALLAYOUT Name='v'><label NAME='l' TEXT='x'/><Gizmo "
+                            "name='g'/><custom name='c'/></VERTICALLAYOUT>",
+                            &factory));
   ASSERT_NE(nullptr, root);
   auto* layout = dynamic_cast<CContainerUI*>(root.get());
   ASSERT_NE(nullptr, layout);

@@ -96,17 +96,10 @@ Capture::Capture(HWND window) {
   ::GetClientRect(window, &client);
   m_width = client.right;
   m_height = client.bottom;
-  BITMAPINFO info = {};
-  info.bmiHeader.biSize = sizeof(info.bmiHeader);
-  info.bmiHeader.biWidth = m_width;
-  info.bmiHeader.biHeight = -m_height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
   HDC screen = ::GetDC(nullptr);
   m_dc = ::CreateCompatibleDC(screen);
-  m_bitmap = ::CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  m_bitmap = DuiLib::CreateDib32(screen, m_width, m_height, &bits).Release();
   ::ReleaseDC(nullptr, screen);
   m_old = ::SelectObject(m_dc, m_bitmap);
   ::SendMessageW(window, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(m_dc), PRF_CLIENT);

@@ -18,7 +18,9 @@ class Processor : public VornWndMsgProcessor {
     messages.push_back(msg);
     if (msg == kPing) lastPing = wParam;
   }
-  bool Saw(UINT msg) const { return std::find(messages.begin(), messages.end(), msg) != messages.end(); }
+  bool Saw(UINT msg) const {
+    return std::find(messages.begin(), messages.end(), msg) != messages.end();
+  }
   std::vector<UINT> messages;
   WPARAM lastPing = 0;
 };
@@ -36,7 +38,8 @@ TEST(VornWndMsgProcessorTest, ClassNamesAreUniquePerInstance) {
     ASSERT_EQ(0u, name.find(prefix)) << name.c_str();
     const size_t split = name.find(L'_', prefix.size());
     ASSERT_NE(std::wstring::npos, split);
-    EXPECT_NE(0u, std::stoul(name.substr(prefix.size(), split - prefix.size())) + 1);  // a tick count
+    EXPECT_NE(0u,
+              std::stoul(name.substr(prefix.size(), split - prefix.size())) + 1);  // a tick count
     EXPECT_NO_THROW(std::stol(name.substr(split + 1)));  // a signed address
   }
   EXPECT_NE(a.GetClassName(), b.GetClassName());

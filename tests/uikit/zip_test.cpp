@@ -32,11 +32,11 @@ TEST(ZipArchiveTest, ReadsStoredAndDeflatedEntriesUnderEitherSeparator) {
     const wchar_t* lookup;
     const wchar_t* onDisk;
   } cases[] = {
-      {L"test_window.xml", L"skin\\test_window.xml"},           // deflated
-      {L"list_row.xml", L"skin\\list_row.xml"},                 // stored
-      {L"img\\red.png", L"skin\\img\\red.png"},                 // stored as "img/red.png"
-      {L"IMG/Red.PNG", L"skin\\img\\red.png"},                  // case does not matter
-      {L"language/en_US.xml", L"skin\\language\\en_US.xml"},   // stored as "language\en_US.xml"
+      {L"test_window.xml", L"skin\\test_window.xml"},         // deflated
+      {L"list_row.xml", L"skin\\list_row.xml"},               // stored
+      {L"img\\red.png", L"skin\\img\\red.png"},               // stored as "img/red.png"
+      {L"IMG/Red.PNG", L"skin\\img\\red.png"},                // case does not matter
+      {L"language/en_US.xml", L"skin\\language\\en_US.xml"},  // stored as "language\en_US.xml"
       {L"language\\en_US.xml", L"skin\\language\\en_US.xml"},
       {L"language\\de_DE.xml", L"skin\\language\\de_DE.xml"},
   };

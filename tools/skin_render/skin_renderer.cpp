@@ -20,7 +20,8 @@ bool EndsWithNoCase(const std::wstring& text, const wchar_t* suffix) {
 void PointAtSource(const std::wstring& source) {
   if (EndsWithNoCase(source, L".zip")) {
     const size_t slash = source.find_last_of(L"\\/");
-    DuiLib::CResourceSource::SetResourcePath(slash == std::wstring::npos ? L".\\" : source.substr(0, slash + 1));
+    DuiLib::CResourceSource::SetResourcePath(
+        slash == std::wstring::npos ? L".\\" : source.substr(0, slash + 1));
     DuiLib::CResourceSource::SetResourceZip(source);
   } else {
     DuiLib::CResourceSource::SetResourceZip(L"");
@@ -47,17 +48,10 @@ bool RenderSkinToPng(const RenderRequest& request, std::wstring* error) {
     dpi.SetScale(request.scalePercent);
     size = SIZE{dpi.Scale(kFallbackWidth), dpi.Scale(kFallbackHeight)};
   }
-  BITMAPINFO info = {};
-  info.bmiHeader.biSize = sizeof(info.bmiHeader);
-  info.bmiHeader.biWidth = size.cx;
-  info.bmiHeader.biHeight = -size.cy;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
   DuiLib::ScopedScreenDC screen;
   DuiLib::ScopedMemoryDC memory(screen.Get());
-  DuiLib::ScopedBitmap bitmap(::CreateDIBSection(screen.Get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+  DuiLib::ScopedBitmap bitmap = DuiLib::CreateDib32(screen.Get(), size.cx, size.cy, &bits);
   if (!memory.Get() || !bitmap || !bits) {
     if (error) *error = L"cannot create the drawing surface";
     return false;
