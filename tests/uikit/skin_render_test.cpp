@@ -59,3 +59,34 @@ TEST(SkinRenderTest, ScalesAndReportsMissingSkins) {
 }
 
 }  // namespace
+
+namespace {
+
+// Runs the tool's executable from its build folder; returns its exit code.
+DWORD RunTool(const std::wstring& arguments) {
+  std::wstring command = L"skin_render.exe " + arguments;
+  const std::wstring exe = uikit_test::TestDir() + L"..\\..\\tools\\skin_render\\skin_render.exe";
+  STARTUPINFOW si = {sizeof(si)};
+  PROCESS_INFORMATION pi = {};
+  if (!::CreateProcessW(exe.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                        &pi)) {
+    return 0xFFFFFFFF;
+  }
+  DWORD code = 0xFFFFFFFE;
+  if (::WaitForSingleObject(pi.hProcess, 60000) == WAIT_OBJECT_0) ::GetExitCodeProcess(pi.hProcess, &code);
+  ::CloseHandle(pi.hThread);
+  ::CloseHandle(pi.hProcess);
+  return code;
+}
+
+TEST(SkinRenderToolTest, CommandLineWritesThePng) {
+  const std::wstring out = uikit_test::TestDir() + L"tool_output.png";
+  ::DeleteFileW(out.c_str());
+  EXPECT_EQ(0u, RunTool(L"\"" + uikit_test::TestDir() + L"res.zip\" test_window.xml \"" + out + L"\""));
+  Png png(out);
+  EXPECT_EQ(300u, png.bitmap.GetWidth());
+  EXPECT_EQ(1u, RunTool(L"\"" + uikit_test::TestDir() + L"skin\" missing.xml \"" + out + L"\""));
+  EXPECT_EQ(2u, RunTool(L"only-one-argument"));
+}
+
+}  // namespace

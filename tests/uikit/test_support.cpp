@@ -49,7 +49,11 @@ LRESULT TestWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 bool TestWindow::Open() {
-  if (!Create(nullptr, L"uikit test", WS_POPUP, 0, 0, 0, 100, 100)) return false;
+  // Away from the corner and the centre, where windows of other tests running
+  // in parallel appear: the real cursor must stay over this window.
+  const int x = ::GetSystemMetrics(SM_CXSCREEN) - 320;
+  const int y = ::GetSystemMetrics(SM_CYSCREEN) - 240;
+  if (!Create(nullptr, L"uikit test", WS_POPUP, 0, x, y, 100, 100)) return false;
   // Not activated: under Wine, hiding or destroying the active window waits
   // seconds for the focus to move.
   ::ShowWindow(m_hWnd, SW_SHOWNOACTIVATE);

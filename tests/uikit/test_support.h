@@ -44,7 +44,7 @@ class TestWindow : public DuiLib::CWindowWnd {
   LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
   void OnFinalMessage(HWND) override { finalMessages++; }
 
-  // A visible, not activated popup at the screen's top-left corner.
+  // A visible, not activated popup near the screen's bottom-right corner.
   bool Open();
   template <typename T>
   T* Find(const wchar_t* name) {
