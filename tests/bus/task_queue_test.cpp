@@ -1,0 +1,141 @@
+// The deferred-work queue: what post queues, that queued work is dropped
+// unrun, and how worker threads are stopped at exit.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "bus/task_queue.h"
+
+namespace {
+
+TEST(TaskQueue, PostQueuesWhatIsGiven) {
+  task_queue queue;
+  EXPECT_FALSE(queue.post(task_queue::task(), nullptr));
+  EXPECT_EQ(queue.task_count(), 0u);
+  EXPECT_EQ(queue.item_count(), 0u);
+
+  EXPECT_TRUE(queue.post([] {}, nullptr));
+  EXPECT_EQ(queue.task_count(), 1u);
+  EXPECT_EQ(queue.item_count(), 0u);
+
+  EXPECT_TRUE(queue.post(task_queue::task(), std::make_shared<int>(1)));
+  EXPECT_EQ(queue.task_count(), 1u);
+  EXPECT_EQ(queue.item_count(), 1u);
+
+  EXPECT_TRUE(queue.post([] {}, std::make_shared<int>(2)));
+  EXPECT_EQ(queue.task_count(), 2u);
+  EXPECT_EQ(queue.item_count(), 2u);
+}
+
+TEST(TaskQueue, QueuedWorkIsDroppedUnrunAndItemsReleased) {
+  bool ran = false;
+  auto item = std::make_shared<int>(5);
+  std::weak_ptr<int> watch = item;
+  {
+    task_queue queue;
+    queue.post([&ran] { ran = true; }, std::move(item));
+    EXPECT_FALSE(watch.expired()) << "the queue keeps a reference";
+  }
+  EXPECT_FALSE(ran);
+  EXPECT_TRUE(watch.expired());
+}
+
+TEST(TaskQueue, PostersOnManyThreadsAreSerialised) {
+  task_queue queue;
+  std::vector<std::thread> posters;
+  for (int t = 0; t < 4; ++t) {
+    posters.emplace_back([&queue] {
+      for (int i = 0; i < 2000; ++i) {
+        queue.post([] {}, std::make_shared<int>(i));
+      }
+    });
+  }
+  for (std::thread& t : posters) {
+    t.join();
+  }
+  EXPECT_EQ(queue.task_count(), 8000u);
+  EXPECT_EQ(queue.item_count(), 8000u);
+}
+
+TEST(TaskQueue, SingletonStartsWithoutWorkers) {
+  EXPECT_EQ(task_queue::instance().worker_count(), 0u);
+  const DWORD start = GetTickCount();
+  task_queue::instance().stop_workers();
+  EXPECT_LT(GetTickCount() - start, 100u) << "nothing to wait for";
+}
+
+// A worker that ends when woken and asked to stop.
+DWORD WINAPI CooperativeWorker(void* param) {
+  auto* record = static_cast<task_queue::worker_record*>(param);
+  while (InterlockedCompareExchange(&record->stop, 0, 0) == 0) {
+    WaitForSingleObject(record->wake_event, INFINITE);
+  }
+  return 0;
+}
+
+// A worker that ignores every request.
+DWORD WINAPI StuckWorker(void*) {
+  for (;;) {
+    Sleep(50);
+  }
+}
+
+struct StartedWorker {
+  std::unique_ptr<task_queue::worker_record> record;
+  HANDLE watch = nullptr;  // a second handle, to read the exit code afterwards
+};
+
+StartedWorker StartWorker(LPTHREAD_START_ROUTINE routine) {
+  StartedWorker w;
+  w.record.reset(new task_queue::worker_record(CreateEventW(nullptr, FALSE, FALSE, nullptr),
+                                               nullptr));
+  w.record->thread = CreateThread(nullptr, 0, routine, w.record.get(), 0, nullptr);
+  DuplicateHandle(GetCurrentProcess(), w.record->thread, GetCurrentProcess(), &w.watch, 0, FALSE,
+                  DUPLICATE_SAME_ACCESS);
+  return w;
+}
+
+DWORD ExitCodeOf(HANDLE thread) {
+  WaitForSingleObject(thread, 5000);
+  DWORD code = 0;
+  GetExitCodeThread(thread, &code);
+  CloseHandle(thread);
+  return code;
+}
+
+TEST(TaskQueue, StoppedWorkerEndsOnItsOwn) {
+  StartedWorker w = StartWorker(CooperativeWorker);
+  const DWORD start = GetTickCount();
+  task_queue::stop_worker(*w.record);
+  EXPECT_LT(GetTickCount() - start, 900u);
+  EXPECT_EQ(w.record->thread, nullptr);
+  EXPECT_EQ(w.record->wake_event, nullptr);
+  EXPECT_EQ(w.record->stop, 1);
+  EXPECT_EQ(ExitCodeOf(w.watch), 0u);
+}
+
+TEST(TaskQueue, StopAtExitTerminatesAWorkerThatDoesNotEnd) {
+  StartedWorker stuck = StartWorker(StuckWorker);
+  StartedWorker idle;  // a record without wake event is dropped unstopped
+  idle.record.reset(new task_queue::worker_record());
+  {
+    task_queue queue;
+    queue.add_worker(std::move(stuck.record));
+    queue.add_worker(std::move(idle.record));
+    EXPECT_EQ(queue.worker_count(), 2u);
+    const DWORD start = GetTickCount();
+    queue.stop_workers();
+    const DWORD waited = GetTickCount() - start;
+    EXPECT_GE(waited, 900u);
+    EXPECT_LT(waited, 3000u);
+    EXPECT_EQ(queue.worker_count(), 0u);
+  }
+  EXPECT_EQ(ExitCodeOf(stuck.watch), 0xFFFFFFFFu);
+}
+
+}  // namespace
