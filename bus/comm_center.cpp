@@ -54,8 +54,7 @@ void PutService(name_map<entry_ptr<Handler>>& table, const char* name, Handler h
 }
 
 template <class Handler>
-void RemoveServices(name_map<entry_ptr<Handler>>& table, const control_base* owner,
-                    graveyard& dead) {
+void RemoveServices(name_map<entry_ptr<Handler>>& table, const control_base* owner, graveyard& dead) {
   for (auto it = table.begin(); it != table.end();) {
     if (it->second->owner != owner) {
       ++it;
@@ -85,8 +84,7 @@ void AppendSubscriber(name_map<entry_list<Handler>>& table, const char* name, Ha
 }
 
 template <class Handler>
-void RemoveSubscribers(name_map<entry_list<Handler>>& table, const control_base* owner,
-                       graveyard& dead) {
+void RemoveSubscribers(name_map<entry_list<Handler>>& table, const control_base* owner, graveyard& dead) {
   for (auto it = table.begin(); it != table.end();) {
     const auto& list = *it->second;
     bool owns_any = false;
@@ -156,8 +154,7 @@ void send_broadcast(std::shared_ptr<msg_base> message) {
   }
 }
 
-void comm_center::invoke_service_by_name(const char* name,
-                                         const std::shared_ptr<msg_base>& message) {
+void comm_center::invoke_service_by_name(const char* name, const std::shared_ptr<msg_base>& message) {
   entry_ptr<service_handler> service;
   {
     scoped_lock hold(tables_->lock);
@@ -168,8 +165,7 @@ void comm_center::invoke_service_by_name(const char* name,
   }
 }
 
-void comm_center::send_broadcast_by_name(const char* name,
-                                         const std::shared_ptr<msg_base>& message) {
+void comm_center::send_broadcast_by_name(const char* name, const std::shared_ptr<msg_base>& message) {
   broadcast_hook_fn hook = nullptr;
   uint32_t hook_context = 0;
   entry_list<broadcast_handler> subscribers;
@@ -196,8 +192,7 @@ void comm_center::send_broadcast_by_name(const char* name,
 // Each update declares its graveyard before taking the lock, so whatever it
 // takes out is released after the lock is left.
 
-void comm_center::add_service(const char* name, service_handler handler,
-                              const control_base* owner) {
+void comm_center::add_service(const char* name, service_handler handler, const control_base* owner) {
   graveyard dead;
   scoped_lock hold(tables_->lock);
   PutService(tables_->service_table, name, std::move(handler), owner, dead);
@@ -220,8 +215,7 @@ void comm_center::add_broadcast_subscriber(const char* name, broadcast_handler h
   note_subscribed_name(name);
 }
 
-void comm_center::add_string_broadcast_subscriber(const char* name,
-                                                  string_broadcast_handler handler,
+void comm_center::add_string_broadcast_subscriber(const char* name, string_broadcast_handler handler,
                                                   const control_base* owner) {
   {
     graveyard dead;

@@ -59,10 +59,8 @@ class comm_center {
 
   // Table updates made by control_base.
   void add_service(const char* name, service_handler handler, const control_base* owner);
-  void add_string_service(const char* name, string_service_handler handler,
-                          const control_base* owner);
-  void add_broadcast_subscriber(const char* name, broadcast_handler handler,
-                                const control_base* owner);
+  void add_string_service(const char* name, string_service_handler handler, const control_base* owner);
+  void add_broadcast_subscriber(const char* name, broadcast_handler handler, const control_base* owner);
   void add_string_broadcast_subscriber(const char* name, string_broadcast_handler handler,
                                        const control_base* owner);
   void remove_services_of(const control_base* owner);

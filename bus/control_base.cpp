@@ -19,7 +19,6 @@ void control_base::subscribe_broadcast(const char* name, broadcast_handler handl
   comm_center::instance().add_broadcast_subscriber(name, std::move(handler), this);
 }
 
-void control_base::subscribe_string_broadcast(const char* name,
-                                              string_broadcast_handler handler) {
+void control_base::subscribe_string_broadcast(const char* name, string_broadcast_handler handler) {
   comm_center::instance().add_string_broadcast_subscriber(name, std::move(handler), this);
 }

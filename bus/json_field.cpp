@@ -10,9 +10,7 @@ constexpr int64_t kInt64Min = std::numeric_limits<int64_t>::min();
 constexpr int64_t kInt64Max = std::numeric_limits<int64_t>::max();
 constexpr uint64_t kUint64Max = std::numeric_limits<uint64_t>::max();
 
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 // The C library's decimal prefix rule (atoi, _atoi64), saturating at the ends
 // of the signed 64-bit range instead of overflowing.
@@ -125,8 +123,8 @@ void json_read_uint64(const Json::Value& value, uint64_t& field) {
     case Json::realValue: {
       const double real = value.asDouble();
       field = real >= 18446744073709551616.0 ? kUint64Max
-                                              : real >= 0 ? uint64_t(real)
-                                                          : uint64_t(TruncateReal(real));
+              : real >= 0                    ? uint64_t(real)
+                                             : uint64_t(TruncateReal(real));
       return;
     }
     case Json::booleanValue:
@@ -193,13 +191,9 @@ bool json_read_u32_bits(const Json::Value& value, uint32_t& out) {
 
 void json_write_int(Json::Value& member, int32_t field) { member = Json::Value(Json::Int(field)); }
 
-void json_write_uint64(Json::Value& member, uint64_t field) {
-  member = Json::Value(Json::UInt64(field));
-}
+void json_write_uint64(Json::Value& member, uint64_t field) { member = Json::Value(Json::UInt64(field)); }
 
-void json_write_string(Json::Value& member, const std::string& field) {
-  member = Json::Value(field);
-}
+void json_write_string(Json::Value& member, const std::string& field) { member = Json::Value(field); }
 
 void json_write_int_array(Json::Value& member, const std::vector<int32_t>& field) {
   if (!field.empty()) {

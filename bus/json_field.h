@@ -43,15 +43,11 @@ bool json_read_u32_bits(const Json::Value& value, uint32_t& out);
 inline void json_read_field(const Json::Value& v, int32_t& f) { json_read_int(v, f); }
 inline void json_read_field(const Json::Value& v, uint64_t& f) { json_read_uint64(v, f); }
 inline void json_read_field(const Json::Value& v, std::string& f) { json_read_string(v, f); }
-inline void json_read_field(const Json::Value& v, std::vector<int32_t>& f) {
-  json_read_int_array(v, f);
-}
+inline void json_read_field(const Json::Value& v, std::vector<int32_t>& f) { json_read_int_array(v, f); }
 inline void json_write_field(Json::Value& m, int32_t f) { json_write_int(m, f); }
 inline void json_write_field(Json::Value& m, uint64_t f) { json_write_uint64(m, f); }
 inline void json_write_field(Json::Value& m, const std::string& f) { json_write_string(m, f); }
-inline void json_write_field(Json::Value& m, const std::vector<int32_t>& f) {
-  json_write_int_array(m, f);
-}
+inline void json_write_field(Json::Value& m, const std::vector<int32_t>& f) { json_write_int_array(m, f); }
 
 template <class Record>
 void json_read_field(const Json::Value& value, Record& record) {

@@ -87,32 +87,31 @@ class json_record {
 
 #define BUS_DECLARE_MEMBER_(type, field) type field{};
 
-#define BUS_FIELD_ENTRY_(type, field)                                          \
-  {#field, sizeof(#field) - 1,                                                 \
-   [](const Json::Value& m, bus_self_type_& o) { json_read_field(m, o.field); }, \
+#define BUS_FIELD_ENTRY_(type, field)                                                                        \
+  {#field, sizeof(#field) - 1, [](const Json::Value& m, bus_self_type_& o) { json_read_field(m, o.field); }, \
    [](Json::Value& m, const bus_self_type_& o) { json_write_field(m, o.field); }},
 
-#define BUS_REFLECT_(Type, LIST)                                                    \
- public:                                                                            \
-  LIST(BUS_DECLARE_MEMBER_)                                                         \
-  using bus_self_type_ = Type;                                                      \
-  static const field_entry<Type>* field_table() {                                   \
+#define BUS_REFLECT_(Type, LIST)                                                                      \
+ public:                                                                                              \
+  LIST(BUS_DECLARE_MEMBER_)                                                                           \
+  using bus_self_type_ = Type;                                                                        \
+  static const field_entry<Type>* field_table() {                                                     \
     static const field_entry<Type> table[] = {LIST(BUS_FIELD_ENTRY_){nullptr, 0u, nullptr, nullptr}}; \
-    return table;                                                                   \
-  }                                                                                 \
-  int from_json(const Json::Value& source) override {                               \
-    read_fields(source, *this, field_table());                                      \
-    return 0;                                                                       \
-  }                                                                                 \
-  int to_json(Json::Value& target) const override {                                 \
-    write_fields(target, *this, field_table());                                     \
-    return 0;                                                                       \
+    return table;                                                                                     \
+  }                                                                                                   \
+  int from_json(const Json::Value& source) override {                                                 \
+    read_fields(source, *this, field_table());                                                        \
+    return 0;                                                                                         \
+  }                                                                                                   \
+  int to_json(Json::Value& target) const override {                                                   \
+    write_fields(target, *this, field_table());                                                       \
+    return 0;                                                                                         \
   }
 
 // For a message type: every field, the table, and a constructor that names it.
-#define BUS_MESSAGE(Type, LIST)                   \
-  BUS_REFLECT_(Type, LIST)                        \
-  Type() : msg_base(#Type) {}                     \
+#define BUS_MESSAGE(Type, LIST) \
+  BUS_REFLECT_(Type, LIST)      \
+  Type() : msg_base(#Type) {}   \
   static const char* type_name() { return #Type; }
 
 // For a plain record type.

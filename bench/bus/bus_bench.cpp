@@ -94,14 +94,10 @@ int main() {
         }));
   Json::Value tree;
   report->to_json(tree);
-  Print("  jsoncpp FastWriter::write (same value)", Rate([&] {
-          (void)Json::FastWriter().write(tree);
-        }));
+  Print("  jsoncpp FastWriter::write (same value)", Rate([&] { (void)Json::FastWriter().write(tree); }));
   Json::StreamWriterBuilder builder;
   builder["indentation"] = "";
-  Print("  jsoncpp writeString (same value)", Rate([&] {
-          (void)Json::writeString(builder, tree);
-        }));
+  Print("  jsoncpp writeString (same value)", Rate([&] { (void)Json::writeString(builder, tree); }));
 
   i_service_data_report parsed;
   Print("parse", Rate([&] { parsed.parse(text.c_str()); }));

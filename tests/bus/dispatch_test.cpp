@@ -37,14 +37,12 @@ class probe : public control_base {
   explicit probe(std::string label) : label_(std::move(label)) {}
 
   void serve(const std::string& name) {
-    register_service(name.c_str(), [this](const std::shared_ptr<msg_base>& m) {
-      As(m).seen.push_back(label_);
-    });
+    register_service(name.c_str(),
+                     [this](const std::shared_ptr<msg_base>& m) { As(m).seen.push_back(label_); });
   }
   void listen(const std::string& name) {
-    subscribe_broadcast(name.c_str(), [this](const std::shared_ptr<msg_base>& m) {
-      As(m).seen.push_back(label_);
-    });
+    subscribe_broadcast(name.c_str(),
+                        [this](const std::shared_ptr<msg_base>& m) { As(m).seen.push_back(label_); });
   }
 
  private:
@@ -146,9 +144,7 @@ TEST(BusRegistry, DestroyingRemovesEverythingOfTheOwnerAndNothingElse) {
   probe keeper("keeper");
   keeper.serve("reg.keep_service");
   keeper.listen("reg.keep_broadcast");
-  {
-    probe idle("idle");
-  }
+  { probe idle("idle"); }
   {
     probe leaver("leaver");
     leaver.serve("reg.leave_service");
@@ -185,14 +181,13 @@ TEST(BusRegistry, HookRunsBeforeSubscribers) {
       },
       77);
   probe a("a");
-  a.subscribe_broadcast("reg.hooked",
-                        [&](const std::shared_ptr<msg_base>&) { log.push_back("subscriber"); });
+  a.subscribe_broadcast("reg.hooked", [&](const std::shared_ptr<msg_base>&) { log.push_back("subscriber"); });
   send_broadcast(Msg("reg.hooked"));
   send_broadcast(Msg("reg.nobody"));
   Bus().set_broadcast_hook(nullptr, 0);
   send_broadcast(Msg("reg.hooked"));
-  EXPECT_EQ(log, (std::vector<std::string>{"hook 77 reg.hooked", "subscriber",
-                                           "hook 77 reg.nobody", "subscriber"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"hook 77 reg.hooked", "subscriber", "hook 77 reg.nobody",
+                                           "subscriber"}));
 }
 
 // Handlers that change the tables while a dispatch walks them.
@@ -394,8 +389,8 @@ TEST(BusAdapters, MessageServiceRegistersBothFormsAndChecksTheType) {
 TEST(BusAdapters, StringServiceAnswersWithTheFilledMessage) {
   uint32_t seen_seq = 0;
   int32_t seen_branch = 0;
-  string_service_handler adapter = string_service_adapter<i_service_get_mini_game_info>(
-      typed_handler<i_service_get_mini_game_info>(
+  string_service_handler adapter =
+      string_service_adapter<i_service_get_mini_game_info>(typed_handler<i_service_get_mini_game_info>(
           [&](const std::shared_ptr<i_service_get_mini_game_info>& info) {
             seen_seq = info->seq_num_;
             seen_branch = info->branch_id;
@@ -418,8 +413,8 @@ TEST(BusAdapters, StringServiceAnswersWithTheFilledMessage) {
 
 TEST(BusAdapters, StringSubscriptionParsesIntoAFreshMessage) {
   std::string seen;
-  string_broadcast_handler adapter = string_broadcast_adapter<i_broadcast_tips_wnd_msg>(
-      typed_handler<i_broadcast_tips_wnd_msg>(
+  string_broadcast_handler adapter =
+      string_broadcast_adapter<i_broadcast_tips_wnd_msg>(typed_handler<i_broadcast_tips_wnd_msg>(
           [&](const std::shared_ptr<i_broadcast_tips_wnd_msg>& m) { seen = m->msg; }));
   adapter("{\"msg\":\"{\\\"action\\\":1}\"}");
   EXPECT_EQ(seen, "{\"action\":1}");

@@ -168,7 +168,7 @@ TEST(MessageRead, AbsentKeysResetNumbersToZeroAndTextsToZeroText) {
 
 TEST(MessageRead, TextsThatAreNoObjectChangeNothing) {
   const char* texts[] = {
-      "[1,2,3]", "\"branch_id\"", "42", "null", "true", "", "   ", "not json",
+      "[1,2,3]",         "\"branch_id\"",      "42",        "null", "true", "", "   ", "not json",
       "{\"branch_id\":", "{\"branch_id\":1,}", "\xFF\xFE{",
   };
   const std::string before = FilledGameInfo().to_string();
@@ -247,8 +247,7 @@ TEST(MessageRead, RecordListAppendsFreshRecordsPerElement) {
   SaveAccInfoList accounts;
   accounts.list.resize(1);
   accounts.list[0].name = "existing";
-  accounts.parse(
-      "{\"count\":\"3\",\"list\":[{\"uin\":\"5\",\"name\":\"a\"}, 7, {\"head\":\"h\"}]}");
+  accounts.parse("{\"count\":\"3\",\"list\":[{\"uin\":\"5\",\"name\":\"a\"}, 7, {\"head\":\"h\"}]}");
 
   EXPECT_EQ(accounts.count, 3);
   ASSERT_EQ(accounts.list.size(), 4u);

@@ -37,17 +37,15 @@ CatalogueCase Message(const char* name, std::vector<std::string> keys, const cha
 
 template <class T>
 CatalogueCase Record(const char* name, std::vector<std::string> keys, const char* text) {
-  return {name, nullptr, [] { return std::unique_ptr<json_record>(new T); }, std::move(keys),
-          text};
+  return {name, nullptr, [] { return std::unique_ptr<json_record>(new T); }, std::move(keys), text};
 }
 
-#define REPO_INFO_TEXT                                                                  \
-  "{\"branch_id\":0,\"game_id\":0,\"promote_id\":\"\",\"total_size\":0,"                \
+#define REPO_INFO_TEXT                                                   \
+  "{\"branch_id\":0,\"game_id\":0,\"promote_id\":\"\",\"total_size\":0," \
   "\"total_uncompress_size\":0,\"version_id\":\"\"}"
 
-const std::vector<std::string> kRepoInfoKeys = {"game_id",    "branch_id", "total_size",
-                                                "total_uncompress_size", "version_id",
-                                                "promote_id"};
+const std::vector<std::string> kRepoInfoKeys = {
+    "game_id", "branch_id", "total_size", "total_uncompress_size", "version_id", "promote_id"};
 
 std::vector<CatalogueCase> Catalogue() {
   return {
@@ -56,21 +54,19 @@ std::vector<CatalogueCase> Catalogue() {
                                        "{\"repo_info\":" REPO_INFO_TEXT "}\n"),
       Message<i_service_get_mini_game_info>(
           "i_service_get_mini_game_info",
-          {"game_id", "branch_id", "version_id", "need_login_pack_cfg", "is_for_launcher",
-           "mini_need_size", "promote_id"},
+          {"game_id", "branch_id", "version_id", "need_login_pack_cfg", "is_for_launcher", "mini_need_size",
+           "promote_id"},
           "{\"branch_id\":0,\"game_id\":0,\"is_for_launcher\":0,\"mini_need_size\":0,"
           "\"need_login_pack_cfg\":0,\"promote_id\":\"\",\"version_id\":0}\n"),
-      Message<i_broadcast_version_info_respond>("i_broadcast_version_info_respond",
-                                                {"ret", "key_file_path"},
+      Message<i_broadcast_version_info_respond>("i_broadcast_version_info_respond", {"ret", "key_file_path"},
                                                 "{\"key_file_path\":\"\",\"ret\":0}\n"),
       Message<i_broadcast_repo_info_update>("i_broadcast_repo_info_update", {"repo_info"},
                                             "{\"repo_info\":" REPO_INFO_TEXT "}\n"),
       Message<Header>("Header", {"from_src"}, "{\"from_src\":\"\"}\n"),
       Message<i_service_data_report>(
           "i_service_data_report",
-          {"int_list", "head", "app_id", "game_id", "region_id", "uid", "login_channel_id",
-           "mac_id", "client_version", "client_type", "channel_id", "action", "subaction",
-           "ext_content"},
+          {"int_list", "head", "app_id", "game_id", "region_id", "uid", "login_channel_id", "mac_id",
+           "client_version", "client_type", "channel_id", "action", "subaction", "ext_content"},
           "{\"action\":\"\",\"app_id\":\"\",\"channel_id\":\"\",\"client_type\":\"\","
           "\"client_version\":\"\",\"ext_content\":\"\",\"game_id\":0,"
           "\"head\":{\"from_src\":\"\"},\"int_list\":null,\"login_channel_id\":\"\","
@@ -78,24 +74,19 @@ std::vector<CatalogueCase> Catalogue() {
       Message<i_service_get_login_info>(
           "i_service_get_login_info", {"is_login", "uin", "name", "kiv_id", "kiv_ticket"},
           "{\"is_login\":0,\"kiv_id\":0,\"kiv_ticket\":\"\",\"name\":\"\",\"uin\":0}\n"),
-      Message<i_service_switch_login_status>("i_service_switch_login_status", {"status"},
-                                             "{\"status\":0}\n"),
+      Message<i_service_switch_login_status>("i_service_switch_login_status", {"status"}, "{\"status\":0}\n"),
       Message<i_service_show_not_login_tips>("i_service_show_not_login_tips", {}, "null\n"),
       Message<i_service_show_logout_tips>("i_service_show_logout_tips", {}, "null\n"),
       Message<i_broadcast_login_success>(
-          "i_broadcast_login_success",
-          {"uin", "name", "head_url", "login_type", "kiv_id", "account_type"},
+          "i_broadcast_login_success", {"uin", "name", "head_url", "login_type", "kiv_id", "account_type"},
           "{\"account_type\":0,\"head_url\":\"\",\"kiv_id\":0,\"login_type\":0,\"name\":\"\","
           "\"uin\":0}\n"),
-      Message<i_broadcast_logout_success>("i_broadcast_logout_success", {"result"},
-                                          "{\"result\":0}\n"),
-      Message<i_broadcast_tips_wnd_msg>("i_broadcast_tips_wnd_msg", {"msg"},
-                                        "{\"msg\":\"\"}\n"),
+      Message<i_broadcast_logout_success>("i_broadcast_logout_success", {"result"}, "{\"result\":0}\n"),
+      Message<i_broadcast_tips_wnd_msg>("i_broadcast_tips_wnd_msg", {"msg"}, "{\"msg\":\"\"}\n"),
       Record<WarningTipsInfo>(
           "WarningTipsInfo", {"title", "content", "cancel_param", "confirm_param"},
           "{\"cancel_param\":\"\",\"confirm_param\":\"\",\"content\":\"\",\"title\":\"\"}\n"),
-      Record<SaveAccInfoList>("SaveAccInfoList", {"count", "list"},
-                              "{\"count\":0,\"list\":null}\n"),
+      Record<SaveAccInfoList>("SaveAccInfoList", {"count", "list"}, "{\"count\":0,\"list\":null}\n"),
       Record<AccDetailInfo>("AccDetailInfo", {"uin", "name", "head", "pwd_saved"},
                             "{\"head\":\"\",\"name\":\"\",\"pwd_saved\":0,\"uin\":0}\n"),
       Record<comm_center_data>("comm_center_data", {"type", "cmd", "data"},
@@ -264,8 +255,7 @@ TEST(MessageText, AnnouncementOfANameHasTheFixedShape) {
   comm_center_data data;
   data.type = 1;
   data.cmd = "i_broadcast_repo_info_update";
-  EXPECT_EQ(data.to_string(),
-            "{\"cmd\":\"i_broadcast_repo_info_update\",\"data\":\"\",\"type\":1}\n");
+  EXPECT_EQ(data.to_string(), "{\"cmd\":\"i_broadcast_repo_info_update\",\"data\":\"\",\"type\":1}\n");
 }
 
 TEST(MessageText, CopiesAreIndependentValues) {
