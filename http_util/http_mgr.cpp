@@ -1,0 +1,225 @@
+// The HTTP manager: lazy start on the first caller's thread, the worker
+// thread's loop, submission and the message hook that runs completions.
+// Submission may come from any thread; completions run on reply threads.
+#include "http_util/http_mgr.h"
+
+#include <process.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "common/logger.h"
+
+namespace omra_kiv {
+namespace http_util {
+namespace {
+
+constexpr DWORD kWorkerStartWaitMs = 5000;
+
+volatile LONG g_started = 0;
+volatile LONG g_created = 0;
+UINT g_doWorkMsg = 0;
+UINT g_workFinishMsg = 0;
+UINT g_progressMsg = 0;
+http_mgr* g_instance = nullptr;
+
+// Shared by the starting thread and the worker. Whoever drops the last
+// reference closes the event, so a worker that comes up after the starter
+// gave up never touches a closed handle; it sees "abandoned" and ends.
+struct WorkerStartup {
+  enum : LONG { kPending = 0, kReady = 1, kAbandoned = 2 };
+  HANDLE event = nullptr;
+  volatile LONG state = kPending;
+  volatile LONG refs = 2;
+};
+
+void ReleaseStartup(WorkerStartup* startup) {
+  if (InterlockedDecrement(&startup->refs) != 0) return;
+  CloseHandle(startup->event);
+  delete startup;
+}
+
+void PerformAndReply(http_req* request) {
+  std::unique_ptr<http_req> owned(request);
+  owned->Perform();
+  if (PostThreadMessageW(owned->reply_thread, g_workFinishMsg,
+                         reinterpret_cast<WPARAM>(owned.get()), 0)) {
+    owned.release();
+  }
+}
+
+void RunWorkerLoop() {
+  MSG msg;
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    if (msg.message != g_doWorkMsg || msg.wParam == 0) continue;
+    if (g_started == 0) {  // process exit has begun: queued requests are dropped
+      delete reinterpret_cast<http_req*>(msg.wParam);
+      continue;
+    }
+    try {
+      PerformAndReply(reinterpret_cast<http_req*>(msg.wParam));
+    } catch (...) {
+      LogMsg(kLogE, "CurlWrapper", "transfer failed with an exception; request dropped");
+    }
+  }
+}
+
+unsigned __stdcall WorkerMain(void* param) {
+  WorkerStartup* startup = static_cast<WorkerStartup*>(param);
+  MSG msg;
+  PeekMessageW(&msg, nullptr, WM_USER, WM_USER, PM_NOREMOVE);  // makes the queue
+  const LONG before = InterlockedCompareExchange(&startup->state, WorkerStartup::kReady,
+                                                 WorkerStartup::kPending);
+  if (before == WorkerStartup::kPending) SetEvent(startup->event);
+  ReleaseStartup(startup);
+  if (before == WorkerStartup::kAbandoned) return 0;
+  try {
+    RunWorkerLoop();
+  } catch (...) {
+  }
+  return 0;
+}
+
+void DeliverCompletion(MSG* msg) {
+  std::unique_ptr<http_req> request(reinterpret_cast<http_req*>(msg->wParam));
+  msg->message = WM_NULL;
+  msg->wParam = 0;
+  if (request) request->RunCallback();
+}
+
+void RunPosted(MSG* msg) {
+  std::unique_ptr<std::function<void()>> task(reinterpret_cast<std::function<void()>*>(msg->wParam));
+  msg->message = WM_NULL;
+  msg->wParam = 0;
+  if (task && *task) (*task)();
+}
+
+// Runs inside whichever loop of the hooked thread removes the message, so a
+// completion also arrives while a modal loop (a message box) is running.
+LRESULT CALLBACK GetMessageHook(int code, WPARAM removeFlag, LPARAM lParam) {
+  if (code >= 0 && removeFlag == PM_REMOVE && lParam != 0) {
+    MSG* msg = reinterpret_cast<MSG*>(lParam);
+    try {
+      if (g_workFinishMsg != 0 && msg->message == g_workFinishMsg) {
+        DeliverCompletion(msg);
+      } else if (g_progressMsg != 0 && msg->message == g_progressMsg) {
+        RunPosted(msg);
+      }
+    } catch (...) {
+      LogMsg(kLogE, "CurlWrapper", "exception in the message hook");
+    }
+  }
+  return CallNextHookEx(nullptr, code, removeFlag, lParam);
+}
+
+UINT RegisterNamed(const http_mgr* owner, const wchar_t* suffix) {
+  const std::wstring name =
+      std::to_wstring(reinterpret_cast<uintptr_t>(owner)) + suffix;
+  return RegisterWindowMessageW(name.c_str());
+}
+
+http_mgr* CreateManager(http_mgr* mgr) {
+  g_instance = mgr;
+  InterlockedExchange(&g_created, 1);
+  std::atexit(&http_mgr::Shutdown);
+  return mgr;
+}
+
+}  // namespace
+
+http_mgr& http_mgr::Instance() {
+  static http_mgr* mgr = [] {
+    http_mgr* created = CreateManager(new http_mgr());
+    created->Start();
+    return created;
+  }();
+  return *mgr;
+}
+
+bool http_mgr::Exists() { return g_created != 0; }
+
+bool http_mgr::started() const { return g_started != 0; }
+
+void http_mgr::Start() {
+  m_workerThreadId = 0;
+  m_taskCounter = 0;
+  m_hook = nullptr;
+  if (g_started == 0) {
+    m_hook = SetWindowsHookExW(WH_GETMESSAGE, &GetMessageHook, nullptr, GetCurrentThreadId());
+    if (m_hook == nullptr) return;
+  }
+  RegisterMessages();
+  const bool ok = StartWorker();
+  InterlockedExchange(&g_started, ok ? 1 : 0);
+  if (!ok && m_hook != nullptr) {
+    UnhookWindowsHookEx(m_hook);
+    m_hook = nullptr;
+  }
+}
+
+void http_mgr::RegisterMessages() {
+  if (g_doWorkMsg == 0) g_doWorkMsg = RegisterNamed(this, L"do work msg id");
+  if (g_workFinishMsg == 0) g_workFinishMsg = RegisterNamed(this, L"work finish msg id");
+  if (g_progressMsg == 0) {
+    g_progressMsg = RegisterNamed(this, L"get_progress_change_msg_id msg id");
+  }
+}
+
+bool http_mgr::StartWorker() {
+  WorkerStartup* startup = new WorkerStartup();
+  startup->event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  if (startup->event == nullptr) {
+    delete startup;
+    return false;
+  }
+  unsigned threadId = 0;
+  const uintptr_t thread = _beginthreadex(nullptr, 0, &WorkerMain, startup, 0, &threadId);
+  if (thread == 0) {
+    ReleaseStartup(startup);  // the worker's reference
+    ReleaseStartup(startup);
+    return false;
+  }
+  m_workerThreadId = threadId;
+  CloseHandle(reinterpret_cast<HANDLE>(thread));
+  WaitForSingleObject(startup->event, kWorkerStartWaitMs);
+  const LONG before = InterlockedCompareExchange(&startup->state, WorkerStartup::kAbandoned,
+                                                 WorkerStartup::kPending);
+  ReleaseStartup(startup);
+  return before == WorkerStartup::kReady;
+}
+
+int32_t http_mgr::Submit(http_req* request) {
+  if (request == nullptr) return 0;
+  std::unique_ptr<http_req> owned(request);
+  if (owned->result.error != kHttpOk) return 0;
+  const int32_t taskId = InterlockedIncrement(&m_taskCounter);
+  owned->result.task_id = taskId;
+  owned->progress_msg = g_progressMsg;
+  owned->result.submit_tick = GetTickCount();
+  owned->result.finish_tick = 0;
+  if (g_started == 0) return 0;
+  if (!PostThreadMessageW(m_workerThreadId, g_doWorkMsg, reinterpret_cast<WPARAM>(owned.get()),
+                          0)) {
+    return 0;
+  }
+  owned.release();
+  return taskId;
+}
+
+// At process exit: the worker is told to quit without waiting for it, so
+// queued requests are dropped and a running transfer is cut off.
+void http_mgr::Shutdown() {
+  http_mgr* mgr = g_instance;
+  if (mgr == nullptr) return;
+  if (mgr->m_workerThreadId != 0) PostThreadMessageW(mgr->m_workerThreadId, WM_QUIT, 0, 0);
+  if (mgr->m_hook != nullptr) {
+    UnhookWindowsHookEx(mgr->m_hook);
+    mgr->m_hook = nullptr;
+  }
+  InterlockedExchange(&g_started, 0);
+}
+
+}  // namespace http_util
+}  // namespace omra_kiv

@@ -1,0 +1,45 @@
+// The process-wide HTTP manager: one worker thread that performs requests
+// one at a time in submission order, and a WH_GETMESSAGE hook on the thread
+// that first asked for the manager, through which completions come back.
+#pragma once
+
+#include <winsock2.h>  // before windows.h: libcurl needs Winsock 2
+#include <windows.h>
+
+#include <cstdint>
+
+#include "http_util/http_req.h"
+
+namespace omra_kiv {
+namespace http_util {
+
+class http_mgr {
+ public:
+  // The first call, from any thread, starts the manager (once per process)
+  // and hooks that thread's message retrieval.
+  static http_mgr& Instance();
+  static bool Exists();  // for tests: has Instance run yet?
+  static void Shutdown();
+
+  // Takes the request over; returns its task id, or 0 (request freed).
+  int32_t Submit(http_req* request);
+
+  bool started() const;
+  DWORD worker_thread_id() const { return m_workerThreadId; }
+
+  http_mgr(const http_mgr&) = delete;
+  http_mgr& operator=(const http_mgr&) = delete;
+
+ private:
+  http_mgr() = default;
+  void Start();
+  bool StartWorker();
+  void RegisterMessages();
+
+  DWORD m_workerThreadId = 0;
+  volatile LONG m_taskCounter = 0;
+  HHOOK m_hook = nullptr;
+};
+
+}  // namespace http_util
+}  // namespace omra_kiv

@@ -1,0 +1,154 @@
+// Request preparation (any thread) and the transfer itself (the worker).
+#include "http_util/http_req.h"
+
+#include <exception>
+
+#include "common/logger.h"
+#include "http_util/http_settings.h"
+
+namespace omra_kiv {
+namespace http_util {
+namespace {
+
+// libcurl calls these from C frames: no exception may leave them. A chunk
+// that cannot be stored aborts the transfer with a write error.
+size_t AppendToBody(char* data, size_t size, size_t count, void* target) {
+  if (data == nullptr || target == nullptr || size == 0 || count == 0) return 0;
+  const size_t bytes = size * count;
+  try {
+    static_cast<std::string*>(target)->append(data, bytes);
+  } catch (...) {
+    return 0;
+  }
+  return bytes;
+}
+
+// Returns what really reached the file, so a full disk fails the transfer
+// instead of passing a truncated file off as complete.
+size_t WriteToFile(char* data, size_t size, size_t count, void* file) {
+  if (data == nullptr || file == nullptr || size == 0 || count == 0) return 0;
+  return fwrite(data, size, count, static_cast<FILE*>(file)) * size;
+}
+
+}  // namespace
+
+http_req::http_req() {
+  InitCurlOnce();
+  m_easy.reset(curl_easy_init());
+  if (!m_easy) {
+    result.error = kHttpNoHandle;
+    return;
+  }
+  curl_easy_setopt(m_easy.get(), CURLOPT_HTTPGET, 1L);
+  ApplyTlsPolicy();
+  reply_thread = GetCurrentThreadId();
+}
+
+// Certificate and host-name checks stay on for every request. OpenSSL has no
+// store of its own on Windows, so the system's root store is imported, plus
+// the configured CA file when there is one.
+void http_req::ApplyTlsPolicy() {
+  CURL* easy = m_easy.get();
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(easy, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_NATIVE_CA));
+  const std::string caFile = GetCaFile();
+  if (!caFile.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, caFile.c_str());
+}
+
+void http_req::SetUrl(const std::string& url) {
+  if (result.error != kHttpOk) return;
+  if (url.empty()) {
+    result.error = kHttpMissingArgument;
+    return;
+  }
+  result.url = url;
+  curl_easy_setopt(m_easy.get(), CURLOPT_URL, result.url.c_str());
+}
+
+void http_req::SetPostData(const std::string& body) {
+  if (result.error != kHttpOk) return;
+  if (body.empty()) {
+    result.error = kHttpMissingArgument;
+    return;
+  }
+  curl_easy_setopt(m_easy.get(), CURLOPT_POST, 1L);
+  curl_easy_setopt(m_easy.get(), CURLOPT_COPYPOSTFIELDS, body.c_str());
+}
+
+void http_req::AddHeader(const std::string& line) {
+  if (result.error != kHttpOk) return;
+  if (line.empty()) {
+    result.error = kHttpMissingArgument;
+    return;
+  }
+  curl_slist* list = curl_slist_append(m_headers.get(), line.c_str());
+  if (list == nullptr) return;  // out of memory: the old list is still intact
+  m_headers.release();
+  m_headers.reset(list);
+  curl_easy_setopt(m_easy.get(), CURLOPT_HTTPHEADER, m_headers.get());
+}
+
+void http_req::SetCallback(HttpCallback callback) {
+  if (result.error != kHttpOk) return;
+  if (!callback) {
+    result.error = kHttpMissingArgument;
+    return;
+  }
+  m_callback = std::move(callback);
+}
+
+void http_req::ReceiveToMemory() {
+  if (result.error != kHttpOk) return;
+  curl_easy_setopt(m_easy.get(), CURLOPT_WRITEDATA, &result.body);
+  curl_easy_setopt(m_easy.get(), CURLOPT_WRITEFUNCTION, &AppendToBody);
+}
+
+void http_req::ReceiveToFile(const std::wstring& path) {
+  if (result.error != kHttpOk) return;
+  if (path.empty()) {
+    result.error = kHttpMissingArgument;
+    return;
+  }
+  m_file.reset(_wfopen(path.c_str(), L"wb"));
+  if (!m_file) {
+    result.error = kHttpFileNotOpened;
+    return;
+  }
+  curl_easy_setopt(m_easy.get(), CURLOPT_WRITEDATA, m_file.get());
+  curl_easy_setopt(m_easy.get(), CURLOPT_WRITEFUNCTION, &WriteToFile);
+}
+
+void http_req::Perform() {
+  if (result.error == kHttpOk) {
+    const CURLcode code = curl_easy_perform(m_easy.get());
+    if (code == CURLE_OPERATION_TIMEDOUT) {
+      result.error = kHttpTimedOut;
+      result.curl_code = CURLE_OPERATION_TIMEDOUT;
+    } else if (code != CURLE_OK) {
+      result.error = kHttpTransferFailed;
+      result.curl_code = -static_cast<int32_t>(code);
+    } else {
+      long status = 0;
+      if (curl_easy_getinfo(m_easy.get(), CURLINFO_RESPONSE_CODE, &status) != CURLE_OK) status = 0;
+      result.http_code = static_cast<int32_t>(status);
+    }
+  }
+  m_file.reset();
+  result.done = true;
+  result.finish_tick = GetTickCount();
+}
+
+void http_req::RunCallback() {
+  if (!m_callback) return;
+  try {
+    m_callback(result);
+  } catch (const std::exception& e) {
+    LogMsg(kLogE, "CurlWrapper", "completion of task %d threw: %s", result.task_id, e.what());
+  } catch (...) {
+    LogMsg(kLogE, "CurlWrapper", "completion of task %d threw", result.task_id);
+  }
+}
+
+}  // namespace http_util
+}  // namespace omra_kiv

@@ -1,0 +1,51 @@
+// One HTTP request on its way from the submitting thread to the worker and
+// back to its reply thread. It belongs to exactly one thread at a time.
+#pragma once
+
+#include <winsock2.h>  // before windows.h: libcurl needs Winsock 2
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "http_util/curl_handles.h"
+#include "http_util/http_res.h"
+
+namespace omra_kiv {
+namespace http_util {
+
+using HttpCallback = std::function<void(const http_res&)>;
+
+class http_req {
+ public:
+  http_req();  // creates the easy handle; error 1 when that fails
+  http_req(const http_req&) = delete;
+  http_req& operator=(const http_req&) = delete;
+
+  // Preparation; each does nothing once an error is set.
+  void SetUrl(const std::string& url);
+  void SetPostData(const std::string& body);
+  void AddHeader(const std::string& line);
+  void SetCallback(HttpCallback callback);
+  void ReceiveToMemory();
+  void ReceiveToFile(const std::wstring& path);
+
+  void Perform();       // on the worker thread
+  void RunCallback();   // on the reply thread; never lets an exception out
+
+  http_res result;
+  DWORD reply_thread = 0;
+  UINT progress_msg = 0;
+
+ private:
+  void ApplyTlsPolicy();
+
+  HttpCallback m_callback;
+  CurlEasy m_easy;
+  CurlHeaderList m_headers;
+  OutputFile m_file;
+};
+
+}  // namespace http_util
+}  // namespace omra_kiv

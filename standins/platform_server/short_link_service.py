@@ -1,0 +1,53 @@
+"""Stand-in of the short-link service: turns a promotion short code into a
+long code, or answers with one of the bad replies a test asks for."""
+import json
+
+PATH = "/api/v1/trabic.platform.game.TinyLinkProxy/Short2Long"
+
+
+def long_code_for(short_code):
+    return "long-" + short_code
+
+
+def _ok(code):
+    return 200, json.dumps({"code": long_code_for(code), "msg": "ok"})
+
+
+SHAPES = {
+    "ok": _ok,
+    "not_found": lambda code: (404, json.dumps({"code": long_code_for(code)})),
+    "server_error": lambda code: (500, ""),
+    "not_json": lambda code: (200, "<html>gateway</html>"),
+    "empty": lambda code: (200, ""),
+    "no_code": lambda code: (200, json.dumps({"msg": "unknown code"})),
+    "code_number": lambda code: (200, json.dumps({"code": 42})),
+    "code_bool": lambda code: (200, json.dumps({"code": True})),
+    "code_object": lambda code: (200, json.dumps({"code": {"x": 1}})),
+    "top_array": lambda code: (200, json.dumps([{"code": "x"}])),
+    "null": lambda code: (200, "null"),
+    "deep_nesting": lambda code: (200, "[" * 2000 + "]" * 2000),
+}
+
+
+class ShortLinkService:
+    def __init__(self):
+        self.shape = "ok"
+        self.requests = []
+
+    def set_shape(self, name):
+        if name not in SHAPES:
+            raise ValueError("unknown short-link reply shape: %s" % name)
+        self.shape = name
+
+    def handle_post(self, path, query, headers, body):
+        text = body.decode("utf-8", "replace")
+        self.requests.append({"path": path, "query": query, "headers": dict(headers),
+                              "body": text})
+        try:
+            code = json.loads(text).get("code", "")
+            if not isinstance(code, str):
+                code = ""
+        except (ValueError, AttributeError):
+            code = ""
+        status, reply = SHAPES[self.shape](code)
+        return status, "application/json", reply.encode("utf-8")

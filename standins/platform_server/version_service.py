@@ -1,0 +1,87 @@
+"""Stand-in of the platform's version service: answers a JSON POST with the
+game's version and repository sizes, or with one of the bad reply shapes a
+test asks for."""
+import json
+
+
+def _repo_files(repositories):
+    return json.dumps({"version": {"repositories": repositories}})
+
+
+GOOD_REPOSITORIES = [
+    {"repository_size": 10, "repository_uncompress_size": 20},
+    {"repository_size": 5, "repository_uncompress_size": 7},
+]
+
+
+def _good(version_info=None, **result):
+    reply = {"result": {"error_code": 0}}
+    reply["result"].update(result)
+    reply["version_info"] = version_info if version_info is not None else {
+        "game_id": "123", "branch_id": "2", "version_id": "1.0",
+        "cos_repo_files": _repo_files(GOOD_REPOSITORIES)}
+    return json.dumps(reply)
+
+
+def _deep(depth):
+    return "[" * depth + "]" * depth
+
+
+def _info(**members):
+    info = {"game_id": "123", "branch_id": "2", "version_id": "1.0",
+            "cos_repo_files": _repo_files(GOOD_REPOSITORIES)}
+    info.update(members)
+    return info
+
+
+# name -> (HTTP status, body text)
+SHAPES = {
+    "ok": (200, _good()),
+    "error_code": (200, json.dumps({"result": {"error_code": 1001, "msg": "no such game"}})),
+    "no_version_info": (200, json.dumps({"result": {"error_code": 0}})),
+    "null_version_info": (200, json.dumps({"result": {"error_code": 0}, "version_info": None})),
+    "empty_version_info": (200, json.dumps({"result": {"error_code": 0}, "version_info": {}})),
+    "bad_repo_files": (200, _good(_info(cos_repo_files="{not json"))),
+    "empty_repo_files": (200, _good(_info(cos_repo_files="{}"))),
+    "sizes_as_strings": (200, _good(_info(cos_repo_files=_repo_files(
+        [{"repository_size": "10", "repository_uncompress_size": "20"},
+         {"repository_size": 5, "repository_uncompress_size": 7}])))),
+    "negative_sizes": (200, _good(_info(cos_repo_files=_repo_files(
+        [{"repository_size": -10, "repository_uncompress_size": -1}])))),
+    "repositories_not_objects": (200, _good(_info(cos_repo_files=_repo_files([1, "x", None, [2]])))),
+    "repo_files_array": (200, _good(_info(cos_repo_files="[1,2,3]"))),
+    "repo_files_number": (200, _good(_info(cos_repo_files=42))),
+    "no_result": (200, json.dumps({"version_info": _info()})),
+    "result_not_object": (200, json.dumps({"result": 7, "version_info": _info()})),
+    "no_error_code": (200, json.dumps({"result": {"msg": "x"}, "version_info": _info()})),
+    "error_code_string": (200, json.dumps({"result": {"error_code": "0"}, "version_info": _info()})),
+    "error_code_real": (200, json.dumps({"result": {"error_code": 1001.7}})),
+    "top_array": (200, json.dumps([{"result": {"error_code": 0}}])),
+    "top_string": (200, json.dumps("hello")),
+    "version_info_string": (200, json.dumps({"result": {"error_code": 0}, "version_info": "1.0"})),
+    "version_info_number": (200, json.dumps({"result": {"error_code": 0}, "version_info": 5})),
+    "ids_not_strings": (200, _good(_info(game_id=77, branch_id=[1], version_id=True))),
+    "deep_nesting": (200, '{"result":{"error_code":0},"version_info":' + _deep(2000) + "}"),
+    "deep_repo_files": (200, _good(_info(cos_repo_files=_deep(2000)))),
+    "comments": (200, '/* note */ {"result":{"error_code":0}}'),
+    "not_json": (200, "<html>busy</html>"),
+    "empty": (200, ""),
+    "not_found": (404, json.dumps({"result": {"error_code": 0}, "version_info": _info()})),
+}
+
+
+class VersionService:
+    def __init__(self):
+        self.shape = "ok"
+        self.requests = []
+
+    def set_shape(self, name):
+        if name not in SHAPES:
+            raise ValueError("unknown version reply shape: %s" % name)
+        self.shape = name
+
+    def handle_post(self, path, headers, body):
+        self.requests.append({"path": path, "headers": dict(headers),
+                              "body": body.decode("utf-8", "replace")})
+        status, text = SHAPES[self.shape]
+        return status, "application/json", text.encode("utf-8")

@@ -1,0 +1,201 @@
+// Starts the Python stand-in as a host process (Wine runs Unix programs
+// given by absolute path) and talks to it with blocking libcurl calls.
+#include "platform_standin.h"
+
+#include <curl/curl.h>
+
+
+
+namespace {
+
+constexpr DWORD kStartTimeoutMs = 30000;
+
+using UnixNameFn = char*(CDECL*)(const wchar_t*);
+using DosNameFn = wchar_t*(CDECL*)(const char*);
+
+size_t AppendChunk(char* data, size_t size, size_t count, void* target) {
+  static_cast<std::string*>(target)->append(data, size * count);
+  return size * count;
+}
+
+bool ReadFileText(const std::wstring& path, std::string& text) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  char buffer[4096];
+  DWORD read = 0;
+  text.clear();
+  while (ReadFile(file, buffer, sizeof(buffer), &read, nullptr) && read > 0) {
+    text.append(buffer, read);
+  }
+  CloseHandle(file);
+  return true;
+}
+
+std::wstring Widen(const std::string& text) {
+  if (text.empty()) return L"";
+  const int units = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                        nullptr, 0);
+  std::wstring out(units, L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], units);
+  return out;
+}
+
+std::string Narrow(const std::wstring& text) {
+  if (text.empty()) return "";
+  const int bytes = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                        nullptr, 0, nullptr, nullptr);
+  std::string out(bytes, '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], bytes,
+                      nullptr, nullptr);
+  return out;
+}
+
+std::wstring CurrentDir() {
+  wchar_t dir[MAX_PATH] = {};
+  GetCurrentDirectoryW(MAX_PATH, dir);
+  return dir;
+}
+
+}  // namespace
+
+std::string ToUnixPath(const std::wstring& windowsPath) {
+  auto fn = reinterpret_cast<UnixNameFn>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name"));
+  if (fn == nullptr) return "";
+  char* name = fn(windowsPath.c_str());
+  if (name == nullptr) return "";
+  std::string result(name);
+  HeapFree(GetProcessHeap(), 0, name);
+  return result;
+}
+
+std::wstring ToWindowsPath(const std::string& unixPath) {
+  auto fn = reinterpret_cast<DosNameFn>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_dos_file_name"));
+  if (fn == nullptr) return L"";
+  wchar_t* name = fn(unixPath.c_str());
+  if (name == nullptr) return L"";
+  std::wstring result(name);
+  HeapFree(GetProcessHeap(), 0, name);
+  return result;
+}
+
+bool SyncRequest(const std::string& url, const std::string* postBody, std::string* response,
+                 long* status) {
+  CURL* easy = curl_easy_init();
+  if (easy == nullptr) return false;
+  std::string sink;
+  curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(easy, CURLOPT_TIMEOUT, 20L);
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &AppendChunk);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, response != nullptr ? response : &sink);
+  if (postBody != nullptr) {
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, static_cast<long>(postBody->size()));
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, postBody->c_str());
+  }
+  const CURLcode code = curl_easy_perform(easy);
+  long http = 0;
+  curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &http);
+  curl_easy_cleanup(easy);
+  if (status != nullptr) *status = http;
+  return code == CURLE_OK;
+}
+
+bool PumpMessagesUntil(const std::function<bool()>& done, DWORD timeoutMs) {
+  const DWORD start = GetTickCount();
+  while (!done()) {
+    if (GetTickCount() - start > timeoutMs) return false;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+  }
+  return true;
+}
+
+PlatformStandin::~PlatformStandin() { Stop(); }
+
+bool PlatformStandin::Start() {
+  curl_global_init(CURL_GLOBAL_ALL);
+  m_stateDir = CurrentDir() + L"\\standin_" + std::to_wstring(GetCurrentProcessId()) + L"_" +
+               std::to_wstring(GetTickCount());
+  CreateDirectoryW(m_stateDir.c_str(), nullptr);
+  const std::string unixDir = ToUnixPath(m_stateDir);
+  if (unixDir.empty()) {
+    m_error = "no Unix path for the state folder (not under Wine?)";
+    return false;
+  }
+  const std::wstring python = Widen(QUILLRUN_PYTHON);
+  const std::wstring script = Widen(QUILLRUN_STANDIN_SERVER);
+  const std::wstring dir = Widen(unixDir);
+  std::wstring command = L"\"" + python + L"\" \"" + script + L"\" --state-dir \"" + dir +
+                         L"\" --idle 120 --lifetime 900";
+  STARTUPINFOW startup = {sizeof(startup)};
+  PROCESS_INFORMATION process = {};
+  if (!CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &startup, &process)) {
+    m_error = "CreateProcessW failed: " + std::to_string(GetLastError());
+    return false;
+  }
+  // Wine gives no usable handles for a Unix process; the server stops itself.
+  if (process.hProcess) CloseHandle(process.hProcess);
+  if (process.hThread) CloseHandle(process.hThread);
+
+  const std::wstring portsFile = m_stateDir + L"\\ports.json";
+  const DWORD start = GetTickCount();
+  std::string text;
+  while (!ReadFileText(portsFile, text)) {
+    if (GetTickCount() - start > kStartTimeoutMs) {
+      m_error = "stand-in server did not write ports.json";
+      return false;
+    }
+    Sleep(50);
+  }
+  Json::Value ports;
+  Json::Reader reader;
+  if (!reader.parse(text, ports) || !ports.isObject()) {
+    m_error = "bad ports.json: " + text;
+    return false;
+  }
+  m_httpPort = ports["http_port"].asInt();
+  m_httpsPort = ports["https_port"].asInt();
+  m_caFile = Narrow(ToWindowsPath(ports["ca_file"].asString()));
+  m_running = true;
+  return true;
+}
+
+void PlatformStandin::Stop() {
+  if (!m_running) return;
+  m_running = false;
+  const std::string empty = "{}";
+  SyncRequest(HttpBase() + "/__control/shutdown", &empty, nullptr, nullptr);
+}
+
+std::string PlatformStandin::HttpAuthority() const {
+  return "127.0.0.1:" + std::to_string(m_httpPort);
+}
+std::string PlatformStandin::HttpsAuthority() const {
+  return "127.0.0.1:" + std::to_string(m_httpsPort);
+}
+std::string PlatformStandin::HttpBase() const { return "http://" + HttpAuthority(); }
+std::string PlatformStandin::HttpsBase() const { return "https://" + HttpsAuthority(); }
+
+bool PlatformStandin::Control(const std::string& settings) {
+  long status = 0;
+  return SyncRequest(HttpBase() + "/__control", &settings, nullptr, &status) && status == 200;
+}
+
+Json::Value PlatformStandin::State() {
+  std::string text;
+  long status = 0;
+  if (!SyncRequest(HttpBase() + "/__control/state", nullptr, &text, &status) || status != 200) {
+    return Json::Value();
+  }
+  Json::Value state;
+  Json::Reader reader;
+  if (!reader.parse(text, state)) return Json::Value();
+  return state;
+}
