@@ -12,8 +12,12 @@ class ReportEndpoint:
         self._lock = threading.Lock()
         self._reports = []
 
-    def handle_post(self, headers, body):
-        entry = {"content_type": headers.get("Content-Type", ""),
+    def handle(self, request):
+        """The endpoint's URL has no path: a POST to "/"."""
+        if request.method != "POST" or request.path != "/":
+            return False
+        body = request.body
+        entry = {"content_type": request.headers.get("Content-Type", ""),
                  "raw": body.decode("utf-8", "replace"), "report": None, "error": ""}
         if not body.startswith(PREFIX):
             entry["error"] = "missing cqos= prefix"
@@ -25,7 +29,9 @@ class ReportEndpoint:
         with self._lock:
             self._reports.append(entry)
         status = 200 if not entry["error"] else 400
-        return status, "application/json", json.dumps({"ret": 0 if status == 200 else 1}).encode()
+        request.send_text(status, json.dumps({"ret": 0 if status == 200 else 1}),
+                          "application/json")
+        return True
 
     def reports(self):
         with self._lock:

@@ -8,26 +8,33 @@ listed in SERVICES; add a module and a line there to add one.
 
 Usage:
   server.py --config services.json --root DIR [--port 0] [--port-file F]
-            [--lifetime SECONDS]
+            [--lifetime SECONDS] [--tls-dir DIR --https-port-file F]
 
 The server binds 127.0.0.1 only and stops by itself after --lifetime
-seconds (default 600), on SIGTERM or SIGINT.
+seconds (default 600), on SIGTERM or SIGINT. With --tls-dir it also serves
+the same services over HTTPS on a second port, with a server certificate
+for 127.0.0.1 and localhost signed by a test CA made in that folder
+(DIR/ca.pem).
 """
 
 import argparse
 import json
 import os
 import signal
+import ssl
 import sys
 import threading
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
+sys.dont_write_bytecode = True  # keep the source folder clean
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
+import platform_services  # noqa: E402
 import repository  # noqa: E402
 from request import Request  # noqa: E402
+from test_ca import make_test_ca  # noqa: E402
 
-SERVICES = [repository]
+SERVICES = [repository, platform_services]
 
 
 class Handler(BaseHTTPRequestHandler):
@@ -67,6 +74,8 @@ def main(argv=None):
     parser.add_argument("--port", type=int, default=0)
     parser.add_argument("--port-file")
     parser.add_argument("--lifetime", type=float, default=600.0)
+    parser.add_argument("--tls-dir")
+    parser.add_argument("--https-port-file")
     args = parser.parse_args(argv)
 
     with open(args.config, encoding="utf-8") as source:
@@ -82,14 +91,30 @@ def main(argv=None):
     signal.signal(signal.SIGINT, lambda *_: stop.set())
     worker = threading.Thread(target=server.serve_forever, kwargs={"poll_interval": 0.2})
     worker.start()
+    secure = start_https(args.tls_dir) if args.tls_dir else None
+    if secure and args.https_port_file:
+        write_port_file(args.https_port_file, secure[0].server_address[1])
     if args.port_file:
         write_port_file(args.port_file, port)
     print("platform_server: listening on 127.0.0.1:%d" % port, flush=True)
     stop.wait(args.lifetime)
-    server.shutdown()
-    worker.join()
-    server.server_close()
+    for running, thread in [(server, worker)] + ([secure] if secure else []):
+        running.shutdown()
+        thread.join()
+        running.server_close()
     return 0
+
+
+def start_https(tls_dir):
+    cert = make_test_ca(tls_dir)
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(cert["server.pem"], cert["server.key"])
+    secure = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    secure.daemon_threads = True
+    secure.socket = context.wrap_socket(secure.socket, server_side=True)
+    thread = threading.Thread(target=secure.serve_forever, kwargs={"poll_interval": 0.2})
+    thread.start()
+    return secure, thread
 
 
 if __name__ == "__main__":

@@ -30,8 +30,9 @@ SHAPES = {
 
 
 class ShortLinkService:
-    def __init__(self):
+    def __init__(self, shape="ok"):
         self.shape = "ok"
+        self.set_shape(shape)
         self.requests = []
 
     def set_shape(self, name):
@@ -39,10 +40,13 @@ class ShortLinkService:
             raise ValueError("unknown short-link reply shape: %s" % name)
         self.shape = name
 
-    def handle_post(self, path, query, headers, body):
-        text = body.decode("utf-8", "replace")
-        self.requests.append({"path": path, "query": query, "headers": dict(headers),
-                              "body": text})
+    def handle(self, request):
+        if request.method != "POST" or request.path != PATH:
+            return False
+        text = request.body.decode("utf-8", "replace")
+        query = request.handler.path.partition("?")[2]
+        self.requests.append({"path": request.path, "query": query,
+                              "headers": dict(request.headers), "body": text})
         try:
             code = json.loads(text).get("code", "")
             if not isinstance(code, str):
@@ -50,4 +54,5 @@ class ShortLinkService:
         except (ValueError, AttributeError):
             code = ""
         status, reply = SHAPES[self.shape](code)
-        return status, "application/json", reply.encode("utf-8")
+        request.send_text(status, reply, "application/json")
+        return True

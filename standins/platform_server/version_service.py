@@ -71,8 +71,13 @@ SHAPES = {
 
 
 class VersionService:
-    def __init__(self):
+    """Takes every POST no earlier service took: the version service's URL is
+    the setting Quillrun\\Pebrix\\RepoUri, which may name any path (the
+    repository's too, which answers only GET)."""
+
+    def __init__(self, shape="ok"):
         self.shape = "ok"
+        self.set_shape(shape)
         self.requests = []
 
     def set_shape(self, name):
@@ -80,8 +85,11 @@ class VersionService:
             raise ValueError("unknown version reply shape: %s" % name)
         self.shape = name
 
-    def handle_post(self, path, headers, body):
-        self.requests.append({"path": path, "headers": dict(headers),
-                              "body": body.decode("utf-8", "replace")})
+    def handle(self, request):
+        if request.method != "POST" or request.path == "/":
+            return False
+        self.requests.append({"path": request.path, "headers": dict(request.headers),
+                              "body": request.body.decode("utf-8", "replace")})
         status, text = SHAPES[self.shape]
-        return status, "application/json", text.encode("utf-8")
+        request.send_text(status, text, "application/json")
+        return True

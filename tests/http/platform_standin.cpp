@@ -4,6 +4,8 @@
 
 #include <curl/curl.h>
 
+#include <cstdlib>
+
 
 
 namespace {
@@ -11,7 +13,6 @@ namespace {
 constexpr DWORD kStartTimeoutMs = 30000;
 
 using UnixNameFn = char*(CDECL*)(const wchar_t*);
-using DosNameFn = wchar_t*(CDECL*)(const char*);
 
 size_t AppendChunk(char* data, size_t size, size_t count, void* target) {
   static_cast<std::string*>(target)->append(data, size * count);
@@ -51,6 +52,15 @@ std::string Narrow(const std::wstring& text) {
   return out;
 }
 
+bool WriteFileText(const std::wstring& path, const std::string& text) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  const BOOL ok = WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+  CloseHandle(file);
+  return ok && written == text.size();
+}
+
 std::wstring CurrentDir() {
   wchar_t dir[MAX_PATH] = {};
   GetCurrentDirectoryW(MAX_PATH, dir);
@@ -66,17 +76,6 @@ std::string ToUnixPath(const std::wstring& windowsPath) {
   char* name = fn(windowsPath.c_str());
   if (name == nullptr) return "";
   std::string result(name);
-  HeapFree(GetProcessHeap(), 0, name);
-  return result;
-}
-
-std::wstring ToWindowsPath(const std::string& unixPath) {
-  auto fn = reinterpret_cast<DosNameFn>(
-      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_dos_file_name"));
-  if (fn == nullptr) return L"";
-  wchar_t* name = fn(unixPath.c_str());
-  if (name == nullptr) return L"";
-  std::wstring result(name);
   HeapFree(GetProcessHeap(), 0, name);
   return result;
 }
@@ -128,11 +127,17 @@ bool PlatformStandin::Start() {
     m_error = "no Unix path for the state folder (not under Wine?)";
     return false;
   }
-  const std::wstring python = Widen(QUILLRUN_PYTHON);
-  const std::wstring script = Widen(QUILLRUN_STANDIN_SERVER);
+  const std::wstring configFile = m_stateDir + L"\\config.json";
+  if (!WriteFileText(configFile, "{}\n")) {
+    m_error = "cannot write the server's config file";
+    return false;
+  }
   const std::wstring dir = Widen(unixDir);
-  std::wstring command = L"\"" + python + L"\" \"" + script + L"\" --state-dir \"" + dir +
-                         L"\" --idle 120 --lifetime 900";
+  std::wstring command = L"\"" + Widen(QUILLRUN_PYTHON) + L"\" \"" +
+                         Widen(QUILLRUN_STANDIN_SERVER) + L"\" --config \"" + dir +
+                         L"/config.json\" --root \"" + dir + L"/root\" --port-file \"" + dir +
+                         L"/http.port\" --tls-dir \"" + dir + L"/tls\" --https-port-file \"" +
+                         dir + L"/https.port\" --lifetime 600";
   STARTUPINFOW startup = {sizeof(startup)};
   PROCESS_INFORMATION process = {};
   if (!CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
@@ -140,29 +145,29 @@ bool PlatformStandin::Start() {
     m_error = "CreateProcessW failed: " + std::to_string(GetLastError());
     return false;
   }
-  // Wine gives no usable handles for a Unix process; the server stops itself.
+  // Wine gives no usable handles for a Unix process; the server stops itself
+  // when told to, or after its lifetime.
   if (process.hProcess) CloseHandle(process.hProcess);
   if (process.hThread) CloseHandle(process.hThread);
 
-  const std::wstring portsFile = m_stateDir + L"\\ports.json";
+  // The HTTP port file is written last, once both listeners are up.
   const DWORD start = GetTickCount();
-  std::string text;
-  while (!ReadFileText(portsFile, text)) {
+  std::string httpPort, httpsPort;
+  while (!ReadFileText(m_stateDir + L"\\http.port", httpPort)) {
     if (GetTickCount() - start > kStartTimeoutMs) {
-      m_error = "stand-in server did not write ports.json";
+      m_error = "the stand-in server did not write its port file";
       return false;
     }
     Sleep(50);
   }
-  Json::Value ports;
-  Json::Reader reader;
-  if (!reader.parse(text, ports) || !ports.isObject()) {
-    m_error = "bad ports.json: " + text;
+  ReadFileText(m_stateDir + L"\\https.port", httpsPort);
+  m_httpPort = atoi(httpPort.c_str());
+  m_httpsPort = atoi(httpsPort.c_str());
+  m_caFile = Narrow(m_stateDir + L"\\tls\\ca.pem");
+  if (m_httpPort <= 0 || m_httpsPort <= 0) {
+    m_error = "bad port files: " + httpPort + " / " + httpsPort;
     return false;
   }
-  m_httpPort = ports["http_port"].asInt();
-  m_httpsPort = ports["https_port"].asInt();
-  m_caFile = Narrow(ToWindowsPath(ports["ca_file"].asString()));
   m_running = true;
   return true;
 }

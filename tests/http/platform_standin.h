@@ -49,6 +49,5 @@ bool SyncRequest(const std::string& url, const std::string* postBody, std::strin
 // passes; returns `done()`.
 bool PumpMessagesUntil(const std::function<bool()>& done, DWORD timeoutMs);
 
-// Unix <-> Windows paths under Wine.
+// The Unix path of a Windows path under Wine; empty elsewhere.
 std::string ToUnixPath(const std::wstring& windowsPath);
-std::wstring ToWindowsPath(const std::string& unixPath);
