@@ -79,9 +79,13 @@ int32_t StandinEngine::CreateSession(const SessionParams* params) {
   return id;
 }
 
-EngineSession* StandinEngine::Find(int32_t id) {
+int32_t StandinEngine::Call(const char* name, int32_t id, const std::string& arguments,
+                            const std::function<void(EngineSession&)>& action) {
+  LogCall(name + Id(id) + arguments);
   auto found = m_sessions.find(id);
-  return found == m_sessions.end() ? nullptr : found->second.get();
+  if (found == m_sessions.end()) return 0;
+  action(*found->second);
+  return 1;
 }
 
 int32_t StandinEngine::DestroySession(int32_t session_id) {
@@ -91,45 +95,29 @@ int32_t StandinEngine::DestroySession(int32_t session_id) {
 }
 
 int32_t StandinEngine::StartSession(int32_t session_id) {
-  LogCall("StartSession" + Id(session_id));
-  EngineSession* session = Find(session_id);
-  if (session) session->Start();
-  return session ? 1 : 0;
+  return Call("StartSession", session_id, "", [](EngineSession& s) { s.Start(); });
 }
 
 int32_t StandinEngine::PauseSession(int32_t session_id) {
-  LogCall("PauseSession" + Id(session_id));
-  EngineSession* session = Find(session_id);
-  if (session) session->Pause();
-  return session ? 1 : 0;
+  return Call("PauseSession", session_id, "", [](EngineSession& s) { s.Pause(); });
 }
 
 int32_t StandinEngine::ResumeSession(int32_t session_id) {
-  LogCall("ResumeSession" + Id(session_id));
-  EngineSession* session = Find(session_id);
-  if (session) session->Resume();
-  return session ? 1 : 0;
+  return Call("ResumeSession", session_id, "", [](EngineSession& s) { s.Resume(); });
 }
 
 int32_t StandinEngine::StopSession(int32_t session_id) {
-  LogCall("StopSession" + Id(session_id));
-  EngineSession* session = Find(session_id);
-  if (session) session->Stop();
-  return session ? 1 : 0;
+  return Call("StopSession", session_id, "", [](EngineSession& s) { s.Stop(); });
 }
 
 int32_t StandinEngine::SetSpeedLimit(int32_t session_id, int32_t limit_kbps) {
-  LogCall("SetSpeedLimit" + Id(session_id) + " limit=" + std::to_string(limit_kbps));
-  EngineSession* session = Find(session_id);
-  if (session) session->SetSpeedLimit(limit_kbps);
-  return session ? 1 : 0;
+  return Call("SetSpeedLimit", session_id, " limit=" + std::to_string(limit_kbps),
+              [=](EngineSession& s) { s.SetSpeedLimit(limit_kbps); });
 }
 
 int32_t StandinEngine::SetSessionEvent(int32_t session_id, PVPebrix::SessionEvent* sink) {
-  LogCall("SetSessionEvent" + Id(session_id) + (sink ? " sink=set" : " sink=null"));
-  EngineSession* session = Find(session_id);
-  if (session) session->SetSink(sink);
-  return session ? 1 : 0;
+  return Call("SetSessionEvent", session_id, sink ? " sink=set" : " sink=null",
+              [=](EngineSession& s) { s.SetSink(sink); });
 }
 
 }  // namespace standin

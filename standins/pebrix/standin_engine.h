@@ -6,6 +6,7 @@
 #include <winsock2.h>
 #include <windows.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -39,7 +40,9 @@ class StandinEngine final : public PVPebrix::Engine {
 
  private:
   FaultPlan ReadPlan(const std::wstring& workDir) const;
-  EngineSession* Find(int32_t id);
+  // Logs the call; runs the action on the session when the id is known.
+  int32_t Call(const char* name, int32_t id, const std::string& arguments,
+               const std::function<void(EngineSession&)>& action);
 
   std::wstring m_workPath;
   std::map<int32_t, std::unique_ptr<EngineSession>> m_sessions;

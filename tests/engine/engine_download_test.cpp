@@ -10,6 +10,7 @@
 #include "app/session_params.h"
 #include "common/logger.h"
 #include "engine_test_support.h"
+#include "tests/common/test_support.h"
 
 namespace {
 
@@ -41,6 +42,8 @@ class EngineDownloadTest : public ::testing::Test {
     DeleteFileW((TestEngineFolder() + L"\\standin_plan.txt").c_str());
     host_.reset(new EngineHost(g_log, TestEngineFolder()));
     ASSERT_TRUE(host_->Load());
+    dir_ = scratch_.Join(L"game");
+    CreateDirectoryW(dir_.c_str(), nullptr);
   }
 
   void TearDown() override {
@@ -84,12 +87,15 @@ class EngineDownloadTest : public ::testing::Test {
 
   PVPebrix::Engine* engine() { return host_->engine(); }
 
+  // Destroyed after TearDown has released the engine and joined its workers.
+  testsupport::ScratchDir scratch_;
+  std::wstring dir_;  // the download folder, "game" in the scratch folder
   std::string port_;
   std::unique_ptr<EngineHost> host_;
 };
 
 TEST_F(EngineDownloadTest, DownloadsRepositoryWithMonotoneProgressAndFinalResult) {
-  const std::wstring dir = FreshDir(L"dl_good");
+  const std::wstring& dir = dir_;
   RecordingSink sink;
   const int32_t id = Start("good", dir, sink);
   ASSERT_GT(id, 0);
@@ -141,7 +147,7 @@ TEST_F(EngineDownloadTest, DownloadsRepositoryWithMonotoneProgressAndFinalResult
 }
 
 TEST_F(EngineDownloadTest, DownloadedLauncherRecordsItsInstallRun) {
-  const std::wstring dir = FreshDir(L"dl_launcher");
+  const std::wstring& dir = dir_;
   RecordingSink sink;
   ASSERT_GT(Start("good", dir, sink), 0);
   ASSERT_TRUE(sink.WaitForEnd(60000));
@@ -181,12 +187,11 @@ TEST_F(EngineDownloadTest, DownloadedLauncherRecordsItsInstallRun) {
                                             reinterpret_cast<BYTE*>(value), &size));
   RegCloseKey(key);
   RegDeleteKeyW(HKEY_CURRENT_USER, L"SOFTWARE\\QuillrunStandinTest");
-  EXPECT_TRUE(FileExistsW(dir + L"\\..\\Vorn"));
-  DeleteFileW((dir + L"\\..\\Vorn").c_str());
+  EXPECT_TRUE(FileExistsW(scratch_.Join(L"Vorn")));
 }
 
 TEST_F(EngineDownloadTest, SpeedLimitHoldsTheMeasuredRate) {
-  const std::wstring dir = FreshDir(L"dl_limit");
+  const std::wstring& dir = dir_;
   RecordingSink sink;
   const int32_t limit = 256;
   ASSERT_GT(Start("big", dir, sink, limit), 0);
@@ -222,7 +227,7 @@ TEST_F(EngineDownloadTest, SpeedLimitHoldsTheMeasuredRate) {
 }
 
 TEST_F(EngineDownloadTest, PauseHoldsBytesAndResumeFinishes) {
-  const std::wstring dir = FreshDir(L"dl_pause");
+  const std::wstring& dir = dir_;
   RecordingSink sink;
   const int32_t id = Start("slow", dir, sink);
   ASSERT_GT(id, 0);
@@ -241,7 +246,7 @@ TEST_F(EngineDownloadTest, PauseHoldsBytesAndResumeFinishes) {
 }
 
 TEST_F(EngineDownloadTest, StopThenNewSessionResumesThePartialFile) {
-  const std::wstring dir = FreshDir(L"dl_resume");
+  const std::wstring& dir = dir_;
   uint64_t partial = 0;
   {
     RecordingSink sink;
@@ -274,7 +279,7 @@ TEST_F(EngineDownloadTest, StopThenNewSessionResumesThePartialFile) {
 }
 
 TEST_F(EngineDownloadTest, ServerIgnoringRangesStillGivesTheWholeFile) {
-  const std::wstring dir = FreshDir(L"dl_norange");
+  const std::wstring& dir = dir_;
   std::string head;
   ASSERT_TRUE(ReadWholeFile(RepoCopy("norange", "whole.bin"), head));
   head.resize(123456);
@@ -288,9 +293,11 @@ TEST_F(EngineDownloadTest, ServerIgnoringRangesStillGivesTheWholeFile) {
 
 struct FaultCase {
   const char* repo;
-  int32_t step;
+  const char* plan;  // fault plan in the work folder, or null
+  int32_t step;      // of the failure result; 0: a crash notice instead
   int32_t error_code;
-  bool crash;
+  double maxPercent;      // the last progress seen at most
+  const wchar_t* absent;  // a file the failure must not leave, or null
 };
 
 class EngineFaultTest : public EngineDownloadTest,
@@ -298,12 +305,16 @@ class EngineFaultTest : public EngineDownloadTest,
 
 TEST_P(EngineFaultTest, EndsWithTheAskedFailure) {
   const FaultCase& fault = GetParam();
-  const std::wstring dir = FreshDir(L"dl_fault");
+  const std::wstring planPath = TestEngineFolder() + L"\\standin_plan.txt";
+  if (fault.plan) {
+    ASSERT_TRUE(WriteWholeFile(planPath, fault.plan));
+  }
   RecordingSink sink;
-  const int32_t id = Start(fault.repo, dir, sink);
+  const int32_t id = Start(fault.repo, dir_, sink);
+  DeleteFileW(planPath.c_str());
   ASSERT_GT(id, 0);
   ASSERT_TRUE(sink.WaitForEnd(30000));
-  if (fault.crash) {
+  if (fault.step == 0) {
     EXPECT_EQ(std::vector<int32_t>{id}, sink.crashes());
     EXPECT_TRUE(sink.results().empty());
   } else {
@@ -313,52 +324,29 @@ TEST_P(EngineFaultTest, EndsWithTheAskedFailure) {
     EXPECT_NE(kSessionResultNothing, results[0].result);
     EXPECT_EQ(fault.step, results[0].step);
     EXPECT_EQ(fault.error_code, results[0].error_code);
-    EXPECT_EQ(1u, sink.qos_texts().size());
+    ASSERT_EQ(1u, sink.qos_texts().size());
+    EXPECT_NE(std::string::npos,
+              sink.qos_texts()[0].find("\"error_code\":" + std::to_string(fault.error_code)));
+  }
+  const std::vector<ProgressSample> samples = sink.progress();
+  ASSERT_FALSE(samples.empty());
+  EXPECT_LE(samples.back().progress, fault.maxPercent);
+  if (fault.absent) {
+    EXPECT_FALSE(FileExistsW(dir_ + L"\\" + fault.absent));
+    EXPECT_FALSE(FileExistsW(dir_ + L"\\" + fault.absent + L".pbxpart"));
   }
   engine()->DestroySession(id);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Switches, EngineFaultTest,
-    ::testing::Values(FaultCase{"fail50", kSessionStepDownloading, 4321, false},
-                      FaultCase{"crash30", 0, 0, true},
-                      FaultCase{"corrupt", kSessionStepDownloading, 30005, false},
-                      FaultCase{"missing", kSessionStepInitializing, 30001, false}));
-
-TEST_F(EngineDownloadTest, PlanFileInTheWorkFolderOverridesTheRepository) {
-  ASSERT_TRUE(WriteWholeFile(TestEngineFolder() + L"\\standin_plan.txt",
-                             "fail_at_percent=0\nfail_error_code=77\n"));
-  const std::wstring dir = FreshDir(L"dl_plan");
-  RecordingSink sink;
-  const int32_t id = Start("good", dir, sink);
-  DeleteFileW((TestEngineFolder() + L"\\standin_plan.txt").c_str());
-  ASSERT_TRUE(sink.WaitForEnd(30000));
-  const std::vector<SessionResult> results = sink.results();
-  ASSERT_EQ(1u, results.size());
-  EXPECT_EQ(kSessionStepDownloading, results[0].step);
-  EXPECT_EQ(77, results[0].error_code);
-  engine()->DestroySession(id);
-}
-
-TEST_F(EngineDownloadTest, PlannedFailureStopsNearItsPercent) {
-  const std::wstring dir = FreshDir(L"dl_fail50");
-  RecordingSink sink;
-  const int32_t id = Start("fail50", dir, sink);
-  ASSERT_TRUE(sink.WaitForEnd(30000));
-  const std::vector<ProgressSample> samples = sink.progress();
-  ASSERT_FALSE(samples.empty());
-  EXPECT_LT(samples.back().progress, 60.0);
-  engine()->DestroySession(id);
-}
-
-TEST_F(EngineDownloadTest, CorruptFileLeavesNoPartToResume) {
-  const std::wstring dir = FreshDir(L"dl_corrupt");
-  RecordingSink sink;
-  const int32_t id = Start("corrupt", dir, sink);
-  ASSERT_TRUE(sink.WaitForEnd(30000));
-  EXPECT_FALSE(FileExistsW(dir + L"\\bad.bin"));
-  EXPECT_FALSE(FileExistsW(dir + L"\\bad.bin.pbxpart"));
-  engine()->DestroySession(id);
-}
+    ::testing::Values(
+        FaultCase{"fail50", nullptr, kSessionStepDownloading, 4321, 60, nullptr},
+        FaultCase{"crash30", nullptr, 0, 0, 40, nullptr},
+        FaultCase{"corrupt", nullptr, kSessionStepDownloading, 30005, 100, L"bad.bin"},
+        FaultCase{"missing", nullptr, kSessionStepInitializing, 30001, 0, nullptr},
+        // The work folder's plan wins over a repository without faults.
+        FaultCase{"good", "fail_at_percent=0\nfail_error_code=77\n", kSessionStepDownloading,
+                  77, 0, L"launcher.exe"}));
 
 }  // namespace

@@ -53,9 +53,6 @@ class RecordingSink : public PVPebrix::SessionEvent {
 };
 
 std::wstring CurrentDir();
-// Empties (or creates) a folder below the working folder; returns its full path.
-std::wstring FreshDir(const std::wstring& name);
-void RemoveTree(const std::wstring& path);
 bool ReadWholeFile(const std::wstring& path, std::string& data);
 bool WriteWholeFile(const std::wstring& path, const std::string& data);
 bool FileExistsW(const std::wstring& path);

@@ -18,34 +18,17 @@ HRESULT HandOut(T* object, I** out) {
 }
 
 // Yields the rules' items as VT_DISPATCH variants.
-class FakeEnum : public IEnumVARIANT {
+class FakeEnum : public FakeUnknown<IEnumVARIANT> {
  public:
   explicit FakeEnum(const std::vector<IDispatch*>& items) : m_items(items) {
-    ++g_liveFakeObjects;
     for (IDispatch* item : m_items) {
       if (item) item->AddRef();
     }
   }
-  virtual ~FakeEnum() {
+  ~FakeEnum() override {
     for (IDispatch* item : m_items) {
       if (item) item->Release();
     }
-    --g_liveFakeObjects;
-  }
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-    if (iid == IID_IUnknown || iid == IID_IEnumVARIANT) {
-      *object = static_cast<IEnumVARIANT*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG refs = --m_refs;
-    if (refs == 0) delete this;
-    return refs;
   }
   HRESULT STDMETHODCALLTYPE Next(ULONG count, VARIANT* out, ULONG* fetched) override {
     if (count != 1) return E_INVALIDARG;
@@ -72,7 +55,6 @@ class FakeEnum : public IEnumVARIANT {
  private:
   std::vector<IDispatch*> m_items;
   size_t m_next = 0;
-  ULONG m_refs = 1;
 };
 
 }  // namespace

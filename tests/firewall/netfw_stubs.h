@@ -6,18 +6,22 @@
 #include <windows.h>
 #include <netfw.h>
 
+#include <type_traits>
+
 extern int g_liveFakeObjects;
 
+// IUnknown with a reference count; the object deletes itself at zero.
 template <typename I>
-class FakeDispatch : public I {
+class FakeUnknown : public I {
  public:
-  FakeDispatch() { ++g_liveFakeObjects; }
-  virtual ~FakeDispatch() { --g_liveFakeObjects; }
-  FakeDispatch(const FakeDispatch&) = delete;
-  FakeDispatch& operator=(const FakeDispatch&) = delete;
+  FakeUnknown() { ++g_liveFakeObjects; }
+  virtual ~FakeUnknown() { --g_liveFakeObjects; }
+  FakeUnknown(const FakeUnknown&) = delete;
+  FakeUnknown& operator=(const FakeUnknown&) = delete;
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-    if (iid == IID_IUnknown || iid == IID_IDispatch || iid == __uuidof(I)) {
+    if (iid == IID_IUnknown || iid == __uuidof(I) ||
+        (std::is_base_of<IDispatch, I>::value && iid == IID_IDispatch)) {
       *object = static_cast<I*>(this);
       this->AddRef();
       return S_OK;
@@ -31,6 +35,14 @@ class FakeDispatch : public I {
     if (refs == 0) delete this;
     return refs;
   }
+
+ private:
+  ULONG m_refs = 1;
+};
+
+template <typename I>
+class FakeDispatch : public FakeUnknown<I> {
+ public:
   HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override {
@@ -40,9 +52,6 @@ class FakeDispatch : public I {
                                    UINT*) override {
     return E_NOTIMPL;
   }
-
- private:
-  ULONG m_refs = 1;
 };
 
 class StubINetFwRule : public FakeDispatch<INetFwRule> {
