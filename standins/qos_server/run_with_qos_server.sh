@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Runs a command while a native QOS server stand-in serves, then stops it.
+#   run_with_qos_server.sh BIND ANSWER WORK_DIR -- COMMAND [ARGS...]
+# Exports QOS_STANDIN_IP, QOS_STANDIN_PORT and QOS_STANDIN_LOG (the Unix path
+# of the server's request log). Exits with the command's status.
+set -u
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+bind=$1 answer=$2 work=$3
+shift 3
+[ "${1:-}" = "--" ] && shift
+mkdir -p "$work"
+port_file=$work/qos_port log=$work/qos_requests.jsonl
+rm -f "$port_file" "$log"
+python3 "$here/qos_server.py" --bind "$bind" --port 0 --answer "$answer" \
+  --port-file "$port_file" --log "$log" --lifetime "${QOS_SERVER_LIFETIME:-300}" >/dev/null &
+server=$!
+for _ in $(seq 1 200); do
+  [ -s "$port_file" ] && break
+  kill -0 "$server" 2>/dev/null || { echo "run_with_qos_server: no server" >&2; exit 1; }
+  sleep 0.05
+done
+[ -s "$port_file" ] || { echo "run_with_qos_server: no port" >&2; kill "$server"; exit 1; }
+export QOS_STANDIN_IP=$bind QOS_STANDIN_PORT=$(cat "$port_file") QOS_STANDIN_LOG=$log
+"$@"
+status=$?
+kill "$server" 2>/dev/null
+wait "$server" 2>/dev/null
+exit $status
