@@ -353,6 +353,8 @@ void CPaintManagerUI::OnButtonDown(POINT pt) {
     return;
   }
   SetFocus(control->IsFocusable() ? control : nullptr);
+  // A focus handler may have taken the control out of the tree.
+  if (control->GetManager() != this) return;
   m_pushed = control;
   ::SetCapture(m_hWnd);
   TEventUI event{UIEvent::kButtonDown, control, pt, 0, 0};

@@ -2,7 +2,7 @@
 """Builds the zip fixtures of the kit tests from the test skin folder.
 
 res.zip mixes stored and deflated entries and both name separators;
-truncated.zip and badcrc.zip are damaged copies.
+truncated.zip, badcrc.zip and huge.zip are damaged copies.
 """
 import os
 import sys
@@ -37,3 +37,9 @@ extra_len = damaged[28] | (damaged[29] << 8)
 damaged[30 + name_len + extra_len + 5] ^= 0x01
 with open(os.path.join(out, "badcrc.zip"), "wb") as f:
     f.write(bytes(damaged))
+# The first central-directory entry claims an uncompressed size of almost 4 GiB.
+huge = bytearray(data)
+central = huge.index(b"PK\x01\x02")
+huge[central + 24:central + 28] = (0xFFFFFFF0).to_bytes(4, "little")
+with open(os.path.join(out, "huge.zip"), "wb") as f:
+    f.write(bytes(huge))

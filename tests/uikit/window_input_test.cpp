@@ -142,3 +142,19 @@ TEST_F(WindowInputTest, RemovingTheHotControlWhileHoveringIsSafe) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WindowInputTest, AFocusHandlerMayRemoveTheControlBeingClicked) {
+  auto* body = window.Find<CContainerUI>(L"body");
+  window.recorder.hook = [&](TNotifyUI& msg) {
+    if (msg.sType == L"setfocus") body->Remove(msg.pSender);
+  };
+  uikit_test::Click(hwnd, 50, 50);  // the edit
+  EXPECT_EQ(nullptr, window.pm.FindControl(L"edit"));
+  EXPECT_EQ(nullptr, window.pm.GetPushedControl());
+  EXPECT_EQ(nullptr, window.pm.GetFocus());
+  EXPECT_EQ(std::vector<std::wstring>{L"setfocus:edit"}, Events());
+}
+
+}  // namespace

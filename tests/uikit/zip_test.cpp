@@ -61,6 +61,10 @@ TEST(ZipArchiveTest, DamagedArchivesFailWithoutCrashing) {
   EXPECT_FALSE(badCrc.Read(L"test_window.xml", bytes));
   EXPECT_TRUE(badCrc.Read(L"list_row.xml", bytes));  // the other entries stay readable
 
+  ZipArchive huge;  // an entry claiming almost 4 GiB is refused, not allocated
+  ASSERT_TRUE(huge.OpenFile(TestDir() + L"huge.zip"));
+  EXPECT_FALSE(huge.Read(L"test_window.xml", bytes));
+
   ZipArchive garbage;
   EXPECT_FALSE(garbage.Open(std::string(100, 'x')));
   EXPECT_FALSE(garbage.Open(std::string()));
