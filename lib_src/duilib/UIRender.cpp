@@ -96,7 +96,11 @@ void CRenderEngine::DrawImage(HDC dc, Gdiplus::Bitmap* image, const RECT& dest) 
   Gdiplus::Graphics g(dc);
   g.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
   g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
-  g.DrawImage(image, ToGdiplus(dest));
+  // Mirrored edges keep a stretched image from fading out at its borders.
+  Gdiplus::ImageAttributes edges;
+  edges.SetWrapMode(Gdiplus::WrapModeTileFlipXY);
+  g.DrawImage(image, ToGdiplus(dest), 0, 0, image->GetWidth(), image->GetHeight(), Gdiplus::UnitPixel,
+              &edges);
 }
 
 void CRenderEngine::DrawImagePart(HDC dc, Gdiplus::Bitmap* image, const RECT& dest,
@@ -107,8 +111,10 @@ void CRenderEngine::DrawImagePart(HDC dc, Gdiplus::Bitmap* image, const RECT& de
   const Gdiplus::Rect destRect = ToGdiplus(dest);
   const Gdiplus::REAL srcWidth = static_cast<Gdiplus::REAL>(image->GetWidth()) *
                                  (dest.right - dest.left) / (full.right - full.left);
+  Gdiplus::ImageAttributes edges;
+  edges.SetWrapMode(Gdiplus::WrapModeTileFlipXY);
   g.DrawImage(image, destRect, 0.0f, 0.0f, srcWidth, static_cast<Gdiplus::REAL>(image->GetHeight()),
-              Gdiplus::UnitPixel);
+              Gdiplus::UnitPixel, &edges);
 }
 
 void CRenderEngine::DrawImageEllipse(HDC dc, Gdiplus::Bitmap* image, const RECT& dest) {

@@ -52,6 +52,8 @@ TEST(SkinRenderTest, ScalesAndReportsMissingSkins) {
   Png png(request.output);
   EXPECT_EQ(450u, png.bitmap.GetWidth());
   EXPECT_TRUE(uikit_test::Near(0xFF0000, png.Pixel(430, 20)));
+  // A stretched image keeps its colour up to its last column.
+  EXPECT_TRUE(uikit_test::Near(0xFF0000, png.Pixel(208, 118), 8));
 
   request.skin = L"no_such_skin.xml";
   EXPECT_FALSE(skin_render::RenderSkinToPng(request, &error));
