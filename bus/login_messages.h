@@ -3,6 +3,9 @@
 //
 // i_service_get_login_info carries `kiv_ticket`, a credential: never log the
 // text form of a login message, nor its ticket.
+//
+// The `name` field of the login messages (the user's name) hides
+// msg_base::name; the routing name stays reachable through a msg_base.
 #pragma once
 
 #include <cstdint>

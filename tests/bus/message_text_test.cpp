@@ -226,6 +226,14 @@ TEST(MessageText, AsciiTextMatchesJsoncppsFastWriter) {
   EXPECT_NE(report.to_string().find("\\u0001"), std::string::npos);
 }
 
+TEST(MessageText, CompactTextLeavesCommentsOut) {
+  Json::Value root;
+  root["a"] = 1;
+  root["a"].setComment(std::string("// why"), Json::commentBefore);
+  root.setComment(std::string("/* head */"), Json::commentBefore);
+  EXPECT_EQ(json_compact_text(root), "{\"a\":1}\n");
+}
+
 TEST(MessageText, ListsAreNullWhenEmptyAndArraysOtherwise) {
   i_service_data_report report;
   report.int_list = {3};
