@@ -44,6 +44,12 @@ TEST_F(UiLanguageTest, MatchesTheUsersLanguageAgainstTheSupportedList) {
   for (const Case& c : cases) EXPECT_EQ(c.expected, ResolveFor(c.user)) << std::hex << c.user;
 }
 
+TEST_F(UiLanguageTest, AnUnknownUserLanguageKeepsTheConfiguredCode) {
+  // No locale names at all: an empty prefix must not pick the first entry.
+  EXPECT_EQ(L"en_US", ResolveFor(0xFFFF));
+  EXPECT_EQ(L"ko_KR", ResolveFor(0xFFFF, L"ko_KR"));
+}
+
 TEST_F(UiLanguageTest, EntriesAreNotTrimmed) {
   SupportedLanguages = L"en_US, de_DE,,fr_FR";
   EXPECT_EQ(L"en_US", ResolveFor(MAKELANGID(LANG_GERMAN, SUBLANG_GERMAN)));
