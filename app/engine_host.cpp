@@ -17,9 +17,7 @@ EngineHost::EngineHost(Logger& log, std::wstring engineFolder)
 
 EngineHost::~EngineHost() { Unload(-1); }
 
-std::wstring EngineHost::library_path() const {
-  return m_engineFolder + L"\\" + kEngineLibraryName;
-}
+std::wstring EngineHost::library_path() const { return m_engineFolder + L"\\" + kEngineLibraryName; }
 
 bool EngineHost::Load() {
   m_log.LogT(L"load down loader");

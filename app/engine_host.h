@@ -20,9 +20,7 @@ class ScopedModule {
   ~ScopedModule() { Reset(); }
   ScopedModule(const ScopedModule&) = delete;
   ScopedModule& operator=(const ScopedModule&) = delete;
-  ScopedModule(ScopedModule&& other) noexcept : m_module(other.m_module) {
-    other.m_module = nullptr;
-  }
+  ScopedModule(ScopedModule&& other) noexcept : m_module(other.m_module) { other.m_module = nullptr; }
 
   bool Load(const wchar_t* path) {
     Reset();

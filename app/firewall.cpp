@@ -10,8 +10,7 @@ namespace {
 // Class identifiers of the Vista firewall objects (not in MinGW's uuid library).
 const CLSID kClsidNetFwPolicy2 = {
     0xe2b3c97f, 0x6ae1, 0x41ac, {0x81, 0x7a, 0xf6, 0xf9, 0x21, 0x66, 0xd7, 0xdd}};
-const CLSID kClsidNetFwRule = {
-    0x2c5bc43e, 0x3369, 0x4c33, {0xab, 0x0c, 0xbe, 0x94, 0x69, 0x67, 0x7a, 0xf4}};
+const CLSID kClsidNetFwRule = {0x2c5bc43e, 0x3369, 0x4c33, {0xab, 0x0c, 0xbe, 0x94, 0x69, 0x67, 0x7a, 0xf4}};
 
 // Owns one COM reference.
 template <typename T>
@@ -86,11 +85,9 @@ bool SetRuleProperties(INetFwRule* rule, const wchar_t* path, long protocol) {
   return SUCCEEDED(rule->put_Name(name.get())) && SUCCEEDED(rule->put_Description(name.get())) &&
          SUCCEEDED(rule->put_ApplicationName(application.get())) &&
          SUCCEEDED(rule->put_Direction(NET_FW_RULE_DIR_IN)) &&
-         SUCCEEDED(rule->put_Action(NET_FW_ACTION_ALLOW)) &&
-         SUCCEEDED(rule->put_Protocol(protocol)) &&
+         SUCCEEDED(rule->put_Action(NET_FW_ACTION_ALLOW)) && SUCCEEDED(rule->put_Protocol(protocol)) &&
          SUCCEEDED(rule->put_Profiles(NET_FW_PROFILE2_PRIVATE | NET_FW_PROFILE2_PUBLIC)) &&
-         SUCCEEDED(rule->put_Enabled(VARIANT_TRUE)) &&
-         SUCCEEDED(rule->put_EdgeTraversal(VARIANT_TRUE));
+         SUCCEEDED(rule->put_Enabled(VARIANT_TRUE)) && SUCCEEDED(rule->put_EdgeTraversal(VARIANT_TRUE));
 }
 
 bool IsMatchingRule(INetFwRule* rule, const wchar_t* path) {
@@ -146,8 +143,7 @@ int FindFirewallRule(INetFwPolicy2* policy, const wchar_t* path) {
   ComRef<IEnumVARIANT> variants;
   if (FAILED(policy->get_Rules(rules.out())) || !rules.get() ||
       FAILED(rules->get__NewEnum(enumerator.out())) || !enumerator.get() ||
-      FAILED(enumerator->QueryInterface(IID_IEnumVARIANT,
-                                        reinterpret_cast<void**>(variants.out()))) ||
+      FAILED(enumerator->QueryInterface(IID_IEnumVARIANT, reinterpret_cast<void**>(variants.out()))) ||
       !variants.get()) {
     return 0;
   }
@@ -156,22 +152,20 @@ int FindFirewallRule(INetFwPolicy2* policy, const wchar_t* path) {
     ULONG fetched = 0;
     if (variants->Next(1, item.get(), &fetched) != S_OK) return 0;
     ComRef<INetFwRule> rule;
-    if (FAILED(VariantChangeType(item.get(), item.get(), 0, VT_DISPATCH)) ||
-        !V_DISPATCH(item.get()) ||
-        FAILED(V_DISPATCH(item.get())->QueryInterface(__uuidof(INetFwRule),
-                                                      reinterpret_cast<void**>(rule.out())))) {
+    if (FAILED(VariantChangeType(item.get(), item.get(), 0, VT_DISPATCH)) || !V_DISPATCH(item.get()) ||
+        FAILED(V_DISPATCH(item.get())
+                   ->QueryInterface(__uuidof(INetFwRule), reinterpret_cast<void**>(rule.out())))) {
       return 0;
     }
     if (IsMatchingRule(rule.get(), path)) return 1;
   }
 }
 
-bool AddFirewallRule(INetFwPolicy2* policy, const wchar_t* path, long protocol,
-                     FirewallComFactory& com) {
+bool AddFirewallRule(INetFwPolicy2* policy, const wchar_t* path, long protocol, FirewallComFactory& com) {
   ComRef<INetFwRules> rules;
   ComRef<INetFwRule> rule;
-  if (FAILED(policy->get_Rules(rules.out())) || !rules.get() ||
-      FAILED(com.CreateRule(rule.out())) || !rule.get()) {
+  if (FAILED(policy->get_Rules(rules.out())) || !rules.get() || FAILED(com.CreateRule(rule.out())) ||
+      !rule.get()) {
     return false;
   }
   if (!SetRuleProperties(rule.get(), path, protocol)) return false;
@@ -209,8 +203,7 @@ std::wstring FirewallRulePath(const wchar_t* exePath) {
   return path;
 }
 
-void RegisterWithFirewall(const wchar_t* exePath, int windowsVersionClass,
-                          FirewallComFactory& com) {
+void RegisterWithFirewall(const wchar_t* exePath, int windowsVersionClass, FirewallComFactory& com) {
   if (windowsVersionClass == 2) {
     RegisterFirewallRules(FirewallRulePath(exePath).c_str(), com);
   } else {

@@ -33,8 +33,7 @@ bool RegisterFirewallRules(const wchar_t* path, FirewallComFactory& com = System
 int FindFirewallRule(INetFwPolicy2* policy, const wchar_t* path);
 bool AddFirewallRule(INetFwPolicy2* policy, const wchar_t* path, long protocol,
                      FirewallComFactory& com = SystemFirewallCom());
-bool AddFirewallAuthorizedApplication(const wchar_t* path,
-                                      FirewallComFactory& com = SystemFirewallCom());
+bool AddFirewallAuthorizedApplication(const wchar_t* path, FirewallComFactory& com = SystemFirewallCom());
 
 // The entry point's part: the rule path is the executable's path lower-cased
 // (A to Z) with every doubled backslash reduced to one; class 2 (Vista, 7)

@@ -48,8 +48,7 @@ bool FillSessionParams(const SessionSettings& settings, SessionParams* params) {
   fits &= CopyFolder(params->work_dir, settings.work_dir);
   params->vesk_game = settings.vesk_game ? 1 : 0;
   fits &= CopyIfSet(params->repo_uri, sizeof(params->repo_uri), settings.repo_uri);
-  fits &= CopyIfSet(params->install_script, sizeof(params->install_script),
-                    settings.install_script);
+  fits &= CopyIfSet(params->install_script, sizeof(params->install_script), settings.install_script);
   fits &= CopyIfSet(params->proxy, sizeof(params->proxy), settings.proxy);
   std::memcpy(params->options, kSessionOptions, sizeof(kSessionOptions));
   return fits;

@@ -33,12 +33,12 @@ std::wstring FolderOf(const std::wstring& path) {
 
 std::string ToUtf8(const std::wstring& text) {
   if (text.empty()) return std::string();
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                       nullptr, 0, nullptr, nullptr);
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                       nullptr, nullptr);
   std::string out(size > 0 ? size : 0, '\0');
   if (size > 0) {
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], size,
-                        nullptr, nullptr);
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], size, nullptr,
+                        nullptr);
   }
   return out;
 }
@@ -55,11 +55,11 @@ std::string TimeText() {
 void AppendRunRecord(const std::wstring& folder) {
   wchar_t current[MAX_PATH] = {};
   GetCurrentDirectoryW(MAX_PATH, current);
-  const std::string line = "time=" + TimeText() + "\tcwd=" + ToUtf8(current) +
-                           "\tcmdline=" + ToUtf8(GetCommandLineW()) + "\r\n";
-  HANDLE file = CreateFileW((folder + L"\\launcher_runs.log").c_str(), FILE_APPEND_DATA,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  const std::string line =
+      "time=" + TimeText() + "\tcwd=" + ToUtf8(current) + "\tcmdline=" + ToUtf8(GetCommandLineW()) + "\r\n";
+  HANDLE file =
+      CreateFileW((folder + L"\\launcher_runs.log").c_str(), FILE_APPEND_DATA,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return;
   DWORD written = 0;
   WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
@@ -82,8 +82,8 @@ void WriteInstallCheck(const std::wstring& exePath, const std::wstring& folder) 
   if (GetPrivateProfileIntW(L"InstallCheck", L"Write", 0, ini.c_str()) == 0) return;
   const std::wstring keyName = IniText(ini, L"Key", L"SOFTWARE\\Quillrunloader\\Drogame");
   HKEY key = nullptr;
-  if (RegCreateKeyExW(HKEY_CURRENT_USER, keyName.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr,
-                      &key, nullptr) != ERROR_SUCCESS) {
+  if (RegCreateKeyExW(HKEY_CURRENT_USER, keyName.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                      nullptr) != ERROR_SUCCESS) {
     return;
   }
   const std::wstring installDir = IniText(ini, L"InstallDir", folder.c_str());

@@ -104,8 +104,7 @@ struct EngineSession::Transfer {
   }
 };
 
-EngineSession::EngineSession(int32_t id, SessionInputs inputs)
-    : m_id(id), m_inputs(std::move(inputs)) {
+EngineSession::EngineSession(int32_t id, SessionInputs inputs) : m_id(id), m_inputs(std::move(inputs)) {
   InitializeCriticalSection(&m_lock);
   m_wake = CreateEventW(nullptr, TRUE, FALSE, nullptr);
 }
@@ -115,7 +114,7 @@ EngineSession::~EngineSession() {
   if (m_thread) {
     // The worker never waits on the caller, so joining cannot dead-lock;
     // a worker destroying its own session (from a callback) is not joined.
-    if (GetThreadId(m_thread) != GetCurrentThreadId()) WaitForSingleObject(m_thread, INFINITE);
+    if (m_threadId != GetCurrentThreadId()) WaitForSingleObject(m_thread, INFINITE);
     CloseHandle(m_thread);
   }
   if (m_wake) CloseHandle(m_wake);
@@ -135,7 +134,7 @@ PVPebrix::SessionEvent* EngineSession::Sink() {
 void EngineSession::Start() {
   Lock lock(m_lock);
   if (m_thread || m_stopping) return;
-  m_thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &ThreadMain, this, 0, nullptr));
+  m_thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &ThreadMain, this, 0, &m_threadId));
 }
 
 void EngineSession::Pause() {
@@ -204,10 +203,10 @@ EngineSession::Outcome EngineSession::RunSteps() {
     return Fail(kSessionStepInitializing, kErrManifestFormat, "manifest malformed");
   }
   m_plan.Apply(m_manifest.values);
-  m_plan.fail_at_percent = m_inputs.plan.fail_at_percent >= 0 ? m_inputs.plan.fail_at_percent
-                                                              : m_plan.fail_at_percent;
-  m_plan.crash_at_percent = m_inputs.plan.crash_at_percent >= 0 ? m_inputs.plan.crash_at_percent
-                                                                : m_plan.crash_at_percent;
+  m_plan.fail_at_percent =
+      m_inputs.plan.fail_at_percent >= 0 ? m_inputs.plan.fail_at_percent : m_plan.fail_at_percent;
+  m_plan.crash_at_percent =
+      m_inputs.plan.crash_at_percent >= 0 ? m_inputs.plan.crash_at_percent : m_plan.crash_at_percent;
   if (m_inputs.plan.fail_error_code != 0) m_plan.fail_error_code = m_inputs.plan.fail_error_code;
   if (Stopping()) return Outcome::kStopped;
   EmitProgress(kSessionStepInitializing, 100, nullptr);
@@ -246,8 +245,8 @@ EngineSession::Outcome EngineSession::DownloadFile(const RepoFile& file, Transfe
   const std::wstring partPath = target + L".pbxpart";
   if (file.size == 0) {
     // Nothing to fetch: an empty part is the whole file.
-    File empty(CreateFileW(partPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr));
+    File empty(CreateFileW(partPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                           nullptr));
   }
   const Outcome outcome = FetchInto(file, partPath, transfer);
   if (outcome != Outcome::kDone) return outcome;
@@ -398,7 +397,7 @@ void EngineSession::ThrottleFor(Transfer& transfer, DWORD bytes) {
   for (;;) {
     const DWORD elapsed = GetTickCount() - transfer.limitTick;
     if (elapsed >= dueMs || Stopping()) return;
-    WaitForSingleObject(m_wake, static_cast<DWORD>(std::min<uint64_t>(dueMs - elapsed, 50)));
+    Sleep(static_cast<DWORD>(std::min<uint64_t>(dueMs - elapsed, 20)));
     {
       Lock lock(m_lock);
       if (m_paused || m_limitGeneration != generation) return;
@@ -458,16 +457,16 @@ void EngineSession::EmitQos(int32_t result, int32_t errorCode, const std::string
   const DWORD now = GetTickCount();
   const DWORD downloadMs = m_downloadStartTick ? now - m_downloadStartTick : 0;
   const uint64_t averageKbps = downloadMs ? m_transferred * 1000 / downloadMs / 1024 : 0;
-  const std::string json =
-      "{\"action\":0,\"target_branch_id\":0,\"result\":" + std::to_string(result) +
-      ",\"error_code\":" + std::to_string(errorCode) + ",\"error_msg\":\"" +
-      JsonEscape(errorMessage) + "\",\"avg_download_speed\":" + std::to_string(averageKbps) +
-      ",\"max_download_speed\":" + std::to_string(m_maxSpeed) +
-      ",\"duration\":" + std::to_string((now - m_startTick) / 1000) +
-      ",\"download_duration\":" + std::to_string(downloadMs / 1000) +
-      ",\"sync_mode\":0,\"zone_id\":0,\"init_time\":" +
-      std::to_string(m_downloadStartTick ? m_downloadStartTick - m_startTick : 0) +
-      ",\"local_version\":\"0.0.0.0\",\"target_version_id\":0}";
+  const std::string json = "{\"action\":0,\"target_branch_id\":0,\"result\":" + std::to_string(result) +
+                           ",\"error_code\":" + std::to_string(errorCode) + ",\"error_msg\":\"" +
+                           JsonEscape(errorMessage) +
+                           "\",\"avg_download_speed\":" + std::to_string(averageKbps) +
+                           ",\"max_download_speed\":" + std::to_string(m_maxSpeed) +
+                           ",\"duration\":" + std::to_string((now - m_startTick) / 1000) +
+                           ",\"download_duration\":" + std::to_string(downloadMs / 1000) +
+                           ",\"sync_mode\":0,\"zone_id\":0,\"init_time\":" +
+                           std::to_string(m_downloadStartTick ? m_downloadStartTick - m_startTick : 0) +
+                           ",\"local_version\":\"0.0.0.0\",\"target_version_id\":0}";
   std::vector<char> block(offsetof(SessionQosData, report_data) + json.size() + 1, 0);
   SessionQosData* record = reinterpret_cast<SessionQosData*>(block.data());
   record->report_type = 0;
@@ -478,8 +477,7 @@ void EngineSession::EmitQos(int32_t result, int32_t errorCode, const std::string
   }
 }
 
-EngineSession::Outcome EngineSession::Fail(int32_t step, int32_t errorCode,
-                                           const std::string& message) {
+EngineSession::Outcome EngineSession::Fail(int32_t step, int32_t errorCode, const std::string& message) {
   LogCall("worker failure session=" + std::to_string(m_id) + " " + message);
   EmitQos(kResultFailed, errorCode, message);
   EmitResult(kResultFailed, step, errorCode);

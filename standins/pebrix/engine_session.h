@@ -70,8 +70,9 @@ class EngineSession {
   FaultPlan m_plan;
   RepoManifest m_manifest;
   CRITICAL_SECTION m_lock;
-  HANDLE m_wake = nullptr;  // manual reset: set on resume, stop and limit changes
+  HANDLE m_wake = nullptr;  // manual reset: set on resume and stop, reset on pause
   HANDLE m_thread = nullptr;
+  unsigned m_threadId = 0;
   PVPebrix::SessionEvent* m_sink = nullptr;
   bool m_paused = false;
   bool m_stopping = false;

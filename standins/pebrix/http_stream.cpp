@@ -36,9 +36,8 @@ bool ParseUrl(const std::string& text, Url& url) {
   if (Lower(text.substr(0, scheme.size())) != scheme) return false;
   const size_t hostStart = scheme.size();
   const size_t slash = text.find('/', hostStart);
-  const std::string authority = text.substr(hostStart, slash == std::string::npos
-                                                           ? std::string::npos
-                                                           : slash - hostStart);
+  const std::string authority =
+      text.substr(hostStart, slash == std::string::npos ? std::string::npos : slash - hostStart);
   url.path = slash == std::string::npos ? "/" : text.substr(slash);
   const size_t colon = authority.find(':');
   url.host = authority.substr(0, colon);
@@ -101,8 +100,7 @@ bool HttpStream::Open(const Url& url, uint64_t offset) {
 
 bool HttpStream::ReadHead() {
   DWORD timeout = kReceiveTimeoutMs;
-  setsockopt(m_socket, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout),
-             sizeof(timeout));
+  setsockopt(m_socket, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof(timeout));
   std::string head;
   const DWORD start = GetTickCount();
   size_t end = std::string::npos;
@@ -111,8 +109,7 @@ bool HttpStream::ReadHead() {
     const int count = recv(m_socket, buffer, sizeof(buffer), 0);
     if (count > 0) {
       head.append(buffer, count);
-    } else if (count < 0 && WSAGetLastError() == WSAETIMEDOUT &&
-               GetTickCount() - start < kHeadTimeoutMs) {
+    } else if (count < 0 && WSAGetLastError() == WSAETIMEDOUT && GetTickCount() - start < kHeadTimeoutMs) {
       continue;
     } else {
       m_error = "no response head";
@@ -133,9 +130,8 @@ bool HttpStream::ReadHead() {
   while (lineStart != std::string::npos) {
     lineStart += 2;
     const size_t lineEnd = head.find("\r\n", lineStart);
-    const std::string line = head.substr(lineStart, lineEnd == std::string::npos
-                                                        ? std::string::npos
-                                                        : lineEnd - lineStart);
+    const std::string line =
+        head.substr(lineStart, lineEnd == std::string::npos ? std::string::npos : lineEnd - lineStart);
     const size_t colon = line.find(':');
     if (colon != std::string::npos) {
       const std::string name = Lower(line.substr(0, colon));

@@ -36,8 +36,7 @@ bool IsSafeRelativePath(const std::string& path) {
   std::string segment;
   std::istringstream in(path);
   while (std::getline(in, segment, '/')) {
-    if (segment.empty() || segment == "." || segment == ".." ||
-        segment.find('\\') != std::string::npos) {
+    if (segment.empty() || segment == "." || segment == ".." || segment.find('\\') != std::string::npos) {
       return false;
     }
   }
@@ -63,10 +62,14 @@ void FaultPlan::Apply(const std::map<std::string, std::string>& values) {
   for (const auto& entry : values) {
     const std::string& key = entry.first;
     const std::string& value = entry.second;
-    if (key == "fail_at_percent") fail_at_percent = ToInt(value);
-    else if (key == "fail_error_code") fail_error_code = ToInt(value);
-    else if (key == "crash_at_percent") crash_at_percent = ToInt(value);
-    else if (key == "set_work_path") set_work_path_fails = value == "fail";
+    if (key == "fail_at_percent")
+      fail_at_percent = ToInt(value);
+    else if (key == "fail_error_code")
+      fail_error_code = ToInt(value);
+    else if (key == "crash_at_percent")
+      crash_at_percent = ToInt(value);
+    else if (key == "set_work_path")
+      set_work_path_fails = value == "fail";
     else if (key == "create_session") {
       create_session_override = true;
       create_session_result = ToInt(value);

@@ -1,7 +1,6 @@
 // Engine calls of the stand-in (the program's UI thread).
 #include "standin_engine.h"
 
-
 #include "call_log.h"
 
 namespace standin {
@@ -64,18 +63,15 @@ int32_t StandinEngine::CreateSession(const SessionParams* params) {
     id = m_nextId++;
     m_sessions[id].reset(new EngineSession(id, inputs));
   }
-  LogCall("CreateSession repo_uri=" + inputs.repo_uri +
-          " download_dir=" + ToUtf8(inputs.download_dir) +
+  LogCall("CreateSession repo_uri=" + inputs.repo_uri + " download_dir=" + ToUtf8(inputs.download_dir) +
           " install_dir=" + ToUtf8(FieldText(params->install_dir)) +
-          " launcher_dir=" + ToUtf8(FieldText(params->launcher_dir)) +
-          " work_dir=" + ToUtf8(workDir) + " channel_id=" + std::to_string(params->channel_id) +
-          " game_id=" + std::to_string(params->game_id) +
-          " branch_id=" + std::to_string(params->branch_id) +
+          " launcher_dir=" + ToUtf8(FieldText(params->launcher_dir)) + " work_dir=" + ToUtf8(workDir) +
+          " channel_id=" + std::to_string(params->channel_id) +
+          " game_id=" + std::to_string(params->game_id) + " branch_id=" + std::to_string(params->branch_id) +
           " version_id=" + std::to_string(params->version_id) +
-          " vesk_game=" + std::to_string(params->vesk_game) +
-          " proxy=" + FieldText(params->proxy) + " options=" + FieldText(params->options) +
-          " install_script_bytes=" + std::to_string(FieldText(params->install_script).size()) +
-          " -> " + std::to_string(id));
+          " vesk_game=" + std::to_string(params->vesk_game) + " proxy=" + FieldText(params->proxy) +
+          " options=" + FieldText(params->options) + " install_script_bytes=" +
+          std::to_string(FieldText(params->install_script).size()) + " -> " + std::to_string(id));
   return id;
 }
 

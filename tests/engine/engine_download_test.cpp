@@ -50,9 +50,7 @@ class EngineDownloadTest : public ::testing::Test {
     if (host_) host_->Unload(-1);
   }
 
-  std::string RepoUri(const std::string& repo) const {
-    return "http://127.0.0.1:" + port_ + "/repo/" + repo;
-  }
+  std::string RepoUri(const std::string& repo) const { return "http://127.0.0.1:" + port_ + "/repo/" + repo; }
 
   // Creates and starts a session in the program's call order.
   int32_t Start(const std::string& repo, const std::wstring& dir, RecordingSink& sink,
@@ -138,7 +136,7 @@ TEST_F(EngineDownloadTest, DownloadsRepositoryWithMonotoneProgressAndFinalResult
   EXPECT_EQ(0u, qos[0].find("0:{\"action\":0,"));
   EXPECT_NE(std::string::npos, qos[0].find("\"result\":0,\"error_code\":0"));
 
-  const std::vector<std::string> expected = {"create_pvpebrix", "SetWorkPath", "CreateSession",
+  const std::vector<std::string> expected = {"create_pvpebrix", "SetWorkPath",  "CreateSession",
                                              "SetSessionEvent", "StartSession", "SetSpeedLimit"};
   std::vector<std::string> names = CallNames();
   names.resize(std::min(names.size(), expected.size()));
@@ -160,8 +158,8 @@ TEST_F(EngineDownloadTest, DownloadedLauncherRecordsItsInstallRun) {
   STARTUPINFOW startup = {};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION process = {};
-  ASSERT_TRUE(CreateProcessW(exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
-                             nullptr, &startup, &process));
+  ASSERT_TRUE(CreateProcessW(exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                             &startup, &process));
   ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process.hProcess, 20000));
   DWORD exitCode = 1;
   GetExitCodeProcess(process.hProcess, &exitCode);
@@ -179,12 +177,12 @@ TEST_F(EngineDownloadTest, DownloadedLauncherRecordsItsInstallRun) {
             RegOpenKeyExW(HKEY_CURRENT_USER, L"SOFTWARE\\QuillrunStandinTest", 0, KEY_READ, &key));
   wchar_t value[MAX_PATH] = {};
   DWORD size = sizeof(value);
-  EXPECT_EQ(ERROR_SUCCESS, RegQueryValueExW(key, L"InstallPath", nullptr, nullptr,
-                                            reinterpret_cast<BYTE*>(value), &size));
+  EXPECT_EQ(ERROR_SUCCESS,
+            RegQueryValueExW(key, L"InstallPath", nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size));
   EXPECT_EQ(0, lstrcmpiW(dir.c_str(), value));
   size = sizeof(value);
-  EXPECT_EQ(ERROR_SUCCESS, RegQueryValueExW(key, L"setup", nullptr, nullptr,
-                                            reinterpret_cast<BYTE*>(value), &size));
+  EXPECT_EQ(ERROR_SUCCESS,
+            RegQueryValueExW(key, L"setup", nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size));
   RegCloseKey(key);
   RegDeleteKeyW(HKEY_CURRENT_USER, L"SOFTWARE\\QuillrunStandinTest");
   EXPECT_TRUE(FileExistsW(scratch_.Join(L"Vorn")));
@@ -208,8 +206,8 @@ TEST_F(EngineDownloadTest, SpeedLimitHoldsTheMeasuredRate) {
     if (!last || sample.finished > last->finished) last = &sample;
   }
   ASSERT_TRUE(first && last && last->tick > first->tick);
-  const double kbps = (last->finished - first->finished) / 1024.0 * 1000.0 /
-                      static_cast<double>(last->tick - first->tick);
+  const double kbps =
+      (last->finished - first->finished) / 1024.0 * 1000.0 / static_cast<double>(last->tick - first->tick);
   EXPECT_NEAR(limit, kbps, limit * 0.2);
 
   // The engine's own speed figures agree, and time left follows from them.
@@ -300,8 +298,7 @@ struct FaultCase {
   const wchar_t* absent;  // a file the failure must not leave, or null
 };
 
-class EngineFaultTest : public EngineDownloadTest,
-                        public ::testing::WithParamInterface<FaultCase> {};
+class EngineFaultTest : public EngineDownloadTest, public ::testing::WithParamInterface<FaultCase> {};
 
 TEST_P(EngineFaultTest, EndsWithTheAskedFailure) {
   const FaultCase& fault = GetParam();
@@ -340,13 +337,12 @@ TEST_P(EngineFaultTest, EndsWithTheAskedFailure) {
 
 INSTANTIATE_TEST_SUITE_P(
     Switches, EngineFaultTest,
-    ::testing::Values(
-        FaultCase{"fail50", nullptr, kSessionStepDownloading, 4321, 60, nullptr},
-        FaultCase{"crash30", nullptr, 0, 0, 40, nullptr},
-        FaultCase{"corrupt", nullptr, kSessionStepDownloading, 30005, 100, L"bad.bin"},
-        FaultCase{"missing", nullptr, kSessionStepInitializing, 30001, 0, nullptr},
-        // The work folder's plan wins over a repository without faults.
-        FaultCase{"good", "fail_at_percent=0\nfail_error_code=77\n", kSessionStepDownloading,
-                  77, 0, L"launcher.exe"}));
+    ::testing::Values(FaultCase{"fail50", nullptr, kSessionStepDownloading, 4321, 60, nullptr},
+                      FaultCase{"crash30", nullptr, 0, 0, 40, nullptr},
+                      FaultCase{"corrupt", nullptr, kSessionStepDownloading, 30005, 100, L"bad.bin"},
+                      FaultCase{"missing", nullptr, kSessionStepInitializing, 30001, 0, nullptr},
+                      // The work folder's plan wins over a repository without faults.
+                      FaultCase{"good", "fail_at_percent=0\nfail_error_code=77\n", kSessionStepDownloading,
+                                77, 0, L"launcher.exe"}));
 
 }  // namespace

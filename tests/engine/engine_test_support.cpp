@@ -15,8 +15,8 @@ RecordingSink::~RecordingSink() {
 
 void RecordingSink::OnSessionProgress(const SessionProgress* p) {
   EnterCriticalSection(&m_lock);
-  m_progress.push_back({GetTickCount(), p->step, p->progress, p->finished_size, p->total_size,
-                        p->speed, p->remain_time});
+  m_progress.push_back(
+      {GetTickCount(), p->step, p->progress, p->finished_size, p->total_size, p->speed, p->remain_time});
   LeaveCriticalSection(&m_lock);
 }
 
@@ -67,9 +67,7 @@ T CopyLocked(CRITICAL_SECTION* lock, const T& value) {
 
 }  // namespace
 
-std::vector<ProgressSample> RecordingSink::progress() const {
-  return CopyLocked(&m_lock, m_progress);
-}
+std::vector<ProgressSample> RecordingSink::progress() const { return CopyLocked(&m_lock, m_progress); }
 std::vector<SessionResult> RecordingSink::results() const { return CopyLocked(&m_lock, m_results); }
 std::vector<int32_t> RecordingSink::crashes() const { return CopyLocked(&m_lock, m_crashes); }
 std::vector<std::string> RecordingSink::qos_texts() const { return CopyLocked(&m_lock, m_qos); }

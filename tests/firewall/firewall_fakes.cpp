@@ -60,9 +60,7 @@ class FakeEnum : public FakeUnknown<IEnumVARIANT> {
 }  // namespace
 
 HRESULT FakeRule::get_Name(BSTR* out) { return CopyOut(name, nameReadable, out); }
-HRESULT FakeRule::get_ApplicationName(BSTR* out) {
-  return CopyOut(application, applicationReadable, out);
-}
+HRESULT FakeRule::get_ApplicationName(BSTR* out) { return CopyOut(application, applicationReadable, out); }
 HRESULT FakeRule::get_Profiles(LONG* out) {
   *out = profiles;
   return S_OK;
@@ -132,9 +130,7 @@ HRESULT FakeRules::Add(INetFwRule* rule) {
 
 FakePolicy2::FakePolicy2() : rules(new FakeRules) {}
 FakePolicy2::~FakePolicy2() { rules->Release(); }
-HRESULT FakePolicy2::get_Rules(INetFwRules** out) {
-  return rulesFail ? E_ACCESSDENIED : HandOut(rules, out);
-}
+HRESULT FakePolicy2::get_Rules(INetFwRules** out) { return rulesFail ? E_ACCESSDENIED : HandOut(rules, out); }
 
 HRESULT FakeApplication::put_ProcessImageFileName(BSTR value) {
   image = value;

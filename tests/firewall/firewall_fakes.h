@@ -11,8 +11,11 @@
 class FakeRule : public StubINetFwRule {
  public:
   FakeRule(const wchar_t* name, const wchar_t* application, long profiles)
-      : name(name ? name : L""), application(application ? application : L""),
-        profiles(profiles), nameReadable(name != nullptr), applicationReadable(application != nullptr) {}
+      : name(name ? name : L""),
+        application(application ? application : L""),
+        profiles(profiles),
+        nameReadable(name != nullptr),
+        applicationReadable(application != nullptr) {}
 
   HRESULT STDMETHODCALLTYPE get_Name(BSTR* out) override;
   HRESULT STDMETHODCALLTYPE get_ApplicationName(BSTR* out) override;
@@ -31,8 +34,8 @@ class FakeRule : public StubINetFwRule {
   long direction = 0, action = 0, protocol = 0, profiles = 0;
   VARIANT_BOOL enabled = 0, edgeTraversal = 0;
   bool nameReadable, applicationReadable;
-  std::string puts;         // "Name,Description,..." in call order
-  std::string failingPut;   // a property whose put fails
+  std::string puts;        // "Name,Description,..." in call order
+  std::string failingPut;  // a property whose put fails
 
  private:
   HRESULT Put(const char* property);

@@ -35,9 +35,10 @@ TEST_F(FirewallTest, FreshPolicyGetsInboundTcpAndUdpRules) {
   const long protocols[] = {6, 17};
   for (size_t i = 0; i < 2; ++i) {
     const FakeRule& rule = *added()[i];
-    EXPECT_EQ("Name,Description,ApplicationName,Direction,Action,Protocol,Profiles,Enabled,"
-              "EdgeTraversal",
-              rule.puts);
+    EXPECT_EQ(
+        "Name,Description,ApplicationName,Direction,Action,Protocol,Profiles,Enabled,"
+        "EdgeTraversal",
+        rule.puts);
     EXPECT_EQ(L"Quillrun", rule.name);
     EXPECT_EQ(L"Quillrun", rule.description);
     EXPECT_EQ(kPath, rule.application);
@@ -72,8 +73,7 @@ TEST_P(FirewallMatchTest, AddsRulesOnlyWithoutAMatch) {
       AddExisting(rule.name, rule.application, rule.profiles);
     }
   }
-  EXPECT_EQ(static_cast<int>(GetParam().rulesAdded == 0),
-            FindFirewallRule(com_->policy2, kPath));
+  EXPECT_EQ(static_cast<int>(GetParam().rulesAdded == 0), FindFirewallRule(com_->policy2, kPath));
   EXPECT_TRUE(RegisterFirewallRules(kPath, *com_));
   EXPECT_EQ(GetParam().rulesAdded, added().size());
 }
@@ -82,18 +82,17 @@ const wchar_t kUpperPath[] = L"C:\\Games\\Quillrun\\Quillrun.exe";
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, FirewallMatchTest,
-    ::testing::Values(
-        MatchCase{"private rule exists", {{L"Quillrun", kPath, 2}}, 0},
-        MatchCase{"all profiles", {{L"Quillrun", kPath, 7}}, 0},
-        MatchCase{"public only does not count", {{L"Quillrun", kPath, 4}}, 2},
-        MatchCase{"path in another case", {{L"Quillrun", kUpperPath, 2}}, 2},
-        MatchCase{"name in another case", {{L"quillrun", kPath, 2}}, 2},
-        MatchCase{"other rules first", {{L"Other", kPath, 2}, {L"Quillrun", kPath, 2}}, 0},
-        MatchCase{"unreadable name skipped", {{nullptr, kPath, 2}, {L"Quillrun", kPath, 2}}, 0},
-        MatchCase{"unreadable path skipped", {{L"Quillrun", nullptr, 2}}, 2},
-        MatchCase{"non-rule item ends the walk",
-                  {{L"<not a rule>", nullptr, 0}, {L"Quillrun", kPath, 2}},
-                  2}),
+    ::testing::Values(MatchCase{"private rule exists", {{L"Quillrun", kPath, 2}}, 0},
+                      MatchCase{"all profiles", {{L"Quillrun", kPath, 7}}, 0},
+                      MatchCase{"public only does not count", {{L"Quillrun", kPath, 4}}, 2},
+                      MatchCase{"path in another case", {{L"Quillrun", kUpperPath, 2}}, 2},
+                      MatchCase{"name in another case", {{L"quillrun", kPath, 2}}, 2},
+                      MatchCase{"other rules first", {{L"Other", kPath, 2}, {L"Quillrun", kPath, 2}}, 0},
+                      MatchCase{"unreadable name skipped", {{nullptr, kPath, 2}, {L"Quillrun", kPath, 2}}, 0},
+                      MatchCase{"unreadable path skipped", {{L"Quillrun", nullptr, 2}}, 2},
+                      MatchCase{"non-rule item ends the walk",
+                                {{L"<not a rule>", nullptr, 0}, {L"Quillrun", kPath, 2}},
+                                2}),
     [](const ::testing::TestParamInfo<MatchCase>& info) {
       std::string name;
       for (const char* c = info.param.what; *c; ++c) name += isalnum(*c) ? *c : '_';
@@ -123,8 +122,7 @@ TEST_F(FirewallTest, FailedPropertyStopsTheRuleBeforeAdd) {
   com_->failingRulePut = "Protocol";
   EXPECT_FALSE(AddFirewallRule(com_->policy2, kPath, 6, *com_));
   ASSERT_EQ(1u, com_->createdRules.size());
-  EXPECT_EQ("Name,Description,ApplicationName,Direction,Action,Protocol",
-            com_->createdRules[0]->puts);
+  EXPECT_EQ("Name,Description,ApplicationName,Direction,Action,Protocol", com_->createdRules[0]->puts);
   EXPECT_TRUE(added().empty());
 }
 
