@@ -196,7 +196,13 @@ bool AddFirewallAuthorizedApplication(const wchar_t* path, FirewallComFactory& c
 
 std::wstring FirewallRulePath(const wchar_t* exePath) {
   std::wstring path;
-  for (const wchar_t* c = exePath; *c; ++c) {
+  const wchar_t* c = exePath;
+  // A network path's leading pair is part of the path, not a doubled separator.
+  if (c[0] == L'\\' && c[1] == L'\\' && c[2] != L'\\') {
+    path = L"\\\\";
+    c += 2;
+  }
+  for (; *c; ++c) {
     if (*c == L'\\' && c[1] == L'\\') continue;
     path += (*c >= L'A' && *c <= L'Z') ? static_cast<wchar_t>(*c - L'A' + L'a') : *c;
   }

@@ -36,8 +36,9 @@ bool AddFirewallRule(INetFwPolicy2* policy, const wchar_t* path, long protocol,
 bool AddFirewallAuthorizedApplication(const wchar_t* path, FirewallComFactory& com = SystemFirewallCom());
 
 // The entry point's part: the rule path is the executable's path lower-cased
-// (A to Z) with every doubled backslash reduced to one; class 2 (Vista, 7)
-// takes the rule path, every other class the authorized application.
+// (A to Z) with every doubled backslash reduced to one (a network path's
+// leading pair stays); class 2 (Vista, 7) takes the rule path, every other
+// class the authorized application.
 std::wstring FirewallRulePath(const wchar_t* exePath);
 void RegisterWithFirewall(const wchar_t* exePath, int windowsVersionClass,
                           FirewallComFactory& com = SystemFirewallCom());

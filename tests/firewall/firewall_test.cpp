@@ -164,8 +164,8 @@ TEST(FirewallRulePathTest, LowerCasesAsciiAndCollapsesDoubledBackslashes) {
   EXPECT_EQ(L"c:\\program files\\quillrun\\quillrun.exe",
             FirewallRulePath(L"C:\\Program Files\\Quillrun\\Quillrun.EXE"));
   EXPECT_EQ(L"c:\\a\\b.exe", FirewallRulePath(L"C:\\\\A\\\\B.exe"));
-  // Taken character by character, so a share's leading pair collapses too.
-  EXPECT_EQ(L"\\server\\x.exe", FirewallRulePath(L"\\\\Server\\X.exe"));
+  // A network path keeps its leading pair; later doubles still collapse.
+  EXPECT_EQ(L"\\\\server\\x.exe", FirewallRulePath(L"\\\\Server\\\\X.exe"));
   EXPECT_EQ(L"c:\\\u00c4\\x.exe", FirewallRulePath(L"C:\\\u00c4\\X.exe"));
 }
 
