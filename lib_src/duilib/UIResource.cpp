@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "common/logger.h"
+#include "lib_src/duilib/UIFile.h"
 #include "lib_src/duilib/UIZip.h"
 
 namespace DuiLib {
@@ -24,23 +25,6 @@ SourceState& State() {
 Logger& Log() {
   static Logger log("DuiLib");
   return log;
-}
-
-bool ReadDiskFile(const std::wstring& path, std::string& bytes) {
-  HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  const DWORD size = ::GetFileSize(file, nullptr);
-  std::string content;
-  bool ok = size != INVALID_FILE_SIZE;
-  if (ok && size > 0) {
-    content.resize(size);
-    DWORD read = 0;
-    ok = ::ReadFile(file, &content[0], size, &read, nullptr) && read == size;
-  }
-  ::CloseHandle(file);
-  if (ok) bytes = std::move(content);
-  return ok;
 }
 
 }  // namespace
@@ -79,12 +63,12 @@ const std::wstring& CResourceSource::GetResourceZip() { return State().zipName; 
 
 bool CResourceSource::ReadFile(const std::wstring& name, std::string& bytes) {
   SourceState& state = State();
-  if (IsAbsolutePath(name)) return ReadDiskFile(name, bytes);
+  if (IsAbsolutePath(name)) return ReadWholeFile(name, bytes);
   bool ok = false;
   if (!state.zipName.empty()) {
     ok = state.zip && state.zip->Read(name, bytes);
   } else {
-    ok = ReadDiskFile(state.path + name, bytes);
+    ok = ReadWholeFile(state.path + name, bytes);
   }
   if (!ok) Log().LogE(L"[CResourceSource] cannot read skin file %s", name.c_str());
   return ok;

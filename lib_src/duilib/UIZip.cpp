@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "common/logger.h"
+#include "lib_src/duilib/UIFile.h"
 #include "lib_src/duilib/UIText.h"
 
 namespace DuiLib {
@@ -70,24 +71,10 @@ std::string ZipArchive::NormalizeName(const std::wstring& name) {
 
 bool ZipArchive::OpenFile(const std::wstring& path) {
   m_open = false;
-  HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    const DWORD error = ::GetLastError();
-    ZipLog().LogE(L"[ZipArchive] CreateFileW failed err=%u path=%s", error, path.c_str());
-    return false;
-  }
   std::string bytes;
-  const DWORD size = ::GetFileSize(file, nullptr);
-  bool ok = size != INVALID_FILE_SIZE;
-  if (ok && size > 0) {
-    bytes.resize(size);
-    DWORD read = 0;
-    ok = ::ReadFile(file, &bytes[0], size, &read, nullptr) && read == size;
-  }
-  ::CloseHandle(file);
-  if (!ok) {
-    ZipLog().LogE(L"[ZipArchive] cannot read %s", path.c_str());
+  if (!ReadWholeFile(path, bytes)) {
+    const DWORD error = ::GetLastError();
+    ZipLog().LogE(L"[ZipArchive] cannot read %s (err=%u)", path.c_str(), error);
     return false;
   }
   return Open(std::move(bytes));
