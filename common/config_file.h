@@ -1,0 +1,17 @@
+// Whole-file reads and writes of the settings files, plain or through the
+// file cipher. Writes replace the file in one step: a crash or a full disk
+// during a save leaves the old file in place.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The 16 key bytes of the settings-file cipher (a build setting).
+const uint8_t* GetFileCipherKey();
+
+// False when the file cannot be opened or read, or fails to decipher.
+// An empty file reads as an empty text, enciphered or not.
+bool ReadConfigFileText(const std::wstring& path, bool enciphered, std::string& out);
+
+// False when the file cannot be written; the previous file is then kept.
+bool WriteConfigFileText(const std::wstring& path, const std::string& text, bool enciphered);
