@@ -9,21 +9,22 @@
 #include "common/logger.h"
 #include "common/scoped_handle.h"
 #include "common/tea_cipher.h"
+#include "common/text_convert.h"
 
 static_assert(sizeof(kFileCipherKeyText) > kTeaKeyBytes, "the cipher key text is too short");
 
 namespace {
 
 bool ReadWholeFile(const std::wstring& path, std::string& out) {
-  ScopedHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  ScopedHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.valid()) return false;
   LARGE_INTEGER size;
   if (!GetFileSizeEx(file.get(), &size) || size.QuadPart > 0x7FFFFFF0) return false;
   std::string data(size_t(size.QuadPart), '\0');
   DWORD read = 0;
-  if (!data.empty() && (!ReadFile(file.get(), &data[0], DWORD(data.size()), &read, nullptr) ||
-                        read != data.size())) {
+  if (!data.empty() &&
+      (!ReadFile(file.get(), &data[0], DWORD(data.size()), &read, nullptr) || read != data.size())) {
     return false;
   }
   out.swap(data);
@@ -33,8 +34,7 @@ bool ReadWholeFile(const std::wstring& path, std::string& out) {
 bool WriteAll(HANDLE file, const std::string& bytes) {
   DWORD written = 0;
   if (bytes.empty()) return true;
-  return WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr) &&
-         written == bytes.size();
+  return WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr) && written == bytes.size();
 }
 
 // Writes a sibling file and moves it over the target, so readers see either
@@ -42,26 +42,25 @@ bool WriteAll(HANDLE file, const std::string& bytes) {
 bool ReplaceFileContents(const std::wstring& path, const std::string& bytes) {
   const std::wstring temp = path + L".saving";
   {
-    ScopedHandle file(CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    ScopedHandle file(
+        CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) {
       DWORD error = GetLastError();
-      LogMsg(kLogE, "ConfigFile", "cannot create the new settings file, error %lu", error);
+      LogMsg(kLogE, "ConfigFile", "cannot create %s, error %lu", WideToUtf8(temp.c_str()).c_str(), error);
       return false;
     }
     if (!WriteAll(file.get(), bytes) || !FlushFileBuffers(file.get())) {
       DWORD error = GetLastError();
       file.Reset();
       DeleteFileW(temp.c_str());
-      LogMsg(kLogE, "ConfigFile", "cannot write the new settings file, error %lu", error);
+      LogMsg(kLogE, "ConfigFile", "cannot write %s, error %lu", WideToUtf8(temp.c_str()).c_str(), error);
       return false;
     }
   }
-  if (!MoveFileExW(temp.c_str(), path.c_str(),
-                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+  if (!MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     DWORD error = GetLastError();
     DeleteFileW(temp.c_str());
-    LogMsg(kLogE, "ConfigFile", "cannot replace the settings file, error %lu", error);
+    LogMsg(kLogE, "ConfigFile", "cannot replace %s, error %lu", WideToUtf8(path.c_str()).c_str(), error);
     return false;
   }
   return true;
@@ -93,8 +92,8 @@ bool WriteConfigFileText(const std::wstring& path, const std::string& text, bool
   if (text.size() > 0x7FFFFF00) return false;
   std::string cipher(text.size() + 20, '\0');
   int32_t size = 0;
-  TeaEncrypt(reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()),
-             GetFileCipherKey(), reinterpret_cast<uint8_t*>(&cipher[0]), &size);
+  TeaEncrypt(reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()), GetFileCipherKey(),
+             reinterpret_cast<uint8_t*>(&cipher[0]), &size);
   cipher.resize(size_t(size));
   return ReplaceFileContents(path, cipher);
 }

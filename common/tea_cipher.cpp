@@ -97,13 +97,12 @@ int32_t TeaEncryptedSize(int32_t size) {
   return size + 10 + pad;
 }
 
-void TeaEncrypt(const uint8_t* in, int32_t size, const uint8_t key[16], uint8_t* out,
-                int32_t* outSize) {
+void TeaEncrypt(const uint8_t* in, int32_t size, const uint8_t key[16], uint8_t* out, int32_t* outSize) {
   TeaEncryptWith(in, size, key, out, outSize, RandByte, nullptr);
 }
 
-void TeaEncryptWith(const uint8_t* in, int32_t size, const uint8_t key[16], uint8_t* out,
-                    int32_t* outSize, TeaRandomByte nextByte, void* context) {
+void TeaEncryptWith(const uint8_t* in, int32_t size, const uint8_t key[16], uint8_t* out, int32_t* outSize,
+                    TeaRandomByte nextByte, void* context) {
   if (size < 0) {
     *outSize = 0;
     return;
@@ -117,8 +116,7 @@ void TeaEncryptWith(const uint8_t* in, int32_t size, const uint8_t key[16], uint
   *outSize = chain.written();
 }
 
-bool TeaDecrypt(const uint8_t* in, int32_t size, const uint8_t key[16], uint8_t* out,
-                int32_t* inOutSize) {
+bool TeaDecrypt(const uint8_t* in, int32_t size, const uint8_t key[16], uint8_t* out, int32_t* inOutSize) {
   if (size < 16 || size % 8 != 0) return false;
   uint8_t input[8];  // X(i): the TEA input of the current block
   TeaDecryptBlock(in, key, input);

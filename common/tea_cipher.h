@@ -16,17 +16,15 @@ int32_t TeaEncryptedSize(int32_t size);
 
 // `out` needs room for size + 17 bytes; *outSize receives the bytes written
 // (0 for a negative size). Random bytes come from rand() on this thread.
-void TeaEncrypt(const uint8_t* in, int32_t size, const uint8_t key[16], uint8_t* out,
-                int32_t* outSize);
+void TeaEncrypt(const uint8_t* in, int32_t size, const uint8_t key[16], uint8_t* out, int32_t* outSize);
 
 // Same, with the random bytes (header, pad, salt) taken from `nextByte`.
 using TeaRandomByte = uint8_t (*)(void* context);
-void TeaEncryptWith(const uint8_t* in, int32_t size, const uint8_t key[16], uint8_t* out,
-                    int32_t* outSize, TeaRandomByte nextByte, void* context);
+void TeaEncryptWith(const uint8_t* in, int32_t size, const uint8_t key[16], uint8_t* out, int32_t* outSize,
+                    TeaRandomByte nextByte, void* context);
 
 // *inOutSize holds the capacity of `out` on entry and the text's length on
 // return once the header was read. False for a length that is not a
 // multiple of 8 or below 16, a pad that leaves no room for the text, a text
 // larger than the capacity, or trailing bytes that are not zero.
-bool TeaDecrypt(const uint8_t* in, int32_t size, const uint8_t key[16], uint8_t* out,
-                int32_t* inOutSize);
+bool TeaDecrypt(const uint8_t* in, int32_t size, const uint8_t key[16], uint8_t* out, int32_t* inOutSize);

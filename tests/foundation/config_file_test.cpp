@@ -71,8 +71,8 @@ TEST(ConfigFileTest, ReportsWriteFailuresAndKeepsTheOldFile) {
   // A reader that holds the file without delete sharing blocks the replace.
   std::wstring locked = dir.File(L"locked.xml");
   ASSERT_TRUE(WriteBytes(locked, "old"));
-  HANDLE reader = CreateFileW(locked.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE reader = CreateFileW(locked.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(reader, INVALID_HANDLE_VALUE);
   EXPECT_FALSE(WriteConfigFileText(locked, kXml, false));
   CloseHandle(reader);

@@ -28,8 +28,7 @@ uint8_t CountingByte(void* context) { return (*static_cast<uint8_t*>(context))++
 std::vector<uint8_t> Encrypt(const std::string& text, const uint8_t* key) {
   std::vector<uint8_t> out(text.size() + 17);
   int32_t size = -1;
-  TeaEncrypt(reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()), key, out.data(),
-             &size);
+  TeaEncrypt(reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()), key, out.data(), &size);
   out.resize(size_t(size));
   return out;
 }
@@ -38,8 +37,8 @@ bool Decrypt(const std::vector<uint8_t>& cipher, const uint8_t* key, std::string
              int32_t capacity = 4096) {
   text.assign(size_t(capacity), '\0');
   int32_t size = capacity;
-  bool ok = TeaDecrypt(cipher.data(), int32_t(cipher.size()), key,
-                       reinterpret_cast<uint8_t*>(&text[0]), &size);
+  bool ok =
+      TeaDecrypt(cipher.data(), int32_t(cipher.size()), key, reinterpret_cast<uint8_t*>(&text[0]), &size);
   text.resize(size_t(size));
   return ok;
 }
@@ -72,8 +71,8 @@ TEST(TeaCipherTest, StreamMatchesKnownAnswersWithFixedSalt) {
     std::vector<uint8_t> out(c.text.size() + 17);
     int32_t size = 0;
     uint8_t next = 0xA7;
-    TeaEncryptWith(reinterpret_cast<const uint8_t*>(c.text.data()), int32_t(c.text.size()), kKey,
-                   out.data(), &size, CountingByte, &next);
+    TeaEncryptWith(reinterpret_cast<const uint8_t*>(c.text.data()), int32_t(c.text.size()), kKey, out.data(),
+                   &size, CountingByte, &next);
     EXPECT_EQ(Hex(out.data(), size_t(size)), c.cipher) << c.text;
     out.resize(size_t(size));
     std::string back;
