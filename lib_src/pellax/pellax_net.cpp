@@ -43,6 +43,8 @@ bool RefuseArguments(const PellaxMeta* meta, PellaxBuffer* net, PellaxBuffer* ho
   return false;
 }
 
+struct TextKind;
+
 class Walker {
  public:
   explicit Walker(bool packing) : packing_(packing) {}
@@ -63,12 +65,11 @@ class Walker {
   void ZeroSizeTarget(Frame& f, const Entry& e);
   void SetupSize(Frame& n, const Meta& own, const Entry* via, const Frame* parent);
   int32_t PushNested(Frame& f, const Entry& e, int32_t count, char* addr, char* host_end);
-  int32_t PackScalars(Frame& f, const Entry& e, int32_t count, char* addr, char* host_end);
-  int32_t UnpackScalars(Frame& f, const Entry& e, int32_t count, char* addr, char* host_end);
-  int32_t PackStrings(Frame& f, const Entry& e, int32_t count, char* addr, char* host_end);
-  int32_t UnpackStrings(Frame& f, const Entry& e, int32_t count, char* addr, char* host_end);
-  int32_t PackWStrings(Frame& f, const Entry& e, int32_t count, char* addr, char* host_end);
-  int32_t UnpackWStrings(Frame& f, const Entry& e, int32_t count, char* addr, char* host_end);
+  int32_t CopyScalars(Frame& f, const Entry& e, int32_t count, char* addr, char* host_end);
+  int32_t PackTexts(Frame& f, const Entry& e, int32_t count, char* addr, char* host_end,
+                    const TextKind& kind);
+  int32_t UnpackTexts(Frame& f, const Entry& e, int32_t count, char* addr, char* host_end,
+                      const TextKind& kind);
   int32_t SetDefault(Frame& f, const Entry& e, int32_t count, char* addr, char* host_end);
 
   // Failure helpers: each writes its text and returns the code.
@@ -325,7 +326,8 @@ int32_t Walker::PushNested(Frame& f, const Entry& e, int32_t count, char* addr,
   return 0;
 }
 
-int32_t Walker::PackScalars(Frame& f, const Entry& e, int32_t count, char* addr,
+// Scalars travel element by element at their net unit, big-endian.
+int32_t Walker::CopyScalars(Frame& f, const Entry& e, int32_t count, char* addr,
                             char* host_end) {
   const int host_unit = e.host_unit();
   const int net_unit = e.net_unit();
@@ -339,101 +341,58 @@ int32_t Walker::PackScalars(Frame& f, const Entry& e, int32_t count, char* addr,
     return CopyFailed(PELLAX_ERR_NET_SHORT, f, e);
   }
   if (net_unit == 1 && host_unit == 1) {
-    memcpy(w_.net_pos, addr, count);
+    memcpy(packing_ ? w_.net_pos : addr, packing_ ? addr : w_.net_pos, count);
   } else {
     for (int32_t i = 0; i < count; ++i) {
-      CopySwapped(w_.net_pos + i * net_unit, addr + i * host_unit, net_unit);
+      char* net = w_.net_pos + i * net_unit;
+      char* host = addr + i * host_unit;
+      CopySwapped(packing_ ? net : host, packing_ ? host : net, net_unit);
     }
   }
   w_.net_pos += count * net_unit;
   return 0;
 }
 
-int32_t Walker::UnpackScalars(Frame& f, const Entry& e, int32_t count, char* addr,
-                              char* host_end) {
-  const int host_unit = e.host_unit();
-  const int net_unit = e.net_unit();
-  if (!HostFits(addr, static_cast<int64_t>(count) * host_unit, host_end)) {
-    return HostShort(f, e, addr, host_end, host_unit, count);
+// The two text kinds: bytes ending in a NUL byte, or 16-bit characters
+// ending in a 0 character.
+struct TextKind {
+  bool wide;
+  const char* name;
+  const char* null_name;
+  int64_t min_length;
+};
+
+const TextKind kString{false, "string", "null_char", 1};
+const TextKind kWString{true, "wstring", "null_wchar", 2};
+
+// Bytes of the text and its terminator within `room`, or -1 without one.
+int64_t TerminatedLength(const char* text, int64_t room, bool wide) {
+  if (!wide) {
+    const char* nul = static_cast<const char*>(memchr(text, 0, static_cast<size_t>(room)));
+    return nul == nullptr ? -1 : nul - text + 1;
   }
-  if (!HostFits(w_.net_pos, static_cast<int64_t>(count) * net_unit, w_.net_end)) {
-    AppendError("; net-buffer NOT enough: net_start<%p> net_end<%p> unit_size<%u> count<%d>",
-                static_cast<void*>(w_.net_pos), static_cast<void*>(w_.net_end),
-                static_cast<unsigned>(net_unit), count);
-    return CopyFailed(PELLAX_ERR_NET_SHORT, f, e);
+  for (int64_t at = 0; at + 2 <= room; at += 2) {
+    if (text[at] == 0 && text[at + 1] == 0) return at + 2;
   }
-  if (net_unit == 1 && host_unit == 1) {
-    memcpy(addr, w_.net_pos, count);
-  } else {
-    for (int32_t i = 0; i < count; ++i) {
-      CopySwapped(addr + i * host_unit, w_.net_pos + i * net_unit, net_unit);
-    }
-  }
-  w_.net_pos += count * net_unit;
-  return 0;
+  return -1;
 }
 
-int32_t Walker::PackStrings(Frame& f, const Entry& e, int32_t count, char* addr,
-                            char* host_end) {
+int32_t Walker::PackTexts(Frame& f, const Entry& e, int32_t count, char* addr, char* host_end,
+                          const TextKind& kind) {
   const int width = e.size_width();
   const int32_t custom = e.custom_size();
   for (int32_t i = 0; i < count; ++i) {
     const int64_t capacity = custom > 0 ? custom : host_end - addr;
     const int64_t room = std::min<int64_t>(capacity, host_end - addr);
     if (room <= 0) return HostShort(f, e, addr, host_end, custom, count - i);
-    const char* nul = static_cast<const char*>(memchr(addr, 0, static_cast<size_t>(room)));
-    if (nul == nullptr) {
+    const int64_t length = TerminatedLength(addr, room, kind.wide);
+    if (length < 0) {
       AppendError(
-          "; string length error: real_len<%d> available_len<%d> net_start<%p> net_end<%p> "
+          "; %s length error: real_len<%d> available_len<%d> net_start<%p> net_end<%p> "
           "custom_size<%u>",
-          static_cast<int>(room), static_cast<int>(room), static_cast<void*>(w_.net_pos),
-          static_cast<void*>(w_.net_end), static_cast<unsigned>(custom));
-      return CopyFailed(PELLAX_ERR_STRING, f, e);
-    }
-    const int64_t length = nul - addr + 1;
-    if (w_.net_end - w_.net_pos < width + length) {
-      AppendError("; net-buffer NOT enough: real_len<%d> sizeinfo_size<%u> net_start<%p> "
-                  "net_end<%p>",
-                  static_cast<int>(length), static_cast<unsigned>(width),
-                  static_cast<void*>(w_.net_pos), static_cast<void*>(w_.net_end));
-      return CopyFailed(PELLAX_ERR_NET_SHORT, f, e);
-    }
-    if (static_cast<uint64_t>(length) > SizeLimit(width)) {
-      AppendError("; sizeinfo numeric overflow: real_value<%d> value_limit<%u>",
-                  static_cast<int>(length), static_cast<unsigned>(SizeLimit(width)));
-      return CopyFailed(PELLAX_ERR_SIZEINFO_OVERFLOW, f, e);
-    }
-    WriteBigEndian(w_.net_pos, width, static_cast<uint64_t>(length));
-    memcpy(w_.net_pos + width, addr, static_cast<size_t>(length));
-    w_.net_pos += width + length;
-    addr += capacity;
-  }
-  return 0;
-}
-
-int32_t Walker::PackWStrings(Frame& f, const Entry& e, int32_t count, char* addr,
-                             char* host_end) {
-  const int width = e.size_width();
-  const int32_t custom = e.custom_size();
-  for (int32_t i = 0; i < count; ++i) {
-    const int64_t capacity = custom > 0 ? custom : host_end - addr;
-    const int64_t room = std::min<int64_t>(capacity, host_end - addr);
-    if (room <= 0) return HostShort(f, e, addr, host_end, custom, count - i);
-    int64_t chars = 0;
-    bool terminated = false;
-    for (; (chars + 1) * 2 <= room; ++chars) {
-      if (addr[chars * 2] == 0 && addr[chars * 2 + 1] == 0) {
-        terminated = true;
-        break;
-      }
-    }
-    const int64_t length = chars * 2 + 2;
-    if (!terminated || length > capacity) {
-      AppendError(
-          "; wstring length error: real_len<%d> available_len<%d> net_start<%p> net_end<%p> "
-          "custom_size<%u>",
-          static_cast<int>(length), static_cast<int>(room), static_cast<void*>(w_.net_pos),
-          static_cast<void*>(w_.net_end), static_cast<unsigned>(custom));
+          kind.name, static_cast<int>(room), static_cast<int>(room),
+          static_cast<void*>(w_.net_pos), static_cast<void*>(w_.net_end),
+          static_cast<unsigned>(custom));
       return CopyFailed(PELLAX_ERR_STRING, f, e);
     }
     if (w_.net_end - w_.net_pos < width + length) {
@@ -456,14 +415,14 @@ int32_t Walker::PackWStrings(Frame& f, const Entry& e, int32_t count, char* addr
   return 0;
 }
 
-// Reads a string's length field; -1 for values no string can have.
-int64_t ReadStringLength(const char* at, int width) {
+// Reads a text's length field; -1 for values no text can have.
+int64_t ReadTextLength(const char* at, int width) {
   const uint64_t raw = ReadBigEndian(at, width);
   return raw > 0x7FFFFFFFu ? -1 : static_cast<int64_t>(raw);
 }
 
-int32_t Walker::UnpackStrings(Frame& f, const Entry& e, int32_t count, char* addr,
-                              char* host_end) {
+int32_t Walker::UnpackTexts(Frame& f, const Entry& e, int32_t count, char* addr,
+                            char* host_end, const TextKind& kind) {
   const int width = e.size_width();
   const int32_t custom = e.custom_size();
   for (int32_t i = 0; i < count; ++i) {
@@ -473,12 +432,13 @@ int32_t Walker::UnpackStrings(Frame& f, const Entry& e, int32_t count, char* add
                   static_cast<unsigned>(width));
       return CopyFailed(PELLAX_ERR_NET_SHORT, f, e);
     }
-    const int64_t length = ReadStringLength(w_.net_pos, width);
-    if (length < 1) {
+    const int64_t length = ReadTextLength(w_.net_pos, width);
+    if (length < kind.min_length) {
       AppendError(
-          "; net-buffer string length error: expect length<%d> >= min_string_len<1>, "
-          "start<%p>, sizeinfo<%u>)",
-          static_cast<int>(ReadBigEndian(w_.net_pos, width)), static_cast<void*>(w_.net_pos),
+          "; net-buffer %s length error: expect length<%d> >= min_%s_len<%d>, start<%p>, "
+          "sizeinfo<%u>)",
+          kind.name, static_cast<int>(ReadBigEndian(w_.net_pos, width)), kind.name,
+          static_cast<int>(kind.min_length), static_cast<void*>(w_.net_pos),
           static_cast<unsigned>(width));
       return CopyFailed(PELLAX_ERR_NET_SHORT, f, e);
     }
@@ -494,75 +454,22 @@ int32_t Walker::UnpackStrings(Frame& f, const Entry& e, int32_t count, char* add
     const int64_t room = std::min<int64_t>(capacity, host_end - addr);
     if (length > room) {
       AppendError(
-          "; has NO sapce for string's null: length<%d> buffer_size<%d>, start<%p> end<%p> "
+          "; has NO sapce for %s's null: length<%d> buffer_size<%d>, start<%p> end<%p> "
           "custom_size<%u>)",
-          static_cast<int>(length), static_cast<int>(room), static_cast<void*>(addr),
+          kind.name, static_cast<int>(length), static_cast<int>(room), static_cast<void*>(addr),
           static_cast<void*>(host_end), static_cast<unsigned>(custom));
       return CopyFailed(PELLAX_ERR_STRING, f, e);
     }
     const char* text = w_.net_pos + width;
-    if (text[length - 1] != 0) {
-      AppendError(
-          "; string from net-buffer format error: expect last_char_of_string<%d> is "
-          "null_char<0>, net_start<%p> length<%d> sizeinfo<%u>",
-          static_cast<int>(text[length - 1]), static_cast<void*>(w_.net_pos),
-          static_cast<int>(length), static_cast<unsigned>(width));
-      return CopyFailed(PELLAX_ERR_STRING, f, e);
-    }
-    memcpy(addr, text, static_cast<size_t>(length));
-    w_.net_pos += width + length;
-    addr += capacity;
-  }
-  return 0;
-}
-
-int32_t Walker::UnpackWStrings(Frame& f, const Entry& e, int32_t count, char* addr,
-                               char* host_end) {
-  const int width = e.size_width();
-  const int32_t custom = e.custom_size();
-  for (int32_t i = 0; i < count; ++i) {
-    if (!(w_.net_end - w_.net_pos > width)) {
-      AppendError("; net-buffer NOT enough: expect end<%p> > (start<%p> + sizeinfo<%u>)",
-                  static_cast<void*>(w_.net_end), static_cast<void*>(w_.net_pos),
-                  static_cast<unsigned>(width));
-      return CopyFailed(PELLAX_ERR_NET_SHORT, f, e);
-    }
-    const int64_t length = ReadStringLength(w_.net_pos, width);
-    if (length < 2) {
-      AppendError(
-          "; net-buffer wstring length error: expect length<%d> >= min_wstring_len<2>, "
-          "start<%p>, sizeinfo<%u>)",
-          static_cast<int>(ReadBigEndian(w_.net_pos, width)), static_cast<void*>(w_.net_pos),
-          static_cast<unsigned>(width));
-      return CopyFailed(PELLAX_ERR_NET_SHORT, f, e);
-    }
-    if (w_.net_end - w_.net_pos < width + length) {
-      AppendError(
-          "; net-buffer NOT enough: expect (end<%p> - start<%p>) >= (length<%d> + "
-          "sizeinfo<%u>)",
-          static_cast<void*>(w_.net_end), static_cast<void*>(w_.net_pos),
-          static_cast<int>(length), static_cast<unsigned>(width));
-      return CopyFailed(PELLAX_ERR_NET_SHORT, f, e);
-    }
-    const int64_t capacity = custom > 0 ? custom : host_end - addr;
-    const int64_t room = std::min<int64_t>(capacity, host_end - addr);
-    if (length > room) {
-      AppendError(
-          "; has NO sapce for wstring's null: length<%d> buffer_size<%d>, start<%p> end<%p> "
-          "custom_size<%u>)",
-          static_cast<int>(length), static_cast<int>(room), static_cast<void*>(addr),
-          static_cast<void*>(host_end), static_cast<unsigned>(custom));
-      return CopyFailed(PELLAX_ERR_STRING, f, e);
-    }
-    const char* text = w_.net_pos + width;
-    uint16_t last;
-    memcpy(&last, text + length - 2, 2);
+    const int last = kind.wide ? static_cast<unsigned char>(text[length - 2]) |
+                                     static_cast<unsigned char>(text[length - 1]) << 8
+                               : text[length - 1];
     if (last != 0) {
       AppendError(
-          "; wstring from net-buffer format error: expect last_char_of_wstring<%hu> is "
-          "null_wchar<0>, net_start<%p> length<%d> sizeinfo<%u>",
-          last, static_cast<void*>(w_.net_pos), static_cast<int>(length),
-          static_cast<unsigned>(width));
+          "; %s from net-buffer format error: expect last_char_of_%s<%d> is %s<0>, "
+          "net_start<%p> length<%d> sizeinfo<%u>",
+          kind.name, kind.name, last, kind.null_name, static_cast<void*>(w_.net_pos),
+          static_cast<int>(length), static_cast<unsigned>(width));
       return CopyFailed(PELLAX_ERR_STRING, f, e);
     }
     memcpy(addr, text, static_cast<size_t>(length));
@@ -615,9 +522,9 @@ int32_t Walker::PackEntry(Frame& f, const Entry& e) {
   switch (e.type()) {
     case kTypeUnion:
     case kTypeStruct: return PushNested(f, e, count, addr, host_end);
-    case kTypeString: return PackStrings(f, e, count, addr, host_end);
-    case kTypeWString: return PackWStrings(f, e, count, addr, host_end);
-    default: return PackScalars(f, e, count, addr, host_end);
+    case kTypeString: return PackTexts(f, e, count, addr, host_end, kString);
+    case kTypeWString: return PackTexts(f, e, count, addr, host_end, kWString);
+    default: return CopyScalars(f, e, count, addr, host_end);
   }
 }
 
@@ -633,9 +540,9 @@ int32_t Walker::UnpackEntry(Frame& f, const Entry& e) {
   switch (e.type()) {
     case kTypeUnion:
     case kTypeStruct: return PushNested(f, e, count, addr, host_end);
-    case kTypeString: return UnpackStrings(f, e, count, addr, host_end);
-    case kTypeWString: return UnpackWStrings(f, e, count, addr, host_end);
-    default: return UnpackScalars(f, e, count, addr, host_end);
+    case kTypeString: return UnpackTexts(f, e, count, addr, host_end, kString);
+    case kTypeWString: return UnpackTexts(f, e, count, addr, host_end, kWString);
+    default: return CopyScalars(f, e, count, addr, host_end);
   }
 }
 

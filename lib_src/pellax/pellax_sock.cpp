@@ -97,6 +97,26 @@ int WaitFor(SOCKET s, bool for_read, int wait_ms, int* error) {
   return count;
 }
 
+// One receive or send after an optional wait: bytes moved, 0 for "not yet",
+// -1 failed wait, -2 failed transfer, -3 nothing moved (peer gone).
+int Transfer(SOCKET s, bool receiving, char* data, int length, int wait_ms) {
+  if (wait_ms != 0) {
+    int error = 0;
+    const int ready = WaitFor(s, receiving, wait_ms, &error);
+    if (ready == 0) return 0;
+    // An interrupted wait counts as "nothing yet" for a receive only.
+    if (ready < 0) return receiving && error == WSAEINTR ? 0 : -1;
+  }
+  const int moved = receiving ? recv(s, data, length, 0) : send(s, data, length, 0);
+  if (moved > 0) return moved;
+  if (moved == 0) return -3;
+  if (WSAGetLastError() == WSAEWOULDBLOCK) {
+    if (wait_ms != 0) Sleep(receiving ? kRecvBusySleepMs : kSendBusySleepMs);
+    return 0;
+  }
+  return -2;
+}
+
 }  // namespace
 
 int sock_open(const char* text, int wait_ms) {
@@ -120,39 +140,11 @@ int sock_open(const char* text, int wait_ms) {
 }
 
 int sock_recv(int sock, char* buffer, int size, int wait_ms) {
-  SOCKET s = static_cast<SOCKET>(sock);
-  if (wait_ms != 0) {
-    int error = 0;
-    int ready = WaitFor(s, true, wait_ms, &error);
-    if (ready == 0) return 0;
-    if (ready < 0) return error == WSAEINTR ? 0 : -1;
-  }
-  int received = recv(s, buffer, size, 0);
-  if (received > 0) return received;
-  if (received == 0) return -3;
-  if (WSAGetLastError() == WSAEWOULDBLOCK) {
-    if (wait_ms != 0) Sleep(kRecvBusySleepMs);
-    return 0;
-  }
-  return -2;
+  return Transfer(static_cast<SOCKET>(sock), true, buffer, size, wait_ms);
 }
 
 int sock_send(int sock, const char* data, int length, int wait_ms) {
-  SOCKET s = static_cast<SOCKET>(sock);
-  if (wait_ms != 0) {
-    int error = 0;
-    int ready = WaitFor(s, false, wait_ms, &error);
-    if (ready == 0) return 0;
-    if (ready < 0) return -1;
-  }
-  int sent = send(s, data, length, 0);
-  if (sent > 0) return sent;
-  if (sent == 0) return -3;
-  if (WSAGetLastError() == WSAEWOULDBLOCK) {
-    if (wait_ms != 0) Sleep(kSendBusySleepMs);
-    return 0;
-  }
-  return -2;
+  return Transfer(static_cast<SOCKET>(sock), false, const_cast<char*>(data), length, wait_ms);
 }
 
 int sock_close(int sock) { return closesocket(static_cast<SOCKET>(sock)); }

@@ -157,6 +157,29 @@ TEST(PellaxStrings, UnpackAcceptsLengthEqualToCapacityOnly) {
   }
 }
 
+TEST(PellaxStrings, WideTextsTravelWithTheirZeroCharacter) {
+  Wide w{};
+  w.Name[0] = 'h';
+  w.Name[1] = 'i';
+  w.After = 7;
+  PackResult r = PackMeta(FixtureMeta("Wide"), &w, sizeof w);
+  ASSERT_EQ(0, r.code) << pellax_error_text();
+  EXPECT_EQ("00 00 00 06 68 00 69 00 00 00 00 07", Hex(r.net));
+  Wide back{};
+  ASSERT_EQ(0, UnpackMeta(FixtureMeta("Wide"), &back, sizeof back, r.net).code);
+  EXPECT_EQ('i', back.Name[1]);
+  EXPECT_EQ(7, back.After);
+
+  Bytes one = HexBytes("00 00 00 01 00 00 07");
+  EXPECT_EQ(PELLAX_ERR_NET_SHORT, UnpackMeta(FixtureMeta("Wide"), &back, sizeof back, one).code);
+  Bytes unterminated = HexBytes("00 00 00 04 68 00 69 00 00 07");
+  EXPECT_EQ(PELLAX_ERR_STRING,
+            UnpackMeta(FixtureMeta("Wide"), &back, sizeof back, unterminated).code);
+  for (auto& c : w.Name) c = 'x';
+  EXPECT_EQ(PELLAX_ERR_STRING, PackMeta(FixtureMeta("Wide"), &w, sizeof w).code);
+  EXPECT_EQ(0, strncmp(pellax_error_text(), "; wstring length error", 22));
+}
+
 // --- versions -------------------------------------------------------------
 
 TEST(PellaxVersions, ReportFlagTravelsFromVersionEleven) {
