@@ -163,6 +163,73 @@ TEST(EngineFolderTest, IsPebrixBesideTheExecutable) {
   EXPECT_EQ(expected + L"\\PebrixProxy.dll", EngineHost(g_log, DefaultEngineFolder()).library_path());
 }
 
+std::vector<std::wstring>* g_logLines = nullptr;
+
+void CaptureLine(const wchar_t* line) {
+  if (g_logLines) g_logLines->push_back(line);
+}
+
+// The loader's own lines ("[T<thread>][StageBaseLog][<level>]<text>"), from
+// the debugger output that LogConfig.ini beside the test turns on.
+class LoaderLogTest : public EngineHostTest {
+ protected:
+  void SetUp() override {
+    EngineHostTest::SetUp();
+    g_logLines = &lines_;
+    SetDebugSinkForTest(&CaptureLine);
+    g_log.LogT(L"probe");
+    if (lines_.empty()) GTEST_SKIP() << "the logger writes nothing yet";
+    lines_.clear();
+  }
+  void TearDown() override {
+    SetDebugSinkForTest(nullptr);
+    g_logLines = nullptr;
+    EngineHostTest::TearDown();
+  }
+  // The messages with their level letter, "T:load down loader".
+  std::vector<std::wstring> Messages() const {
+    std::vector<std::wstring> messages;
+    const std::wstring marker = L"[StageBaseLog][";
+    for (std::wstring line : lines_) {
+      const size_t at = line.find(marker);
+      if (at == std::wstring::npos) continue;
+      if (!line.empty() && line.back() == L'\n') line.pop_back();
+      messages.push_back(line.substr(at + marker.size(), 1) + L":" +
+                         line.substr(at + marker.size() + 2));
+    }
+    return messages;
+  }
+  std::vector<std::wstring> lines_;
+};
+
+TEST_F(LoaderLogTest, MissingLibraryLogsThePathsAndTheError) {
+  const std::wstring folder = CurrentDir() + L"\\no_such_folder";
+  EngineHost host(g_log, folder);
+  EXPECT_FALSE(host.Load());
+  const std::vector<std::wstring> messages = Messages();
+  ASSERT_EQ(3u, messages.size());
+  EXPECT_EQ(L"T:load down loader", messages[0]);
+  EXPECT_EQ(L"T:download path info[" + folder + L"][" + folder + L"\\PebrixProxy.dll]", messages[1]);
+  EXPECT_EQ(0u, messages[2].find(L"E:load downloader module failed[")) << messages[2];
+}
+
+TEST_F(LoaderLogTest, EachLaterFailureAndTheHeldEngineHaveTheirLines) {
+  {
+    EngineHost host(g_log, CurrentDir() + L"\\engine_test_noexport");
+    host.Load();
+  }
+  SetPlan("set_work_path=fail\n");
+  EngineHost host(g_log, TestEngineFolder());
+  host.Load();
+  host.Load();
+  const std::vector<std::wstring> messages = Messages();
+  ASSERT_EQ(8u, messages.size());
+  EXPECT_EQ(L"E:get downloader_module function failed", messages[2]);
+  EXPECT_EQ(L"E:set downloader path failed", messages[5]);
+  EXPECT_EQ(L"T:load down loader", messages[6]);
+  EXPECT_EQ(L"T:downloader module handle exist", messages[7]);
+}
+
 TEST_F(EngineHostTest, MissingLibraryFailsToLoad) {
   EngineHost host(g_log, CurrentDir() + L"\\no_such_folder");
   EXPECT_FALSE(host.Load());
