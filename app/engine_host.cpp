@@ -55,6 +55,23 @@ bool EngineHost::Load() {
   return true;
 }
 
+int32_t EngineHost::StartSession(const SessionParams& params, PVPebrix::SessionEvent* sink,
+                                 int32_t limitKbps) {
+  const int32_t id = m_engine->CreateSession(&params);
+  if (id <= 0) return id;
+  m_engine->SetSessionEvent(id, sink);
+  m_engine->StartSession(id);
+  m_engine->SetSpeedLimit(id, limitKbps);
+  return id;
+}
+
+void EngineHost::StopAndDestroySession(int32_t sessionId, DWORD waitMs) {
+  if (!m_engine || sessionId <= 0) return;
+  m_engine->StopSession(sessionId);
+  if (waitMs > 0) Sleep(waitMs);
+  m_engine->DestroySession(sessionId);
+}
+
 void EngineHost::Unload(int32_t sessionId) {
   if (m_engine) {
     if (sessionId >= 0) m_engine->DestroySession(sessionId);

@@ -52,6 +52,15 @@ class EngineHost {
   // its work path was refused earlier.
   bool Load();
 
+  // Creates a session and, only when its id is greater than 0, connects the
+  // sink, starts it and applies the speed limit, in that order. Returns the
+  // id as the engine gave it; 0 or less is a failure. Needs a loaded engine.
+  int32_t StartSession(const SessionParams& params, PVPebrix::SessionEvent* sink, int32_t limitKbps);
+
+  // Stops the session, waits waitMs (the quit path waits 1000 ms, a retry
+  // none) and destroys it; ids of 0 or less are left alone.
+  void StopAndDestroySession(int32_t sessionId, DWORD waitMs);
+
   // Stage end: destroys the session when its id is not negative (0
   // included), releases the engine and frees the library.
   void Unload(int32_t sessionId);

@@ -194,8 +194,7 @@ class LoaderLogTest : public EngineHostTest {
       const size_t at = line.find(marker);
       if (at == std::wstring::npos) continue;
       if (!line.empty() && line.back() == L'\n') line.pop_back();
-      messages.push_back(line.substr(at + marker.size(), 1) + L":" +
-                         line.substr(at + marker.size() + 2));
+      messages.push_back(line.substr(at + marker.size(), 1) + L":" + line.substr(at + marker.size() + 2));
     }
     return messages;
   }
@@ -291,7 +290,12 @@ TEST_F(EngineHostTest, PlannedCreateSessionResultsComeBack) {
   FillSessionParams(settings, params.get());
   for (int32_t planned : {0, -1}) {
     SetPlan("create_session=" + std::to_string(planned) + "\n");
-    EXPECT_EQ(planned, host.engine()->CreateSession(params.get()));
+    ClearCallLog();
+    EXPECT_EQ(planned, host.StartSession(*params, nullptr, 0));
+    // A failed creation is followed by no other session call.
+    EXPECT_EQ(std::vector<std::string>{"CreateSession"}, CallNames());
+    host.StopAndDestroySession(planned, 0);
+    EXPECT_EQ(std::vector<std::string>{"CreateSession"}, CallNames());
   }
   SetPlan("");
   const int32_t id = host.engine()->CreateSession(params.get());

@@ -64,13 +64,8 @@ class EngineDownloadTest : public ::testing::Test {
     settings.repo_uri = RepoUri(repo);
     std::unique_ptr<SessionParams> params = NewSessionParams();
     EXPECT_TRUE(FillSessionParams(settings, params.get()));
-    PVPebrix::Engine* engine = host_->engine();
-    const int32_t id = engine->CreateSession(params.get());
+    const int32_t id = host_->StartSession(*params, &sink, limitKbps);
     params.reset();  // the engine must have copied what it needs
-    if (id <= 0) return id;
-    engine->SetSessionEvent(id, &sink);
-    engine->StartSession(id);
-    engine->SetSpeedLimit(id, limitKbps);
     return id;
   }
 
@@ -251,8 +246,7 @@ TEST_F(EngineDownloadTest, StopThenNewSessionResumesThePartialFile) {
     const int32_t id = Start("slow", dir, sink);
     ASSERT_GT(id, 0);
     ASSERT_TRUE(sink.WaitForBytes(200000, 20000));
-    engine()->StopSession(id);
-    engine()->DestroySession(id);
+    host_->StopAndDestroySession(id, 0);
     const size_t events = sink.event_count();
     Sleep(500);
     EXPECT_EQ(events, sink.event_count()) << "no callback after DestroySession";
