@@ -47,6 +47,10 @@ class Logger {
 void LogMsg(uint32_t flags, const char* module, const char* format, ...);
 Logger& GetDefaultLogger();
 
+// ORs the mask bit of each level letter (E T V D W C) in `letters` into
+// `mask`; other characters are ignored.
+void ParseLevelLetters(const wchar_t* letters, uint32_t* mask);
+
 // Test seam: receives every line that would go to the debugger, instead of
 // OutputDebugString (whose output a test cannot read under Wine). Null
 // restores the debugger.
