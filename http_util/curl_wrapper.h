@@ -3,9 +3,12 @@
 // queued, in which case the callback never runs.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "http_util/http_req.h"
+
+class i_service_data_report;
 
 namespace CurlWrapper {
 
@@ -13,6 +16,11 @@ using omra_kiv::http_util::HttpCallback;
 
 // A JSON POST; completes on the calling thread (call it on the UI thread).
 int PostJson(const std::string& url, const std::string& body, HttpCallback callback);
+
+// The data report, its body built from the completed report, posted to the
+// report endpoint. Callable from any thread; completes on the thread
+// GetMainThreadId recorded (none recorded yet: no completion).
+int ReportData(HttpCallback callback, std::shared_ptr<i_service_data_report> report);
 
 // A GET into a file; -1 for an empty URL (nothing created). Completes on the
 // calling thread.

@@ -2,14 +2,14 @@
 // and every thread that sends a report.
 #include "http_util/http_settings.h"
 
-#include "http_util/cs_lock.h"
+#include "bus/critical_section.h"
 
 namespace omra_kiv {
 namespace http_util {
 namespace {
 
 struct Settings {
-  CriticalSection lock;
+  critical_section lock;
   std::string reportUrl;
   std::string caFile;
 };
@@ -37,25 +37,25 @@ void SetReportEndpointHost(const std::string& authority) {
   std::string url;
   if (!authority.empty()) url = "http://" + WithDefaultPort(authority, kReportEndpointPort);
   Settings& settings = GetSettings();
-  ScopedLock hold(settings.lock);
+  scoped_lock hold(settings.lock);
   settings.reportUrl = url;
 }
 
 std::string GetReportEndpointUrl() {
   Settings& settings = GetSettings();
-  ScopedLock hold(settings.lock);
+  scoped_lock hold(settings.lock);
   return settings.reportUrl;
 }
 
 void SetCaFile(const std::string& utf8Path) {
   Settings& settings = GetSettings();
-  ScopedLock hold(settings.lock);
+  scoped_lock hold(settings.lock);
   settings.caFile = utf8Path;
 }
 
 std::string GetCaFile() {
   Settings& settings = GetSettings();
-  ScopedLock hold(settings.lock);
+  scoped_lock hold(settings.lock);
   return settings.caFile;
 }
 

@@ -6,3 +6,7 @@
 // The id of the thread that first called it (the UI thread, which calls it
 // during start-up); report completions are delivered to that thread.
 DWORD GetMainThreadId();
+
+// The id GetMainThreadId recorded, or 0 when nobody has called it yet;
+// records nothing.
+DWORD RecordedMainThreadId();

@@ -1,0 +1,25 @@
+// The hosts of the platform's services that "Quillrun.xml" names, and the
+// extra CA file. Each host setting is a host name or address, optionally
+// with ":port"; without one the service's fixed port is used.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct NetworkSettings {
+  std::string report_host;      // Quillrun\Network\ReportHost, HTTP port 8001
+  std::string short_link_host;  // Quillrun\Network\ShortLinkHost, HTTPS port 443
+  std::string qos_host;         // Quillrun\Network\QosHost, UDP port 8000
+  std::string ca_file;          // Quillrun\Network\CaFile, PEM, relative to the executable
+};
+
+constexpr uint16_t kQosServerPort = 8000;
+
+// "host:port" -> host and port; "host" -> host and `defaultPort`. False for
+// an empty host or a port that is no number from 1 to 65535.
+bool SplitHostPort(const std::string& authority, uint16_t defaultPort, std::string& host,
+                   uint16_t& port);
+
+// The settings as "Quillrun.xml" gives them; the CA file made absolute
+// (relative paths are taken beside the executable).
+NetworkSettings ReadNetworkSettings();
