@@ -11,8 +11,8 @@ struct cqos_handle;
 // record of the first one. Returns 0 with *handle set when that first server
 // is the queried one, else -1 with a text in error (at most size - 1
 // characters and a NUL) and no handle.
-int cqos_init(cqos_handle** handle, int32_t business_id, const char* address, uint16_t port,
-              char* error, int error_size);
+int cqos_init(cqos_handle** handle, int32_t business_id, const char* address, uint16_t port, char* error,
+              int error_size);
 // Closes the records' sockets, ends the use of Windows Sockets, frees the
 // handle and sets *handle to null. Returns 0.
 int cqos_destroy(cqos_handle** handle);

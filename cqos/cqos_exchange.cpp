@@ -111,9 +111,12 @@ int cqos_recv_pkg(cqos_handle* h, cqos_connd_state* record) {
   if (length <= 0) return -1;
   if (cqos_unpack_pkg(h, datagram.get(), length, pkg.get()) != 0) return -1;
   switch (pkg->Head.Cmd) {
-    case QOS_GET_RES: return cqos_on_get_res(h, record, *pkg);
-    case QOS_SPDTST_RES: return cqos_on_spdtst_res(h, record, *pkg);
-    default: return 0;
+    case QOS_GET_RES:
+      return cqos_on_get_res(h, record, *pkg);
+    case QOS_SPDTST_RES:
+      return cqos_on_spdtst_res(h, record, *pkg);
+    default:
+      return 0;
   }
 }
 

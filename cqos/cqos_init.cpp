@@ -51,8 +51,8 @@ int cqos_find_connd_by_ip(const cqos_handle* h, const char* address) {
   return -1;
 }
 
-int cqos_init(cqos_handle** handle, int32_t business_id, const char* address, uint16_t port,
-              char* error, int error_size) {
+int cqos_init(cqos_handle** handle, int32_t business_id, const char* address, uint16_t port, char* error,
+              int error_size) {
   cqos_handle* h = static_cast<cqos_handle*>(calloc(1, sizeof(cqos_handle)));
   if (h == nullptr) {
     WriteError(error, error_size, "calloc err");

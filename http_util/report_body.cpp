@@ -65,8 +65,7 @@ void PutSplit(int32_t* ints, int low_slot, uint64_t value) {
 
 // A piece is closed when it ends with "%7D" (any case) and at most white space.
 bool PieceIsClosed(const std::string& piece) {
-  static const std::regex closed(".*\\%7D(\\s+)?$",
-                                 std::regex::ECMAScript | std::regex::icase);
+  static const std::regex closed(".*\\%7D(\\s+)?$", std::regex::ECMAScript | std::regex::icase);
   return std::regex_match(piece, closed);
 }
 
@@ -98,8 +97,7 @@ void SanitizeReportText(std::string& text) {
   ReplaceAll(text, "\\", "%5C");
 }
 
-void BuildReportRecord(const i_service_data_report& report, uint64_t now_ns,
-                       QOSCSQosRep* record) {
+void BuildReportRecord(const i_service_data_report& report, uint64_t now_ns, QOSCSQosRep* record) {
   memset(record, 0, sizeof *record);
   record->QosID = kReportQosId;
   record->AppendDescFlag = QOS_APPEND_DESC_COMM;
@@ -118,8 +116,8 @@ void BuildReportRecord(const i_service_data_report& report, uint64_t now_ns,
       ParseDecimal(report.client_version, true, 0x7FFFFFFFFFFFFFFFull, &version)) {
     PutSplit(ints, kSlotVersionLow, static_cast<uint64_t>(version));
   }
-  const int taken = static_cast<int>(
-      std::min(report.int_list.size(), static_cast<size_t>(kReportIntListMax)));
+  const int taken =
+      static_cast<int>(std::min(report.int_list.size(), static_cast<size_t>(kReportIntListMax)));
   for (int i = 0; i < taken; ++i) ints[kFixedInts + i] = report.int_list[i];
   comm.IntNum = kFixedInts + taken;
 
@@ -141,8 +139,8 @@ std::string BuildCqosBody(const QOSCSQosRep& record) {
   desc["IntNum"] = comm.IntNum;
   desc["StrList"] = Json::Value(Json::arrayValue);
   for (int i = 0; i < strs; ++i) {
-    desc["StrList"].append(Json::Value(std::string(
-        comm.StrList[i], strnlen(comm.StrList[i], QOS_CS_ADINFO_STR_LEN))));
+    desc["StrList"].append(
+        Json::Value(std::string(comm.StrList[i], strnlen(comm.StrList[i], QOS_CS_ADINFO_STR_LEN))));
   }
   desc["StrNum"] = comm.StrNum;
   item["AppendDescFlag"] = QOS_APPEND_DESC_COMM;

@@ -22,8 +22,7 @@ void SanitizeReportText(std::string& text);
 
 // Fills the zeroed record from a report the reporter has completed;
 // `now_ns` is the monotonic clock in nanoseconds.
-void BuildReportRecord(const i_service_data_report& report, uint64_t now_ns,
-                       QOSCSQosRep* record);
+void BuildReportRecord(const i_service_data_report& report, uint64_t now_ns, QOSCSQosRep* record);
 
 // "cqos=" and the compact JSON of the QOS report packet holding the record.
 // The endpoint reads the JSON as it stands: no form encoding.

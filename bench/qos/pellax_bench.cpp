@@ -111,10 +111,8 @@ int main() {
   const double mb = net_length / 1e6;
   printf("pellax_bench: full QOS_GET_RES, %d net bytes, %u host bytes\n", net_length,
          static_cast<unsigned>(sizeof(QOSCSPkg)));
-  printf("  pellax_pack    %12.0f packets/s  %8.1f MB/s of net bytes\n", pack_rate,
-         pack_rate * mb);
-  printf("  pellax_unpack  %12.0f packets/s  %8.1f MB/s of net bytes\n", unpack_rate,
-         unpack_rate * mb);
+  printf("  pellax_pack    %12.0f packets/s  %8.1f MB/s of net bytes\n", pack_rate, pack_rate * mb);
+  printf("  pellax_unpack  %12.0f packets/s  %8.1f MB/s of net bytes\n", unpack_rate, unpack_rate * mb);
   printf("  memcpy         %12.0f packets/s  %8.1f MB/s\n", copy_rate, copy_rate * mb);
   return 0;
 }

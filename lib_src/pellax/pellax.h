@@ -38,8 +38,7 @@ const PellaxMeta* pellax_find_meta(const PellaxLib* lib, const char* name);
 
 // a_iVersion 0 (or above the meta's current version) means the current one.
 // Returns 0 or a negative PellaxError; see pellax_error_text().
-int pellax_pack(const PellaxMeta* a_pstMeta, PellaxBuffer* a_pstNet, PellaxBuffer* a_pstHost,
-                int a_iVersion);
+int pellax_pack(const PellaxMeta* a_pstMeta, PellaxBuffer* a_pstNet, PellaxBuffer* a_pstHost, int a_iVersion);
 // Note the order: host before net.
 int pellax_unpack(const PellaxMeta* a_pstMeta, PellaxBuffer* a_pstHost, PellaxBuffer* a_pstNet,
                   int a_iVersion);

@@ -82,8 +82,7 @@ enum TypeCode : int32_t {
 
 inline int32_t ReadI32(const unsigned char* p, int offset) {
   uint32_t v = static_cast<uint32_t>(p[offset]) | static_cast<uint32_t>(p[offset + 1]) << 8 |
-               static_cast<uint32_t>(p[offset + 2]) << 16 |
-               static_cast<uint32_t>(p[offset + 3]) << 24;
+               static_cast<uint32_t>(p[offset + 2]) << 16 | static_cast<uint32_t>(p[offset + 3]) << 24;
   return static_cast<int32_t>(v);
 }
 
@@ -148,9 +147,7 @@ struct Meta : Record {
   const char* entry_name(const Entry& e) const {
     return reinterpret_cast<const char*>(data_base() + e.I32(kEntryOffName));
   }
-  const unsigned char* default_value(const Entry& e) const {
-    return data_base() + e.default_offset();
-  }
+  const unsigned char* default_value(const Entry& e) const { return data_base() + e.default_offset(); }
 };
 
 }  // namespace pellax

@@ -14,9 +14,7 @@ bool HeaderRecognised(const unsigned char* lib) {
          static_cast<uint32_t>(ReadI32(lib, kLibOffWord)) == kLibHeaderWord;
 }
 
-Meta AsMeta(const PellaxMeta* meta) {
-  return Meta{{reinterpret_cast<const unsigned char*>(meta)}};
-}
+Meta AsMeta(const PellaxMeta* meta) { return Meta{{reinterpret_cast<const unsigned char*>(meta)}}; }
 
 }  // namespace
 
@@ -51,8 +49,6 @@ const char* pellax_meta_name(const PellaxMeta* meta) { return AsMeta(meta).name(
 
 int32_t pellax_meta_host_size(const PellaxMeta* meta) { return AsMeta(meta).host_size(); }
 
-int32_t pellax_meta_current_version(const PellaxMeta* meta) {
-  return AsMeta(meta).cur_version();
-}
+int32_t pellax_meta_current_version(const PellaxMeta* meta) { return AsMeta(meta).cur_version(); }
 
 int32_t pellax_meta_base_version(const PellaxMeta* meta) { return AsMeta(meta).base_version(); }

@@ -15,9 +15,7 @@
 namespace pellax {
 namespace {
 
-Meta AsMeta(const PellaxMeta* meta) {
-  return Meta{{reinterpret_cast<const unsigned char*>(meta)}};
-}
+Meta AsMeta(const PellaxMeta* meta) { return Meta{{reinterpret_cast<const unsigned char*>(meta)}}; }
 
 int32_t CutOff(const Meta& meta, int version) {
   return (version == 0 || version > meta.cur_version()) ? meta.cur_version() : version;
@@ -31,8 +29,7 @@ bool RefuseArguments(const PellaxMeta* meta, PellaxBuffer* net, PellaxBuffer* ho
         static_cast<const void*>(meta), static_cast<void*>(net), static_cast<void*>(host));
     return true;
   }
-  if (net->pszBuff == nullptr || net->iBuff <= 0 || host->pszBuff == nullptr ||
-      host->iBuff <= 0) {
+  if (net->pszBuff == nullptr || net->iBuff <= 0 || host->pszBuff == nullptr || host->iBuff <= 0) {
     AppendError(
         "; invalid parameters: a_pstNet->pszBuff<%p>==NULL or a_pstNet->iBuff<%u><=0 or "
         "a_pstHost->pszBuff<%p>==NULL or a_pstHost->iBuff<%u><=0",
@@ -74,8 +71,7 @@ class Walker {
 
   // Failure helpers: each writes its text and returns the code.
   int32_t CopyFailed(int32_t code, const Frame& f, const Entry& e);
-  int32_t HostShort(const Frame& f, const Entry& e, const char* at, const char* end, int unit,
-                    int32_t count);
+  int32_t HostShort(const Frame& f, const Entry& e, const char* at, const char* end, int unit, int32_t count);
   int32_t NextElementShort(const Frame& f);
   const char* FrameEntryName(const Frame& f) const {
     return f.via.p != nullptr ? f.meta.entry_name(f.via) : "";
@@ -86,16 +82,16 @@ class Walker {
 };
 
 int32_t Walker::CopyFailed(int32_t code, const Frame& f, const Entry& e) {
-  AppendError("; entry<%s> of meta<%s> %s:%d", f.meta.entry_name(e), f.meta.name(),
-              kNetSourcePath, packing_ ? kPackCopyLine : kUnpackCopyLine);
+  AppendError("; entry<%s> of meta<%s> %s:%d", f.meta.entry_name(e), f.meta.name(), kNetSourcePath,
+              packing_ ? kPackCopyLine : kUnpackCopyLine);
   return code;
 }
 
-int32_t Walker::HostShort(const Frame& f, const Entry& e, const char* at, const char* end,
-                          int unit, int32_t count) {
+int32_t Walker::HostShort(const Frame& f, const Entry& e, const char* at, const char* end, int unit,
+                          int32_t count) {
   AppendError("; host-buffer NOT enough: host_start<%p> host_end<%p> unit_size<%u> count<%d>",
-              static_cast<const void*>(at), static_cast<const void*>(end),
-              static_cast<unsigned>(unit), count);
+              static_cast<const void*>(at), static_cast<const void*>(end), static_cast<unsigned>(unit),
+              count);
   return CopyFailed(PELLAX_ERR_HOST_SHORT, f, e);
 }
 
@@ -104,14 +100,14 @@ int32_t Walker::NextElementShort(const Frame& f) {
     AppendError(
         "; net-buffer NOT enough: pszNetStart<%p> pszNetEnd<%p> entry<%s> meta<%s> "
         "unpacked_entry_count<%d>",
-        static_cast<void*>(w_.net_pos), static_cast<void*>(w_.net_end), FrameEntryName(f),
-        f.meta.name(), f.index);
+        static_cast<void*>(w_.net_pos), static_cast<void*>(w_.net_end), FrameEntryName(f), f.meta.name(),
+        f.index);
   } else {
     AppendError(
         "; net-buffer NOT enough: pszNetStart<%p> pszNetEnd<%p> sizeinfo<%d> entry<%s> "
         "meta<%s> unpacked_entry_count<%d>",
-        static_cast<void*>(f.net_start), static_cast<void*>(w_.net_end), f.size_width,
-        FrameEntryName(f), f.meta.name(), f.index);
+        static_cast<void*>(f.net_start), static_cast<void*>(w_.net_end), f.size_width, FrameEntryName(f),
+        f.meta.name(), f.index);
   }
   return PELLAX_ERR_NET_SHORT;
 }
@@ -162,16 +158,15 @@ int32_t Walker::StartElement() {
 int32_t Walker::FinishElement() {
   Frame& f = w_.top();
   if (f.size_kind != SizeKind::kNone) {
-    const bool in_net =
-        f.size_pos >= w_.net_begin && HostFits(f.size_pos, f.size_width, w_.net_end);
+    const bool in_net = f.size_pos >= w_.net_begin && HostFits(f.size_pos, f.size_width, w_.net_end);
     if (packing_) {
       uint64_t size = static_cast<uint64_t>(w_.net_pos - f.net_start);
       if (size > SizeLimit(f.size_width)) {
         AppendError(
             "; sizeinfo numeric overflow: real_value<%d> value_limit<%u> entry<%s> meta<%s> "
             "unpacked_entry_count<%d>",
-            static_cast<int>(size), static_cast<unsigned>(SizeLimit(f.size_width)),
-            FrameEntryName(f), f.meta.name(), f.index);
+            static_cast<int>(size), static_cast<unsigned>(SizeLimit(f.size_width)), FrameEntryName(f),
+            f.meta.name(), f.index);
         return PELLAX_ERR_SIZEINFO_OVERFLOW;
       }
       if (!in_net) return NextElementShort(f);
@@ -185,8 +180,8 @@ int32_t Walker::FinishElement() {
         AppendError(
             "; net-buffer NOT enough: pszNetStart<%p> pszNetEnd<%p> sizeinfo<%d> entry<%s> "
             "meta<%s> unpacked_entry_count<%d>",
-            static_cast<void*>(f.net_start), static_cast<void*>(w_.net_end),
-            static_cast<int>(size), FrameEntryName(f), f.meta.name(), f.index);
+            static_cast<void*>(f.net_start), static_cast<void*>(w_.net_end), static_cast<int>(size),
+            FrameEntryName(f), f.meta.name(), f.index);
         return PELLAX_ERR_NET_SHORT;
       }
       w_.net_pos = f.net_start + size;
@@ -237,8 +232,7 @@ int32_t Walker::EntryHost(Frame& f, const Entry& e, char** addr, char** host_end
 }
 
 void Walker::ZeroSizeTarget(Frame& f, const Entry& e) {
-  if (e.size_width() <= 0 || e.size_target() != kTargetInField ||
-      e.size_net_offset() >= e.net_offset()) {
+  if (e.size_width() <= 0 || e.size_target() != kTargetInField || e.size_net_offset() >= e.net_offset()) {
     return;
   }
   char* at = f.net_start + e.size_net_offset();
@@ -247,11 +241,10 @@ void Walker::ZeroSizeTarget(Frame& f, const Entry& e) {
   }
 }
 
-int32_t Walker::PushNested(Frame& f, const Entry& e, int32_t count, char* addr,
-                           char* host_end) {
+int32_t Walker::PushNested(Frame& f, const Entry& e, int32_t count, char* addr, char* host_end) {
   if (w_.depth >= PELLAX_MAX_DEPTH) {
-    AppendError("; meta<%s> is too complex, contains more than %d layers of children",
-                w_.top_meta_name(), PELLAX_MAX_DEPTH);
+    AppendError("; meta<%s> is too complex, contains more than %d layers of children", w_.top_meta_name(),
+                PELLAX_MAX_DEPTH);
     return PELLAX_ERR_TOO_DEEP;
   }
   const Meta nested = f.meta.nested(e);
@@ -308,8 +301,7 @@ int32_t Walker::PushNested(Frame& f, const Entry& e, int32_t count, char* addr,
       }
       WriteHostVersion(at, nested.indicator_width(), n.cutoff);
     } else if (HostFits(field, nested.indicator_width(), w_.net_end)) {
-      int32_t value =
-          static_cast<int32_t>(ReadBigEndian(field, nested.indicator_width()) & 0xFFFFFFFFu);
+      int32_t value = static_cast<int32_t>(ReadBigEndian(field, nested.indicator_width()) & 0xFFFFFFFFu);
       if (value != 0) n.cutoff = value;
     }
   }
@@ -327,8 +319,7 @@ int32_t Walker::PushNested(Frame& f, const Entry& e, int32_t count, char* addr,
 }
 
 // Scalars travel element by element at their net unit, big-endian.
-int32_t Walker::CopyScalars(Frame& f, const Entry& e, int32_t count, char* addr,
-                            char* host_end) {
+int32_t Walker::CopyScalars(Frame& f, const Entry& e, int32_t count, char* addr, char* host_end) {
   const int host_unit = e.host_unit();
   const int net_unit = e.net_unit();
   if (!HostFits(addr, static_cast<int64_t>(count) * host_unit, host_end)) {
@@ -390,21 +381,21 @@ int32_t Walker::PackTexts(Frame& f, const Entry& e, int32_t count, char* addr, c
       AppendError(
           "; %s length error: real_len<%d> available_len<%d> net_start<%p> net_end<%p> "
           "custom_size<%u>",
-          kind.name, static_cast<int>(room), static_cast<int>(room),
-          static_cast<void*>(w_.net_pos), static_cast<void*>(w_.net_end),
-          static_cast<unsigned>(custom));
+          kind.name, static_cast<int>(room), static_cast<int>(room), static_cast<void*>(w_.net_pos),
+          static_cast<void*>(w_.net_end), static_cast<unsigned>(custom));
       return CopyFailed(PELLAX_ERR_STRING, f, e);
     }
     if (w_.net_end - w_.net_pos < width + length) {
-      AppendError("; net-buffer NOT enough: real_len<%d> sizeinfo_size<%u> net_start<%p> "
-                  "net_end<%p>",
-                  static_cast<int>(length), static_cast<unsigned>(width),
-                  static_cast<void*>(w_.net_pos), static_cast<void*>(w_.net_end));
+      AppendError(
+          "; net-buffer NOT enough: real_len<%d> sizeinfo_size<%u> net_start<%p> "
+          "net_end<%p>",
+          static_cast<int>(length), static_cast<unsigned>(width), static_cast<void*>(w_.net_pos),
+          static_cast<void*>(w_.net_end));
       return CopyFailed(PELLAX_ERR_NET_SHORT, f, e);
     }
     if (static_cast<uint64_t>(length) > SizeLimit(width)) {
-      AppendError("; sizeinfo numeric overflow: real_value<%d> value_limit<%u>",
-                  static_cast<int>(length), static_cast<unsigned>(SizeLimit(width)));
+      AppendError("; sizeinfo numeric overflow: real_value<%d> value_limit<%u>", static_cast<int>(length),
+                  static_cast<unsigned>(SizeLimit(width)));
       return CopyFailed(PELLAX_ERR_SIZEINFO_OVERFLOW, f, e);
     }
     WriteBigEndian(w_.net_pos, width, static_cast<uint64_t>(length));
@@ -421,8 +412,8 @@ int64_t ReadTextLength(const char* at, int width) {
   return raw > 0x7FFFFFFFu ? -1 : static_cast<int64_t>(raw);
 }
 
-int32_t Walker::UnpackTexts(Frame& f, const Entry& e, int32_t count, char* addr,
-                            char* host_end, const TextKind& kind) {
+int32_t Walker::UnpackTexts(Frame& f, const Entry& e, int32_t count, char* addr, char* host_end,
+                            const TextKind& kind) {
   const int width = e.size_width();
   const int32_t custom = e.custom_size();
   for (int32_t i = 0; i < count; ++i) {
@@ -438,16 +429,15 @@ int32_t Walker::UnpackTexts(Frame& f, const Entry& e, int32_t count, char* addr,
           "; net-buffer %s length error: expect length<%d> >= min_%s_len<%d>, start<%p>, "
           "sizeinfo<%u>)",
           kind.name, static_cast<int>(ReadBigEndian(w_.net_pos, width)), kind.name,
-          static_cast<int>(kind.min_length), static_cast<void*>(w_.net_pos),
-          static_cast<unsigned>(width));
+          static_cast<int>(kind.min_length), static_cast<void*>(w_.net_pos), static_cast<unsigned>(width));
       return CopyFailed(PELLAX_ERR_NET_SHORT, f, e);
     }
     if (w_.net_end - w_.net_pos < width + length) {
       AppendError(
           "; net-buffer NOT enough: expect (end<%p> - start<%p>) >= (length<%d> + "
           "sizeinfo<%u>)",
-          static_cast<void*>(w_.net_end), static_cast<void*>(w_.net_pos),
-          static_cast<int>(length), static_cast<unsigned>(width));
+          static_cast<void*>(w_.net_end), static_cast<void*>(w_.net_pos), static_cast<int>(length),
+          static_cast<unsigned>(width));
       return CopyFailed(PELLAX_ERR_NET_SHORT, f, e);
     }
     const int64_t capacity = custom > 0 ? custom : host_end - addr;
@@ -479,8 +469,7 @@ int32_t Walker::UnpackTexts(Frame& f, const Entry& e, int32_t count, char* addr,
   return 0;
 }
 
-int32_t Walker::SetDefault(Frame& f, const Entry& e, int32_t count, char* addr,
-                           char* host_end) {
+int32_t Walker::SetDefault(Frame& f, const Entry& e, int32_t count, char* addr, char* host_end) {
   const int32_t length = e.default_length();
   const bool text = e.type() == kTypeString || e.type() == kTypeWString;
   int64_t stride;
@@ -495,8 +484,7 @@ int32_t Walker::SetDefault(Frame& f, const Entry& e, int32_t count, char* addr,
     AppendError(
         "; failed to set default value, entry<%s>, count<%d>, meta<%s>, pszHostStart<%p>, "
         "pszHostEnd<%p>",
-        f.meta.entry_name(e), count, f.meta.name(), static_cast<void*>(addr),
-        static_cast<void*>(host_end));
+        f.meta.entry_name(e), count, f.meta.name(), static_cast<void*>(addr), static_cast<void*>(host_end));
     return PELLAX_ERR_HOST_SHORT;
   }
   if (length <= 0) {
@@ -521,10 +509,14 @@ int32_t Walker::PackEntry(Frame& f, const Entry& e) {
   if (int32_t r = EntryHost(f, e, &addr, &host_end)) return r;
   switch (e.type()) {
     case kTypeUnion:
-    case kTypeStruct: return PushNested(f, e, count, addr, host_end);
-    case kTypeString: return PackTexts(f, e, count, addr, host_end, kString);
-    case kTypeWString: return PackTexts(f, e, count, addr, host_end, kWString);
-    default: return CopyScalars(f, e, count, addr, host_end);
+    case kTypeStruct:
+      return PushNested(f, e, count, addr, host_end);
+    case kTypeString:
+      return PackTexts(f, e, count, addr, host_end, kString);
+    case kTypeWString:
+      return PackTexts(f, e, count, addr, host_end, kWString);
+    default:
+      return CopyScalars(f, e, count, addr, host_end);
   }
 }
 
@@ -539,10 +531,14 @@ int32_t Walker::UnpackEntry(Frame& f, const Entry& e) {
   if (e.version() > f.cutoff) return SetDefault(f, e, count, addr, host_end);
   switch (e.type()) {
     case kTypeUnion:
-    case kTypeStruct: return PushNested(f, e, count, addr, host_end);
-    case kTypeString: return UnpackTexts(f, e, count, addr, host_end, kString);
-    case kTypeWString: return UnpackTexts(f, e, count, addr, host_end, kWString);
-    default: return CopyScalars(f, e, count, addr, host_end);
+    case kTypeStruct:
+      return PushNested(f, e, count, addr, host_end);
+    case kTypeString:
+      return UnpackTexts(f, e, count, addr, host_end, kString);
+    case kTypeWString:
+      return UnpackTexts(f, e, count, addr, host_end, kWString);
+    default:
+      return CopyScalars(f, e, count, addr, host_end);
   }
 }
 
@@ -597,16 +593,18 @@ int pellax_pack(const PellaxMeta* a_pstMeta, PellaxBuffer* a_pstNet, PellaxBuffe
   const Meta meta = AsMeta(a_pstMeta);
   const int32_t cutoff = CutOff(meta, a_iVersion);
   if (cutoff < meta.base_version()) {
-    AppendError("; invalid parameter: expect a_iVersion<%d> NOT less than base_version<%d> of "
-                "meta<%s>",
-                a_iVersion, meta.base_version(), meta.name());
+    AppendError(
+        "; invalid parameter: expect a_iVersion<%d> NOT less than base_version<%d> of "
+        "meta<%s>",
+        a_iVersion, meta.base_version(), meta.name());
     SetLengths(a_pstNet, a_pstHost, 0, 0);
     return PELLAX_ERR_VERSION;
   }
   if (meta.indicator_width() > 0 && cutoff < meta.indicator_min_version()) {
-    AppendError("; invalid parameter: expect a_iVersion<%d> NOT less than min_ver<%d> of "
-                "meta<%s>'s versionindicator",
-                a_iVersion, meta.indicator_min_version(), meta.name());
+    AppendError(
+        "; invalid parameter: expect a_iVersion<%d> NOT less than min_ver<%d> of "
+        "meta<%s>'s versionindicator",
+        a_iVersion, meta.indicator_min_version(), meta.name());
     SetLengths(a_pstNet, a_pstHost, 0, 0);
     return PELLAX_ERR_VERSION;
   }
@@ -614,11 +612,11 @@ int pellax_pack(const PellaxMeta* a_pstMeta, PellaxBuffer* a_pstNet, PellaxBuffe
     char* at = a_pstHost->pszBuff + meta.indicator_host_offset();
     char* end = a_pstHost->pszBuff + a_pstHost->iBuff;
     if (!HostFits(at, meta.indicator_width(), end)) {
-      AppendError("; host-buffer NOT enough: meta<%s>, a_pszHostBase<%p>, a_pszHostEnd<%p>, "
-                  "version-indicator offset<%u> and size<%u>",
-                  meta.name(), static_cast<void*>(a_pstHost->pszBuff), static_cast<void*>(end),
-                  static_cast<unsigned>(meta.indicator_host_offset()),
-                  static_cast<unsigned>(meta.indicator_width()));
+      AppendError(
+          "; host-buffer NOT enough: meta<%s>, a_pszHostBase<%p>, a_pszHostEnd<%p>, "
+          "version-indicator offset<%u> and size<%u>",
+          meta.name(), static_cast<void*>(a_pstHost->pszBuff), static_cast<void*>(end),
+          static_cast<unsigned>(meta.indicator_host_offset()), static_cast<unsigned>(meta.indicator_width()));
       AppendError("; %s:%d", kNetSourcePath, kTopIndicatorLine);
       SetLengths(a_pstNet, a_pstHost, 0, 0);
       return PELLAX_ERR_HOST_SHORT;
@@ -629,8 +627,7 @@ int pellax_pack(const PellaxMeta* a_pstMeta, PellaxBuffer* a_pstNet, PellaxBuffe
   int32_t result = walker.Begin(meta, cutoff, a_pstNet, a_pstHost);
   if (result == 0) result = walker.Run();
   Walk& w = walker.walk();
-  const int32_t host_len =
-      result == 0 ? std::min(a_pstHost->iBuff, meta.reported_host_size()) : w.HostDone();
+  const int32_t host_len = result == 0 ? std::min(a_pstHost->iBuff, meta.reported_host_size()) : w.HostDone();
   SetLengths(a_pstNet, a_pstHost, static_cast<int32_t>(w.net_pos - w.net_begin), host_len);
   return result;
 }
@@ -642,16 +639,18 @@ int pellax_unpack(const PellaxMeta* a_pstMeta, PellaxBuffer* a_pstHost, PellaxBu
   const Meta meta = AsMeta(a_pstMeta);
   int32_t cutoff = CutOff(meta, a_iVersion);
   if (cutoff < meta.base_version()) {
-    AppendError("; invalid parameter: expect a_iVersion<%d> in [base_ver<%d>, cur_ver<%d>] of "
-                "meta<%s>",
-                a_iVersion, meta.base_version(), meta.cur_version(), meta.name());
+    AppendError(
+        "; invalid parameter: expect a_iVersion<%d> in [base_ver<%d>, cur_ver<%d>] of "
+        "meta<%s>",
+        a_iVersion, meta.base_version(), meta.cur_version(), meta.name());
     SetLengths(a_pstNet, a_pstHost, 0, 0);
     return PELLAX_ERR_VERSION;
   }
   if (meta.indicator_width() > 0 && cutoff < meta.indicator_min_version()) {
-    AppendError("; invalid parameter: expect a_iVersion<%d> NOT less than min_ver<%d> of "
-                "meta<%s>'s versionindicator",
-                a_iVersion, meta.indicator_min_version(), meta.name());
+    AppendError(
+        "; invalid parameter: expect a_iVersion<%d> NOT less than min_ver<%d> of "
+        "meta<%s>'s versionindicator",
+        a_iVersion, meta.indicator_min_version(), meta.name());
     SetLengths(a_pstNet, a_pstHost, 0, 0);
     return PELLAX_ERR_VERSION;
   }
@@ -661,8 +660,7 @@ int pellax_unpack(const PellaxMeta* a_pstMeta, PellaxBuffer* a_pstHost, PellaxBu
   if (result == 0 && meta.indicator_width() > 0) {
     const char* field = w.frames[0].net_start + meta.indicator_net_offset();
     if (HostFits(field, meta.indicator_width(), w.net_end)) {
-      const int32_t value =
-          static_cast<int32_t>(ReadBigEndian(field, meta.indicator_width()) & 0xFFFFFFFFu);
+      const int32_t value = static_cast<int32_t>(ReadBigEndian(field, meta.indicator_width()) & 0xFFFFFFFFu);
       if (value != 0) {
         if (value < meta.base_version() || value > meta.cur_version() ||
             value < meta.indicator_min_version()) {
@@ -670,8 +668,8 @@ int pellax_unpack(const PellaxMeta* a_pstMeta, PellaxBuffer* a_pstHost, PellaxBu
               "; invalid versionindicator value: expect indicator<%d> in [base_ver<%d>, "
               "cur_ver<%d>] and indicator<%d> NOT less than min_ver<%d> of meta<%s>'s "
               "versionindicator, a_iVersion<%d>",
-              value, meta.base_version(), meta.cur_version(), value,
-              meta.indicator_min_version(), meta.name(), a_iVersion);
+              value, meta.base_version(), meta.cur_version(), value, meta.indicator_min_version(),
+              meta.name(), a_iVersion);
           SetLengths(a_pstNet, a_pstHost, 0, 0);
           return PELLAX_ERR_INDICATOR;
         }
@@ -680,8 +678,7 @@ int pellax_unpack(const PellaxMeta* a_pstMeta, PellaxBuffer* a_pstHost, PellaxBu
     }
   }
   if (result == 0) result = walker.Run();
-  const int32_t host_len =
-      result == 0 ? std::min(a_pstHost->iBuff, meta.reported_host_size()) : w.HostDone();
+  const int32_t host_len = result == 0 ? std::min(a_pstHost->iBuff, meta.reported_host_size()) : w.HostDone();
   SetLengths(a_pstNet, a_pstHost, static_cast<int32_t>(w.net_pos - w.net_begin), host_len);
   return result;
 }

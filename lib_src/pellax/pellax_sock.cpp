@@ -72,15 +72,18 @@ int sock_connect(SOCKET s, const sockaddr* address, int length, int wait_ms) {
 SOCKET sock_create(const SockAddress& address, const SockProtocol& protocol) {
   switch (protocol.id) {
     case SOCK_PROTO_TCP:
-    case SOCK_PROTO_CHTTP: return socket(AF_INET, SOCK_STREAM, 0);
-    case SOCK_PROTO_UDP: return socket(AF_INET, SOCK_DGRAM, 0);
+    case SOCK_PROTO_CHTTP:
+      return socket(AF_INET, SOCK_STREAM, 0);
+    case SOCK_PROTO_UDP:
+      return socket(AF_INET, SOCK_DGRAM, 0);
     case SOCK_PROTO_UNIX: {
       // The type option is looked up, but the local socket is a stream.
       const SockOption* type = sock_find_option(&address, "type");
       if (type != nullptr) sock_find_socket_type(type->value);
       return socket(1 /* AF_UNIX */, SOCK_STREAM, 0);
     }
-    default: return INVALID_SOCKET;
+    default:
+      return INVALID_SOCKET;
   }
 }
 

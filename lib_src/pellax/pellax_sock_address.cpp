@@ -7,8 +7,8 @@
 namespace {
 
 const SockProtocol kProtocols[] = {
-    {"tcp", SOCK_PROTO_TCP},   {"udp", SOCK_PROTO_UDP},   {"unix", SOCK_PROTO_UNIX},
-    {"pipe", SOCK_PROTO_PIPE}, {"file", SOCK_PROTO_FILE}, {"shm", SOCK_PROTO_SHM},
+    {"tcp", SOCK_PROTO_TCP},     {"udp", SOCK_PROTO_UDP},   {"unix", SOCK_PROTO_UNIX},
+    {"pipe", SOCK_PROTO_PIPE},   {"file", SOCK_PROTO_FILE}, {"shm", SOCK_PROTO_SHM},
     {"chttp", SOCK_PROTO_CHTTP},
 };
 

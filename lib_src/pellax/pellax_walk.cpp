@@ -15,7 +15,8 @@ int32_t Walk::HostDone() const {
 
 int32_t ReadHostCount(const char* p, int width) {
   switch (width) {
-    case 1: return static_cast<unsigned char>(p[0]);
+    case 1:
+      return static_cast<unsigned char>(p[0]);
     case 2: {
       uint16_t v;
       memcpy(&v, p, 2);
@@ -36,7 +37,9 @@ int32_t ReadHostSelector(const char* p, int width) {
 
 void WriteHostVersion(char* p, int width, int32_t version) {
   switch (width) {
-    case 1: *p = static_cast<char>(version); break;
+    case 1:
+      *p = static_cast<char>(version);
+      break;
     case 2: {
       int16_t v = static_cast<int16_t>(version);
       memcpy(p, &v, 2);
@@ -47,7 +50,9 @@ void WriteHostVersion(char* p, int width, int32_t version) {
       memcpy(p, &v, 8);
       break;
     }
-    default: memcpy(p, &version, 4); break;
+    default:
+      memcpy(p, &version, 4);
+      break;
   }
 }
 

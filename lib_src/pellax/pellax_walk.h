@@ -20,15 +20,15 @@ enum class SizeKind : uint8_t {
 
 struct Frame {
   Meta meta;
-  Entry via;              // the parent's entry that led here (p null at the top)
-  int32_t remaining;      // elements still to do, the current one included
-  int32_t first_index;    // entry each element starts with (a union's member)
-  int32_t index;          // next entry to walk
+  Entry via;            // the parent's entry that led here (p null at the top)
+  int32_t remaining;    // elements still to do, the current one included
+  int32_t first_index;  // entry each element starts with (a union's member)
+  int32_t index;        // next entry to walk
   int32_t end_index;
-  int32_t cutoff;         // cut-off version of this frame
-  char* host_base;        // host address of the current element
+  int32_t cutoff;   // cut-off version of this frame
+  char* host_base;  // host address of the current element
   char* host_end;
-  char* net_start;        // net start of the current element
+  char* net_start;  // net start of the current element
   SizeKind size_kind;
   int32_t size_width;
   int32_t size_offset;
@@ -72,11 +72,15 @@ inline void CopySwapped(char* to, const char* from, int unit) {
 // description may use.
 inline uint64_t SizeLimit(int width) {
   switch (width) {
-    case 1: return 0xFFu;
-    case 2: return 0xFFFFu;
+    case 1:
+      return 0xFFu;
+    case 2:
+      return 0xFFFFu;
     case 4:
-    case 8: return 0xFFFFFFFFu;
-    default: return 0;
+    case 8:
+      return 0xFFFFFFFFu;
+    default:
+      return 0;
   }
 }
 

@@ -36,10 +36,14 @@ bool QosServerStandin::ParseAnswer(const std::string& name, QosAnswer* answer) {
     const char* name;
     QosAnswer answer;
   } kNames[] = {
-      {"self", QosAnswer::kListSelf},          {"other", QosAnswer::kListOther},
-      {"empty", QosAnswer::kListEmpty},        {"too-many", QosAnswer::kListTooMany},
-      {"silent", QosAnswer::kSilent},          {"wrong-seq-once", QosAnswer::kWrongSeqOnce},
-      {"wrong-cmd-once", QosAnswer::kWrongCmdOnce}, {"version9", QosAnswer::kVersion9},
+      {"self", QosAnswer::kListSelf},
+      {"other", QosAnswer::kListOther},
+      {"empty", QosAnswer::kListEmpty},
+      {"too-many", QosAnswer::kListTooMany},
+      {"silent", QosAnswer::kSilent},
+      {"wrong-seq-once", QosAnswer::kWrongSeqOnce},
+      {"wrong-cmd-once", QosAnswer::kWrongCmdOnce},
+      {"version9", QosAnswer::kVersion9},
       {"connd", QosAnswer::kConnd},
   };
   for (const auto& row : kNames) {
@@ -107,8 +111,8 @@ void QosServerStandin::Run() {
     if (select(0, &set, nullptr, nullptr, &tv) <= 0) continue;
     sockaddr_in from{};
     int from_length = sizeof from;
-    int length = recvfrom(sock_, datagram.get(), sizeof(QOSCSPkg), 0,
-                          reinterpret_cast<sockaddr*>(&from), &from_length);
+    int length = recvfrom(sock_, datagram.get(), sizeof(QOSCSPkg), 0, reinterpret_cast<sockaddr*>(&from),
+                          &from_length);
     if (length > 0) Serve(datagram.get(), length, from);
   }
 }
@@ -128,12 +132,11 @@ void QosServerStandin::Serve(const char* data, int length, const sockaddr_in& fr
   if (head.Cmd != QOS_GET_REQ || config_.answer == QosAnswer::kSilent) return;
   std::string answer = BuildAnswer(head.Cmd, head.Seq, req.QosResFlag, index);
   if (answer.empty()) return;
-  sendto(sock_, answer.data(), static_cast<int>(answer.size()), 0,
-         reinterpret_cast<const sockaddr*>(&from), sizeof from);
+  sendto(sock_, answer.data(), static_cast<int>(answer.size()), 0, reinterpret_cast<const sockaddr*>(&from),
+         sizeof from);
 }
 
-std::string QosServerStandin::BuildAnswer(uint16_t cmd, uint32_t seq, uint16_t flags,
-                                          size_t index) const {
+std::string QosServerStandin::BuildAnswer(uint16_t cmd, uint32_t seq, uint16_t flags, size_t index) const {
   (void)cmd;
   std::unique_ptr<QOSCSPkg> pkg(new QOSCSPkg());
   QOSCSPkgHead& head = pkg->Head;
@@ -156,7 +159,8 @@ std::string QosServerStandin::BuildAnswer(uint16_t cmd, uint32_t seq, uint16_t f
   Fill(res.GameSvrList.GameSvrIPList[1], 32, "10.20.30.2");
   std::vector<std::pair<std::string, uint32_t>> connds;
   switch (config_.answer) {
-    case QosAnswer::kListEmpty: break;
+    case QosAnswer::kListEmpty:
+      break;
     case QosAnswer::kListOther:
       connds.push_back({config_.other_ip, config_.other_port});
       connds.push_back({config_.bind_ip, port_});
@@ -164,7 +168,9 @@ std::string QosServerStandin::BuildAnswer(uint16_t cmd, uint32_t seq, uint16_t f
     case QosAnswer::kListTooMany:
       for (int i = 0; i < QOS_CS_MAX_CONNDIP; ++i) connds.push_back({config_.bind_ip, port_});
       break;
-    default: connds.push_back({config_.bind_ip, port_}); break;
+    default:
+      connds.push_back({config_.bind_ip, port_});
+      break;
   }
   res.ConndIPPortNum = static_cast<uint32_t>(connds.size());
   for (size_t i = 0; i < connds.size(); ++i) {

@@ -11,12 +11,12 @@ TEST(CqosSpeedTest, FactorsArePiecewiseLinear) {
     uint16_t x;
     double expected;
   } cases[] = {
-      {cqos_rtt_factor, 0, 1},        {cqos_rtt_factor, 50, 1},      {cqos_rtt_factor, 75, 0.95},
-      {cqos_rtt_factor, 300, 0.8},    {cqos_rtt_factor, 650, 0.65},  {cqos_rtt_factor, 1500, 0.25},
-      {cqos_rtt_factor, 2001, 0},     {cqos_stddev_factor, 10, 1},   {cqos_stddev_factor, 20, 0.9},
-      {cqos_stddev_factor, 65, 0.7},  {cqos_stddev_factor, 400, 0.25}, {cqos_stddev_factor, 501, 0},
-      {cqos_lost_factor, 0, 1},       {cqos_lost_factor, 2, 0.9},    {cqos_lost_factor, 6, 0.85},
-      {cqos_lost_factor, 20, 0.65},   {cqos_lost_factor, 45, 0.25},  {cqos_lost_factor, 61, 0},
+      {cqos_rtt_factor, 0, 1},       {cqos_rtt_factor, 50, 1},        {cqos_rtt_factor, 75, 0.95},
+      {cqos_rtt_factor, 300, 0.8},   {cqos_rtt_factor, 650, 0.65},    {cqos_rtt_factor, 1500, 0.25},
+      {cqos_rtt_factor, 2001, 0},    {cqos_stddev_factor, 10, 1},     {cqos_stddev_factor, 20, 0.9},
+      {cqos_stddev_factor, 65, 0.7}, {cqos_stddev_factor, 400, 0.25}, {cqos_stddev_factor, 501, 0},
+      {cqos_lost_factor, 0, 1},      {cqos_lost_factor, 2, 0.9},      {cqos_lost_factor, 6, 0.85},
+      {cqos_lost_factor, 20, 0.65},  {cqos_lost_factor, 45, 0.25},    {cqos_lost_factor, 61, 0},
   };
   for (const Case& c : cases) EXPECT_NEAR(c.expected, c.factor(c.x), 1e-9) << c.x;
 }

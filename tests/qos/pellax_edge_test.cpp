@@ -173,8 +173,7 @@ TEST(PellaxStrings, WideTextsTravelWithTheirZeroCharacter) {
   Bytes one = HexBytes("00 00 00 01 00 00 07");
   EXPECT_EQ(PELLAX_ERR_NET_SHORT, UnpackMeta(FixtureMeta("Wide"), &back, sizeof back, one).code);
   Bytes unterminated = HexBytes("00 00 00 04 68 00 69 00 00 07");
-  EXPECT_EQ(PELLAX_ERR_STRING,
-            UnpackMeta(FixtureMeta("Wide"), &back, sizeof back, unterminated).code);
+  EXPECT_EQ(PELLAX_ERR_STRING, UnpackMeta(FixtureMeta("Wide"), &back, sizeof back, unterminated).code);
   for (auto& c : w.Name) c = 'x';
   EXPECT_EQ(PELLAX_ERR_STRING, PackMeta(FixtureMeta("Wide"), &w, sizeof w).code);
   EXPECT_EQ(0, strncmp(pellax_error_text(), "; wstring length error", 22));
@@ -190,11 +189,8 @@ TEST(PellaxVersions, ReportFlagTravelsFromVersionEleven) {
     int code;
     size_t bytes;
   } cases[] = {
-      {9, PELLAX_ERR_VERSION, 0},
-      {10, 0, 16 + 4 + 5 + 5 + 4},
-      {11, 0, 16 + 4 + 5 + 5 + 4 + 4},
-      {12, 0, 16 + 4 + 5 + 5 + 4 + 4},
-      {0, 0, 16 + 4 + 5 + 5 + 4 + 4},
+      {9, PELLAX_ERR_VERSION, 0},      {10, 0, 16 + 4 + 5 + 5 + 4},    {11, 0, 16 + 4 + 5 + 5 + 4 + 4},
+      {12, 0, 16 + 4 + 5 + 5 + 4 + 4}, {0, 0, 16 + 4 + 5 + 5 + 4 + 4},
   };
   for (const Case& c : cases) {
     PackResult r = PackPkg(*pkg, c.version);
@@ -222,9 +218,10 @@ TEST(PellaxVersions, UnpackBelowElevenGivesTheDefaultFlag) {
   EXPECT_EQ(PELLAX_ERR_VERSION, bad.code);
   EXPECT_EQ(0, bad.net_used);
   EXPECT_EQ(0, bad.host_len);
-  EXPECT_STREQ("; invalid parameter: expect a_iVersion<9> in [base_ver<10>, cur_ver<11>] of "
-               "meta<QOSCSPkg>",
-               pellax_error_text());
+  EXPECT_STREQ(
+      "; invalid parameter: expect a_iVersion<9> in [base_ver<10>, cur_ver<11>] of "
+      "meta<QOSCSPkg>",
+      pellax_error_text());
 }
 
 TEST(PellaxVersions, DefaultsFillEntriesNewerThanTheCutOff) {
@@ -262,8 +259,7 @@ TEST(PellaxVersions, IndicatorInTheNetBytesSetsTheCutOff) {
   EXPECT_EQ(9, back.B);  // read at 11 although 12 was asked
   Bytes bad = r.net;
   bad[1] = 13;
-  EXPECT_EQ(PELLAX_ERR_INDICATOR,
-            UnpackMeta(FixtureMeta("Indicated"), &back, sizeof back, bad).code);
+  EXPECT_EQ(PELLAX_ERR_INDICATOR, UnpackMeta(FixtureMeta("Indicated"), &back, sizeof back, bad).code);
   EXPECT_EQ(PELLAX_ERR_VERSION, PackMeta(FixtureMeta("Indicated"), &in, sizeof in, 10).code);
 }
 
@@ -294,8 +290,8 @@ TEST(PellaxUnions, ManyMembersAreFoundByIdRange) {
   struct Case {
     int32_t selector;
     size_t member_bytes;  // 1, 2 or 4 by member; 0 when none matches
-  } cases[] = {{0, 1}, {10, 2}, {20, 4}, {50, 4}, {55, 4}, {59, 4}, {60, 1},
-               {150, 1}, {5, 0}, {151, 0}, {-1, 0}, {45, 0}};
+  } cases[] = {{0, 1},  {10, 2},  {20, 4}, {50, 4},  {55, 4}, {59, 4},
+               {60, 1}, {150, 1}, {5, 0},  {151, 0}, {-1, 0}, {45, 0}};
   for (const Case& c : cases) {
     ManyHolder h{};
     h.Sel = c.selector;
@@ -335,7 +331,7 @@ TEST(PellaxSizes, SmallerHeadLenMovesTheReadPositionBack) {
   EXPECT_EQ(static_cast<int32_t>(0xA1B2C3D4), back->Body.QOSGetReq.BusinessID);
   EXPECT_EQ(7, back->Body.QOSGetReq.QosResFlag);  // high half of the BusinessID field
   EXPECT_EQ(0, back->Body.QOSGetReq.SpdFlag);
-  EXPECT_EQ(20, r.net_used);                      // 12 + BodyLen 8
+  EXPECT_EQ(20, r.net_used);  // 12 + BodyLen 8
 }
 
 TEST(PellaxSizes, DeclaredSizesBeyondTheDatagramFail) {
@@ -382,8 +378,7 @@ TEST(PellaxSizes, ShortHeadsFail) {
   auto back = NewPkg();
   for (size_t length = 1; length < 16; ++length) {
     Bytes net(full.begin(), full.begin() + length);
-    EXPECT_EQ(PELLAX_ERR_NET_SHORT,
-              UnpackMeta(CsMeta("QOSCSPkgHead"), back.get(), sizeof *back, net).code)
+    EXPECT_EQ(PELLAX_ERR_NET_SHORT, UnpackMeta(CsMeta("QOSCSPkgHead"), back.get(), sizeof *back, net).code)
         << length;
     EXPECT_EQ(PELLAX_ERR_NET_SHORT, UnpackPkg(back.get(), net).code) << length;
   }
@@ -411,8 +406,7 @@ TEST(PellaxDepth, ThirtyTwoFramesAtMost) {
   EXPECT_STREQ("; meta<Level0> is too complex, contains more than 32 layers of children",
                pellax_error_text());
   Bytes net(4, 1);
-  EXPECT_EQ(PELLAX_ERR_TOO_DEEP,
-            UnpackMeta(FixtureMeta("Level0"), &deep, sizeof deep, net).code);
+  EXPECT_EQ(PELLAX_ERR_TOO_DEEP, UnpackMeta(FixtureMeta("Level0"), &deep, sizeof deep, net).code);
   PackResult ok = PackMeta(FixtureMeta("Level1"), &deep, sizeof deep);
   EXPECT_EQ(0, ok.code) << pellax_error_text();
   EXPECT_EQ(4u, ok.net.size());

@@ -12,8 +12,7 @@ TEST(PellaxGolden, GetReqIsTwentyFourBytes) {
   pkg->Body.QOSGetReq.SpdFlag = 0;
   PackResult r = PackPkg(*pkg);
   ASSERT_EQ(0, r.code) << pellax_error_text();
-  EXPECT_EQ("75 72 00 10 00 08 00 03 00 00 00 0b 12 34 56 78 00 00 00 64 00 18 00 00",
-            Hex(r.net));
+  EXPECT_EQ("75 72 00 10 00 08 00 03 00 00 00 0b 12 34 56 78 00 00 00 64 00 18 00 00", Hex(r.net));
   EXPECT_EQ(static_cast<int32_t>(sizeof(QOSCSPkg)), r.host_len);
   EXPECT_STREQ("", pellax_error_text());
 }
@@ -21,11 +20,11 @@ TEST(PellaxGolden, GetReqIsTwentyFourBytes) {
 // The server's answer that lists itself: head plus a 46-byte body.
 const char kGetResListingItself[] =
     "75 72 00 10 00 2e 00 04 00 00 00 0b 01 02 03 04"
-    " 00 00 00 00 00 07 00 18"              // Score, QosNum, GroupID, QosResFlag
-    " 00 00 00 01"                          // ConndIPPortNum
+    " 00 00 00 00 00 07 00 18"                                // Score, QosNum, GroupID, QosResFlag
+    " 00 00 00 01"                                            // ConndIPPortNum
     " 00 00 00 0a 31 32 37 2e 30 2e 30 2e 31 00 00 00 1f 40"  // "127.0.0.1", 8000
-    " 00 00 00 08 30 2e 30 2e 30 2e 30 00"  // Mask "0.0.0.0"
-    " 00 00 00 00";                         // GameSvrNum
+    " 00 00 00 08 30 2e 30 2e 30 2e 30 00"                    // Mask "0.0.0.0"
+    " 00 00 00 00";                                           // GameSvrNum
 
 TEST(PellaxGolden, GetResPacksToTheGoldenBytes) {
   auto pkg = NewGetRes(0x01020304, {"127.0.0.1"});

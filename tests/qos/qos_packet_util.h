@@ -12,9 +12,7 @@
 
 using Bytes = std::vector<unsigned char>;
 
-inline const PellaxMeta* CsMeta(const char* name) {
-  return pellax_find_meta(qos_cs_lib(), name);
-}
+inline const PellaxMeta* CsMeta(const char* name) { return pellax_find_meta(qos_cs_lib(), name); }
 
 // A zeroed packet on the heap (20 KB is too much for some test stacks).
 inline std::unique_ptr<QOSCSPkg> NewPkg(uint16_t cmd = 0, uint32_t seq = 0) {
@@ -33,8 +31,8 @@ struct PackResult {
   int32_t host_len;
 };
 
-inline PackResult PackMeta(const PellaxMeta* meta, const void* host, size_t host_size,
-                           int version = 0, size_t net_size = 65536) {
+inline PackResult PackMeta(const PellaxMeta* meta, const void* host, size_t host_size, int version = 0,
+                           size_t net_size = 65536) {
   Bytes net(net_size);
   PellaxBuffer n{reinterpret_cast<char*>(net.data()), static_cast<int32_t>(net.size())};
   PellaxBuffer h{static_cast<char*>(const_cast<void*>(host)), static_cast<int32_t>(host_size)};
@@ -53,8 +51,8 @@ struct UnpackResult {
   int32_t host_len;
 };
 
-inline UnpackResult UnpackMeta(const PellaxMeta* meta, void* host, size_t host_size,
-                               const Bytes& net, int version = 0) {
+inline UnpackResult UnpackMeta(const PellaxMeta* meta, void* host, size_t host_size, const Bytes& net,
+                               int version = 0) {
   // A private copy so that reads past the datagram would be caught by tools.
   std::unique_ptr<char[]> copy(new char[net.empty() ? 1 : net.size()]);
   if (!net.empty()) memcpy(copy.get(), net.data(), net.size());
@@ -74,10 +72,14 @@ inline Bytes HexBytes(const char* hex) {
   int nibble = -1;
   for (const char* p = hex; *p; ++p) {
     int v;
-    if (*p >= '0' && *p <= '9') v = *p - '0';
-    else if (*p >= 'a' && *p <= 'f') v = *p - 'a' + 10;
-    else if (*p >= 'A' && *p <= 'F') v = *p - 'A' + 10;
-    else continue;
+    if (*p >= '0' && *p <= '9')
+      v = *p - '0';
+    else if (*p >= 'a' && *p <= 'f')
+      v = *p - 'a' + 10;
+    else if (*p >= 'A' && *p <= 'F')
+      v = *p - 'A' + 10;
+    else
+      continue;
     if (nibble < 0) {
       nibble = v;
     } else {
@@ -100,8 +102,7 @@ inline std::string Hex(const Bytes& bytes) {
 }
 
 // A QOS_GET_RES listing the given connection servers and game servers.
-inline std::unique_ptr<QOSCSPkg> NewGetRes(uint32_t seq,
-                                           const std::vector<std::string>& connds,
+inline std::unique_ptr<QOSCSPkg> NewGetRes(uint32_t seq, const std::vector<std::string>& connds,
                                            uint32_t port = 8000, const char* mask = "0.0.0.0",
                                            const std::vector<std::string>& game_svrs = {}) {
   auto pkg = NewPkg(QOS_GET_RES, seq);

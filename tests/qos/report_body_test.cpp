@@ -126,11 +126,8 @@ TEST(ReportBody, NumbersThatDoNotParseReadAsZero) {
     const char* version;
     int32_t slot0, slot7, slot8;
   } cases[] = {
-      {"", "", 0, 0, 0},
-      {"abc", "v1", 0, 0, 0},
-      {"4294967296", "99999999999999999999", 0, 0, 0},
-      {"-5", "-1", 0, -1, -1},
-      {"12", " +42x", 12, 42, 0},
+      {"", "", 0, 0, 0},       {"abc", "v1", 0, 0, 0},     {"4294967296", "99999999999999999999", 0, 0, 0},
+      {"-5", "-1", 0, -1, -1}, {"12", " +42x", 12, 42, 0},
   };
   for (const Case& c : cases) {
     i_service_data_report report;

@@ -100,9 +100,9 @@ class SockTest : public ::testing::Test {
 };
 
 TEST_F(SockTest, RefusedProtocolsAndAddressesDoNotOpen) {
-  for (const char* text : {"pipe://x", "file://x", "shm://x", "unix://x", "chttp://x",
-                           "udp://255.255.255.255:8000", "udp://:8000", "bogus://1.2.3.4:1",
-                           "udp://1.2.3.4.5:8000"}) {
+  for (const char* text :
+       {"pipe://x", "file://x", "shm://x", "unix://x", "chttp://x", "udp://255.255.255.255:8000",
+        "udp://:8000", "bogus://1.2.3.4:1", "udp://1.2.3.4.5:8000"}) {
     EXPECT_EQ(-1, sock_open(text, 0)) << text;
   }
 }
@@ -123,13 +123,10 @@ TEST_F(SockTest, UdpExchangeOnAConnectedNonBlockingSocket) {
   EXPECT_EQ(5, sock_send(client, "hello", 5, 0));
   sockaddr_in from{};
   int from_length = sizeof from;
-  ASSERT_EQ(5, recvfrom(server, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from),
-                        &from_length));
-  ASSERT_EQ(11, sendto(server, "hello again", 11, 0, reinterpret_cast<sockaddr*>(&from),
-                       from_length));
+  ASSERT_EQ(5, recvfrom(server, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &from_length));
+  ASSERT_EQ(11, sendto(server, "hello again", 11, 0, reinterpret_cast<sockaddr*>(&from), from_length));
   EXPECT_EQ(11, sock_recv(client, buffer, sizeof buffer, 1000));
-  ASSERT_EQ(11, sendto(server, "hello again", 11, 0, reinterpret_cast<sockaddr*>(&from),
-                       from_length));
+  ASSERT_EQ(11, sendto(server, "hello again", 11, 0, reinterpret_cast<sockaddr*>(&from), from_length));
   EXPECT_EQ(-2, sock_recv(client, buffer, 4, 1000));  // the datagram does not fit
   EXPECT_EQ(0, sock_close(client));
   closesocket(server);

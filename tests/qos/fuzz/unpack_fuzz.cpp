@@ -12,9 +12,7 @@
 
 namespace {
 
-const PellaxMeta* Meta(const char* name) {
-  return pellax_find_meta(pellax_lib(g_qos_cs_metalib), name);
-}
+const PellaxMeta* Meta(const char* name) { return pellax_find_meta(pellax_lib(g_qos_cs_metalib), name); }
 
 void UnpackLikeTheClient(const uint8_t* data, size_t size) {
   // Exact-size heap copies so that the sanitiser sees every stray byte.
