@@ -1,5 +1,7 @@
 // One curl_global_init per process, made before the first easy handle.
-#include "http_util/curl_handles.h"
+#include "http_util/curl_global.h"
+
+#include <curl/curl.h>
 
 namespace omra_kiv {
 namespace http_util {

@@ -23,10 +23,5 @@ using CurlEasy = std::unique_ptr<CURL, CurlEasyDeleter>;
 using CurlHeaderList = std::unique_ptr<curl_slist, CurlSlistDeleter>;
 using OutputFile = std::unique_ptr<FILE, FileCloser>;
 
-// curl_global_init is not safe to race with other threads' first transfers,
-// so the program runs it on the UI thread at start-up; request construction
-// calls it too, which does nothing after the first time.
-void InitCurlOnce();
-
 }  // namespace http_util
 }  // namespace omra_kiv

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "common/logger.h"
+#include "http_util/curl_global.h"
 #include "http_util/http_settings.h"
 
 namespace omra_kiv {
