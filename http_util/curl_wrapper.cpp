@@ -45,8 +45,7 @@ int PostJson(const std::string& url, const std::string& body, HttpCallback callb
   return Submit(request);
 }
 
-int PostForm(const std::string& url, const std::string& body, DWORD replyThread,
-             HttpCallback callback) {
+int PostForm(const std::string& url, const std::string& body, DWORD replyThread, HttpCallback callback) {
   http_req* request = new http_req();
   request->reply_thread = replyThread;
   request->SetUrl(url);

@@ -31,7 +31,6 @@ std::string RefererHeaderFor(const std::string& url);
 
 // The report transfer without the body building: a form POST to `url`
 // completing on `replyThread`. ReportData and the benchmark use it.
-int PostForm(const std::string& url, const std::string& body, DWORD replyThread,
-             HttpCallback callback);
+int PostForm(const std::string& url, const std::string& body, DWORD replyThread, HttpCallback callback);
 
 }  // namespace CurlWrapper

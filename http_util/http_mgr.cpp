@@ -44,8 +44,7 @@ void ReleaseStartup(WorkerStartup* startup) {
 void PerformAndReply(http_req* request) {
   std::unique_ptr<http_req> owned(request);
   owned->Perform();
-  if (PostThreadMessageW(owned->reply_thread, g_workFinishMsg,
-                         reinterpret_cast<WPARAM>(owned.get()), 0)) {
+  if (PostThreadMessageW(owned->reply_thread, g_workFinishMsg, reinterpret_cast<WPARAM>(owned.get()), 0)) {
     owned.release();
   }
 }
@@ -70,8 +69,8 @@ unsigned __stdcall WorkerMain(void* param) {
   WorkerStartup* startup = static_cast<WorkerStartup*>(param);
   MSG msg;
   PeekMessageW(&msg, nullptr, WM_USER, WM_USER, PM_NOREMOVE);  // makes the queue
-  const LONG before = InterlockedCompareExchange(&startup->state, WorkerStartup::kReady,
-                                                 WorkerStartup::kPending);
+  const LONG before =
+      InterlockedCompareExchange(&startup->state, WorkerStartup::kReady, WorkerStartup::kPending);
   if (before == WorkerStartup::kPending) SetEvent(startup->event);
   ReleaseStartup(startup);
   if (before == WorkerStartup::kAbandoned) return 0;
@@ -115,8 +114,7 @@ LRESULT CALLBACK GetMessageHook(int code, WPARAM removeFlag, LPARAM lParam) {
 }
 
 UINT RegisterNamed(const http_mgr* owner, const wchar_t* suffix) {
-  const std::wstring name =
-      std::to_wstring(reinterpret_cast<uintptr_t>(owner)) + suffix;
+  const std::wstring name = std::to_wstring(reinterpret_cast<uintptr_t>(owner)) + suffix;
   return RegisterWindowMessageW(name.c_str());
 }
 
@@ -184,8 +182,8 @@ bool http_mgr::StartWorker() {
   m_workerThreadId = threadId;
   CloseHandle(reinterpret_cast<HANDLE>(thread));
   WaitForSingleObject(startup->event, kWorkerStartWaitMs);
-  const LONG before = InterlockedCompareExchange(&startup->state, WorkerStartup::kAbandoned,
-                                                 WorkerStartup::kPending);
+  const LONG before =
+      InterlockedCompareExchange(&startup->state, WorkerStartup::kAbandoned, WorkerStartup::kPending);
   ReleaseStartup(startup);
   return before == WorkerStartup::kReady;
 }
@@ -200,8 +198,7 @@ int32_t http_mgr::Submit(http_req* request) {
   owned->result.submit_tick = GetTickCount();
   owned->result.finish_tick = 0;
   if (g_started == 0) return 0;
-  if (!PostThreadMessageW(m_workerThreadId, g_doWorkMsg, reinterpret_cast<WPARAM>(owned.get()),
-                          0)) {
+  if (!PostThreadMessageW(m_workerThreadId, g_doWorkMsg, reinterpret_cast<WPARAM>(owned.get()), 0)) {
     return 0;
   }
   owned.release();

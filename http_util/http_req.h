@@ -31,8 +31,8 @@ class http_req {
   void ReceiveToMemory();
   void ReceiveToFile(const std::wstring& path);
 
-  void Perform();       // on the worker thread
-  void RunCallback();   // on the reply thread; never lets an exception out
+  void Perform();      // on the worker thread
+  void RunCallback();  // on the reply thread; never lets an exception out
 
   http_res result;
   DWORD reply_thread = 0;

@@ -18,12 +18,12 @@ enum HttpError : int32_t {
 };
 
 struct http_res {
-  std::string body;        // memory transfers only; what arrived when the transfer failed
+  std::string body;  // memory transfers only; what arrived when the transfer failed
   int32_t error = kHttpOk;
   bool done = false;
-  int32_t http_code = 0;   // 0 when the transfer failed or the status could not be read
+  int32_t http_code = 0;  // 0 when the transfer failed or the status could not be read
   int32_t task_id = 0;
-  int32_t curl_code = 0;   // 0, 28 on a time-out, otherwise the negated libcurl code
+  int32_t curl_code = 0;  // 0, 28 on a time-out, otherwise the negated libcurl code
   uint32_t submit_tick = 0;
   uint32_t finish_tick = 0;
   std::string url;

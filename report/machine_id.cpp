@@ -61,9 +61,8 @@ bool ReadFirstAdapterAddress(std::vector<uint8_t>& address) {
   }
   if (result != ERROR_SUCCESS) return false;
   const IP_ADAPTER_INFO* first = reinterpret_cast<const IP_ADAPTER_INFO*>(buffer.data());
-  const UINT length = first->AddressLength < MAX_ADAPTER_ADDRESS_LENGTH
-                          ? first->AddressLength
-                          : MAX_ADAPTER_ADDRESS_LENGTH;
+  const UINT length =
+      first->AddressLength < MAX_ADAPTER_ADDRESS_LENGTH ? first->AddressLength : MAX_ADAPTER_ADDRESS_LENGTH;
   address.assign(first->Address, first->Address + length);
   return true;
 }

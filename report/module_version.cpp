@@ -6,8 +6,8 @@
 #include <cwchar>
 #include <vector>
 
-bool GetModuleFileVersion(const wchar_t* path, uint16_t* major, uint16_t* minor,
-                          uint16_t* build, uint16_t* revision) {
+bool GetModuleFileVersion(const wchar_t* path, uint16_t* major, uint16_t* minor, uint16_t* build,
+                          uint16_t* revision) {
   if (path == nullptr) return false;
   wchar_t file[MAX_PATH] = {};
   wcsncpy(file, path, MAX_PATH - 1);
@@ -18,8 +18,8 @@ bool GetModuleFileVersion(const wchar_t* path, uint16_t* major, uint16_t* minor,
   if (!GetFileVersionInfoW(file, 0, size, block.data())) return false;
   VS_FIXEDFILEINFO* info = nullptr;
   UINT infoSize = 0;
-  if (!VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&info), &infoSize) ||
-      info == nullptr || infoSize < sizeof(VS_FIXEDFILEINFO)) {
+  if (!VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&info), &infoSize) || info == nullptr ||
+      infoSize < sizeof(VS_FIXEDFILEINFO)) {
     return false;
   }
   *major = HIWORD(info->dwFileVersionMS);

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "http_util/http_settings.h"  // the host settings' syntax
+
 struct NetworkSettings {
   std::string report_host;      // Quillrun\Network\ReportHost, HTTP port 8001
   std::string short_link_host;  // Quillrun\Network\ShortLinkHost, HTTPS port 443
@@ -14,11 +16,6 @@ struct NetworkSettings {
 };
 
 constexpr uint16_t kQosServerPort = 8000;
-
-// "host:port" -> host and port; "host" -> host and `defaultPort`. False for
-// an empty host or a port that is no number from 1 to 65535.
-bool SplitHostPort(const std::string& authority, uint16_t defaultPort, std::string& host,
-                   uint16_t& port);
 
 // The settings as "Quillrun.xml" gives them; the CA file made absolute
 // (relative paths are taken beside the executable).

@@ -75,10 +75,9 @@ bool QuillrunQos::Init(int32_t businessId, const std::string& reportUrl) {
       [this](const std::shared_ptr<i_service_data_report>& report) { ReportData(report); });
 
   if (!m_settingsGiven) m_settings = ReadNetworkSettings();
-  if (m_settings.report_host.empty()) {
-    m_logger.LogE(L"Quillrun\\Network\\ReportHost is empty: data reports are not sent");
+  if (!omra_kiv::http_util::SetReportEndpointHost(m_settings.report_host)) {
+    m_logger.LogE(L"Quillrun\\Network\\ReportHost is empty or invalid: data reports are not sent");
   }
-  omra_kiv::http_util::SetReportEndpointHost(m_settings.report_host);
   omra_kiv::http_util::SetCaFile(m_settings.ca_file);
 
   if (!StartQos()) return false;
@@ -90,7 +89,7 @@ bool QuillrunQos::Init(int32_t businessId, const std::string& reportUrl) {
 bool QuillrunQos::StartQos() {
   std::string host;
   uint16_t port = kQosServerPort;
-  if (!SplitHostPort(m_settings.qos_host, kQosServerPort, host, port)) {
+  if (!omra_kiv::http_util::SplitHostPort(m_settings.qos_host, kQosServerPort, host, port)) {
     m_logger.LogE(L"Quillrun\\Network\\QosHost is empty or invalid: no QOS start-up");
     return false;
   }
@@ -133,16 +132,15 @@ void QuillrunQos::ReportData(const std::shared_ptr<i_service_data_report>& repor
 }
 
 void QuillrunQos::OnReportDataRsp(const http_res& res) {
-  m_logger.LogT(L"[QuillrunQos]ReportData rsp task_id=%d, http_code=%d, rep=%s", res.task_id,
-                res.http_code, Wide(res.body).c_str());
+  m_logger.LogT(L"[QuillrunQos]ReportData rsp task_id=%d, http_code=%d, rep=%s", res.task_id, res.http_code,
+                Wide(res.body).c_str());
   if (res.http_code == 200) OutputDebugStringA(res.body.c_str());
 }
 
 std::string QuillrunQos::ShortLinkUrl(const std::string& intlGameId) const {
-  std::string host;
-  uint16_t port = kShortLinkPort;
-  if (!SplitHostPort(m_settings.short_link_host, kShortLinkPort, host, port)) return "";
-  return "https://" + m_settings.short_link_host + kShortLinkPath + intlGameId;
+  const std::string origin =
+      omra_kiv::http_util::HttpOrigin("https", m_settings.short_link_host, kShortLinkPort);
+  return origin.empty() ? "" : origin + kShortLinkPath + intlGameId;
 }
 
 void QuillrunQos::RequestShort2Long(const std::string& promoteId, const std::string& intlGameId) {

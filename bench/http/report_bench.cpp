@@ -8,6 +8,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -25,14 +26,7 @@ constexpr int kReports = 300;
 constexpr int kRounds = 3;
 
 double Seconds() {
-  static const LARGE_INTEGER frequency = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return f;
-  }();
-  LARGE_INTEGER now;
-  QueryPerformanceCounter(&now);
-  return double(now.QuadPart) / double(frequency.QuadPart);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 std::shared_ptr<i_service_data_report> SampleReport() {
@@ -114,12 +108,10 @@ int main() {
     plain = std::max(plain, PlainCurlRate(standin.HttpBase(), body, &failed));
     plainFailures += failed;
   }
-  std::printf("report body: %u bytes; best of %d rounds of %d reports\n", unsigned(body.size()),
-              kRounds, kReports);
-  std::printf("CurlWrapper::ReportData end to end: %8.1f reports/s (%d failed)\n", client,
-              clientFailures);
-  std::printf("plain libcurl POST, one thread:     %8.1f reports/s (%d failed)\n", plain,
-              plainFailures);
+  std::printf("report body: %u bytes; best of %d rounds of %d reports\n", unsigned(body.size()), kRounds,
+              kReports);
+  std::printf("CurlWrapper::ReportData end to end: %8.1f reports/s (%d failed)\n", client, clientFailures);
+  std::printf("plain libcurl POST, one thread:     %8.1f reports/s (%d failed)\n", plain, plainFailures);
   std::printf("ratio client/plain: %.2f\n", plain > 0 ? client / plain : 0.0);
   return 0;
 }

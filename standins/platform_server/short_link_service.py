@@ -2,6 +2,8 @@
 long code, or answers with one of the bad replies a test asks for."""
 import json
 
+from shaped_service import ShapedService
+
 PATH = "/api/v1/trabic.platform.game.TinyLinkProxy/Short2Long"
 
 
@@ -29,24 +31,16 @@ SHAPES = {
 }
 
 
-class ShortLinkService:
-    def __init__(self, shape="ok"):
-        self.shape = "ok"
-        self.set_shape(shape)
-        self.requests = []
+class ShortLinkService(ShapedService):
+    KIND = "short-link reply"
 
-    def set_shape(self, name):
-        if name not in SHAPES:
-            raise ValueError("unknown short-link reply shape: %s" % name)
-        self.shape = name
+    def __init__(self, shape="ok"):
+        super().__init__(SHAPES, shape)
 
     def handle(self, request):
         if request.method != "POST" or request.path != PATH:
             return False
-        text = request.body.decode("utf-8", "replace")
-        query = request.handler.path.partition("?")[2]
-        self.requests.append({"path": request.path, "query": query,
-                              "headers": dict(request.headers), "body": text})
+        text = self.record(request, query=request.handler.path.partition("?")[2])["body"]
         try:
             code = json.loads(text).get("code", "")
             if not isinstance(code, str):

@@ -3,6 +3,8 @@ game's version and repository sizes, or with one of the bad reply shapes a
 test asks for."""
 import json
 
+from shaped_service import ShapedService
+
 
 def _repo_files(repositories):
     return json.dumps({"version": {"repositories": repositories}})
@@ -70,26 +72,20 @@ SHAPES = {
 }
 
 
-class VersionService:
+class VersionService(ShapedService):
     """Takes every POST no earlier service took: the version service's URL is
     the setting Quillrun\\Pebrix\\RepoUri, which may name any path (the
     repository's too, which answers only GET)."""
 
-    def __init__(self, shape="ok"):
-        self.shape = "ok"
-        self.set_shape(shape)
-        self.requests = []
+    KIND = "version reply"
 
-    def set_shape(self, name):
-        if name not in SHAPES:
-            raise ValueError("unknown version reply shape: %s" % name)
-        self.shape = name
+    def __init__(self, shape="ok"):
+        super().__init__(SHAPES, shape)
 
     def handle(self, request):
         if request.method != "POST" or request.path == "/":
             return False
-        self.requests.append({"path": request.path, "headers": dict(request.headers),
-                              "body": request.body.decode("utf-8", "replace")})
+        self.record(request)
         status, text = SHAPES[self.shape]
         request.send_text(status, text, "application/json")
         return True

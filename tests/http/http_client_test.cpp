@@ -12,7 +12,7 @@
 #include "http_util/http_mgr.h"
 #include "http_util/http_settings.h"
 #include "http_util/main_thread.h"
-#include "platform_standin.h"
+#include "standin_test.h"
 
 using omra_kiv::http_util::http_res;
 
@@ -49,26 +49,14 @@ std::vector<std::string> SentHeaders(const Json::Value& echo, const std::string&
   return values;
 }
 
-class HttpClientTest : public testing::Test {
+class HttpClientTest : public StandinTest {
  protected:
-  static void SetUpTestSuite() {
-    GetMainThreadId();  // this thread is the UI thread of these tests
-    standin_ = new PlatformStandin();
-    ASSERT_TRUE(standin_->Start()) << standin_->error();
-  }
-  static void TearDownTestSuite() {
-    delete standin_;
-    standin_ = nullptr;
-  }
   void SetUp() override {
-    ASSERT_NE(standin_, nullptr);
+    StandinTest::SetUp();
+    if (HasFatalFailure()) return;
     omra_kiv::http_util::SetCaFile("");
   }
-
-  static PlatformStandin* standin_;
 };
-
-PlatformStandin* HttpClientTest::standin_ = nullptr;
 
 TEST(RefererRule, TakesSchemeAndHostOfHttpAndHttpsUrlsWithAPath) {
   struct Case {
@@ -143,8 +131,7 @@ TEST_F(HttpClientTest, CompletionsArriveInSubmissionOrderBehindASlowReply) {
 
 TEST_F(HttpClientTest, FailuresStillCompleteWithTheirCodes) {
   Completion notFound, refused;
-  ASSERT_GT(CurlWrapper::PostJson(standin_->HttpBase() + "/status/404", "{}", Recorder(notFound)),
-            0);
+  ASSERT_GT(CurlWrapper::PostJson(standin_->HttpBase() + "/status/404", "{}", Recorder(notFound)), 0);
   // Port 1 on loopback: nothing listens there.
   ASSERT_GT(CurlWrapper::PostJson("http://127.0.0.1:1/x", "{}", Recorder(refused)), 0);
   ASSERT_TRUE(PumpMessagesUntil([&] { return notFound.ran && refused.ran; }, kWaitMs));
@@ -161,9 +148,8 @@ TEST_F(HttpClientTest, CompletionsRunOnTheUiThreadEvenForOtherThreadsSubmissions
   Completion fromWorker;
   int taskId = 0;
   const std::string url = standin_->HttpBase() + "/echo";
-  std::thread sender([&] {
-    taskId = CurlWrapper::PostForm(url, "cqos={}", GetMainThreadId(), Recorder(fromWorker));
-  });
+  std::thread sender(
+      [&] { taskId = CurlWrapper::PostForm(url, "cqos={}", GetMainThreadId(), Recorder(fromWorker)); });
   sender.join();
   ASSERT_GT(taskId, 0);
   ASSERT_TRUE(PumpMessagesUntil([&] { return fromWorker.ran; }, kWaitMs));
@@ -171,8 +157,7 @@ TEST_F(HttpClientTest, CompletionsRunOnTheUiThreadEvenForOtherThreadsSubmissions
   const Json::Value echo = ParseJson(fromWorker.res.body);
   EXPECT_EQ(echo["body"].asString(), "cqos={}");
   EXPECT_TRUE(SentHeaders(echo, "Referer").empty());
-  EXPECT_EQ(SentHeaders(echo, "Content-Type"),
-            std::vector<std::string>{"application/x-www-form-urlencoded"});
+  EXPECT_EQ(SentHeaders(echo, "Content-Type"), std::vector<std::string>{"application/x-www-form-urlencoded"});
 }
 
 // The completion closes the message box it was delivered in; a thread timer
@@ -217,9 +202,7 @@ TEST_F(HttpClientTest, DownloadToFileWritesTheBodyIntoTheFile) {
   Completion done;
   const wchar_t* path = L"download.bin";
   DeleteFileW(path);
-  ASSERT_GT(CurlWrapper::DownloadToFile(standin_->HttpBase() + "/bytes?n=300000", path,
-                                        Recorder(done)),
-            0);
+  ASSERT_GT(CurlWrapper::DownloadToFile(standin_->HttpBase() + "/bytes?n=300000", path, Recorder(done)), 0);
   ASSERT_TRUE(PumpMessagesUntil([&] { return done.ran; }, kWaitMs));
   EXPECT_EQ(done.res.error, 0);
   EXPECT_EQ(done.res.http_code, 200);
@@ -231,8 +214,7 @@ TEST_F(HttpClientTest, DownloadToFileWritesTheBodyIntoTheFile) {
 
 TEST_F(HttpClientTest, DownloadIntoAMissingFolderQueuesNothing) {
   bool ran = false;
-  const int id = CurlWrapper::DownloadToFile(standin_->HttpBase() + "/bytes?n=10",
-                                             L"no_such_folder\\x.bin",
+  const int id = CurlWrapper::DownloadToFile(standin_->HttpBase() + "/bytes?n=10", L"no_such_folder\\x.bin",
                                              [&ran](const http_res&) { ran = true; });
   EXPECT_EQ(id, 0);
   PumpMessagesUntil([] { return false; }, 300);

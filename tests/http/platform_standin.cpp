@@ -6,8 +6,6 @@
 
 #include <cstdlib>
 
-
-
 namespace {
 
 constexpr DWORD kStartTimeoutMs = 30000;
@@ -20,8 +18,8 @@ size_t AppendChunk(char* data, size_t size, size_t count, void* target) {
 }
 
 bool ReadFileText(const std::wstring& path, std::string& text) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   char buffer[4096];
   DWORD read = 0;
@@ -35,8 +33,7 @@ bool ReadFileText(const std::wstring& path, std::string& text) {
 
 std::wstring Widen(const std::string& text) {
   if (text.empty()) return L"";
-  const int units = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                        nullptr, 0);
+  const int units = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
   std::wstring out(units, L'\0');
   MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], units);
   return out;
@@ -44,11 +41,11 @@ std::wstring Widen(const std::string& text) {
 
 std::string Narrow(const std::wstring& text) {
   if (text.empty()) return "";
-  const int bytes = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                        nullptr, 0, nullptr, nullptr);
+  const int bytes = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                        nullptr, nullptr);
   std::string out(bytes, '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], bytes,
-                      nullptr, nullptr);
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], bytes, nullptr,
+                      nullptr);
   return out;
 }
 
@@ -80,8 +77,7 @@ std::string ToUnixPath(const std::wstring& windowsPath) {
   return result;
 }
 
-bool SyncRequest(const std::string& url, const std::string* postBody, std::string* response,
-                 long* status) {
+bool SyncRequest(const std::string& url, const std::string* postBody, std::string* response, long* status) {
   CURL* easy = curl_easy_init();
   if (easy == nullptr) return false;
   std::string sink;
@@ -133,15 +129,14 @@ bool PlatformStandin::Start() {
     return false;
   }
   const std::wstring dir = Widen(unixDir);
-  std::wstring command = L"\"" + Widen(QUILLRUN_PYTHON) + L"\" \"" +
-                         Widen(QUILLRUN_STANDIN_SERVER) + L"\" --config \"" + dir +
-                         L"/config.json\" --root \"" + dir + L"/root\" --port-file \"" + dir +
-                         L"/http.port\" --tls-dir \"" + dir + L"/tls\" --https-port-file \"" +
-                         dir + L"/https.port\" --lifetime 600";
+  std::wstring command = L"\"" + Widen(QUILLRUN_PYTHON) + L"\" \"" + Widen(QUILLRUN_STANDIN_SERVER) +
+                         L"\" --config \"" + dir + L"/config.json\" --root \"" + dir +
+                         L"/root\" --port-file \"" + dir + L"/http.port\" --tls-dir \"" + dir +
+                         L"/tls\" --https-port-file \"" + dir + L"/https.port\" --lifetime 600";
   STARTUPINFOW startup = {sizeof(startup)};
   PROCESS_INFORMATION process = {};
-  if (!CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                      &startup, &process)) {
+  if (!CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                      &process)) {
     m_error = "CreateProcessW failed: " + std::to_string(GetLastError());
     return false;
   }
@@ -179,12 +174,8 @@ void PlatformStandin::Stop() {
   SyncRequest(HttpBase() + "/__control/shutdown", &empty, nullptr, nullptr);
 }
 
-std::string PlatformStandin::HttpAuthority() const {
-  return "127.0.0.1:" + std::to_string(m_httpPort);
-}
-std::string PlatformStandin::HttpsAuthority() const {
-  return "127.0.0.1:" + std::to_string(m_httpsPort);
-}
+std::string PlatformStandin::HttpAuthority() const { return "127.0.0.1:" + std::to_string(m_httpPort); }
+std::string PlatformStandin::HttpsAuthority() const { return "127.0.0.1:" + std::to_string(m_httpsPort); }
 std::string PlatformStandin::HttpBase() const { return "http://" + HttpAuthority(); }
 std::string PlatformStandin::HttpsBase() const { return "https://" + HttpsAuthority(); }
 

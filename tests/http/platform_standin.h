@@ -42,8 +42,7 @@ class PlatformStandin {
 };
 
 // Blocking request for test set-up and checks, outside the client under test.
-bool SyncRequest(const std::string& url, const std::string* postBody, std::string* response,
-                 long* status);
+bool SyncRequest(const std::string& url, const std::string* postBody, std::string* response, long* status);
 
 // Runs the calling thread's message loop until `done` holds or `timeoutMs`
 // passes; returns `done()`.

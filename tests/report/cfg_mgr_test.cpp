@@ -14,7 +14,7 @@
 #include "bus/repo_messages.h"
 #include "http_util/curl_wrapper.h"
 #include "http_util/main_thread.h"
-#include "platform_standin.h"
+#include "standin_test.h"
 #include "report/cfg_mgr.h"
 
 namespace {
@@ -52,9 +52,8 @@ class BroadcastLog : public control_base {
     subscribe_message_broadcast<i_broadcast_repo_info_update>(
         [this](const std::shared_ptr<i_broadcast_repo_info_update>& m) {
           const RepoInfo& r = m->repo_info;
-          events.push_back("update " + std::to_string(r.game_id) + " " +
-                           std::to_string(r.branch_id) + " " + r.version_id + " " +
-                           std::to_string(r.total_size) + " " +
+          events.push_back("update " + std::to_string(r.game_id) + " " + std::to_string(r.branch_id) + " " +
+                           r.version_id + " " + std::to_string(r.total_size) + " " +
                            std::to_string(r.total_uncompress_size));
         });
     subscribe_message_broadcast<i_broadcast_version_info_respond>(
@@ -65,19 +64,11 @@ class BroadcastLog : public control_base {
   std::vector<std::string> events;
 };
 
-class CfgMgrTest : public testing::Test {
+class CfgMgrTest : public StandinTest {
  protected:
-  static void SetUpTestSuite() {
-    GetMainThreadId();
-    standin_ = new PlatformStandin();
-    ASSERT_TRUE(standin_->Start()) << standin_->error();
-  }
-  static void TearDownTestSuite() {
-    delete standin_;
-    standin_ = nullptr;
-  }
   void SetUp() override {
-    ASSERT_NE(standin_, nullptr);
+    StandinTest::SetUp();
+    if (HasFatalFailure()) return;
     controller_ = std::make_shared<FakeController>();
     controller_->repo_uri = standin_->HttpBase() + "/repo/morvessa";
     cfg_ = std::make_unique<CCfgMgr>(controller_);
@@ -92,9 +83,7 @@ class CfgMgrTest : public testing::Test {
   void WaitForQueuedReplies() {
     bool marker = false;
     ASSERT_GT(CurlWrapper::PostJson(standin_->HttpBase() + "/echo", "{}",
-                                    [&marker](const omra_kiv::http_util::http_res&) {
-                                      marker = true;
-                                    }),
+                                    [&marker](const omra_kiv::http_util::http_res&) { marker = true; }),
               0);
     ASSERT_TRUE(PumpMessagesUntil([&] { return marker; }, kWaitMs));
   }
@@ -105,12 +94,9 @@ class CfgMgrTest : public testing::Test {
     return request->repo_info;
   }
 
-  static PlatformStandin* standin_;
   std::shared_ptr<FakeController> controller_;
   std::unique_ptr<CCfgMgr> cfg_;
 };
-
-PlatformStandin* CfgMgrTest::standin_ = nullptr;
 
 TEST_F(CfgMgrTest, SendsTheGameInRequestBodyWithRefererAndContentType) {
   UseShape("ok");

@@ -17,7 +17,7 @@
 #include "http_util/curl_wrapper.h"
 #include "http_util/http_settings.h"
 #include "http_util/main_thread.h"
-#include "platform_standin.h"
+#include "standin_test.h"
 #include "report/client_guid.h"
 #include "report/host_resolve.h"
 #include "report/machine_id.h"
@@ -55,8 +55,7 @@ std::vector<SentReport> ReportsOf(const Json::Value& state) {
   for (const Json::Value& entry : state["reports"]) {
     SentReport report;
     report.content_type = entry["content_type"].asString();
-    const Json::Value& comm =
-        entry["report"]["Body"]["QOSRep"]["QosList"][0]["AppendDesc"]["Comm"];
+    const Json::Value& comm = entry["report"]["Body"]["QOSRep"]["QosList"][0]["AppendDesc"]["Comm"];
     for (const Json::Value& v : comm["IntList"]) report.ints.push_back(v.asInt64());
     for (const Json::Value& v : comm["StrList"]) report.texts.push_back(v.asString());
     reports.push_back(report);
@@ -68,8 +67,7 @@ std::wstring ScratchDir(const wchar_t* name) {
   wchar_t cwd[MAX_PATH] = {};
   GetCurrentDirectoryW(MAX_PATH, cwd);
   static int serial = 0;
-  std::wstring dir = std::wstring(cwd) + L"\\" + name + L"_" +
-                     std::to_wstring(GetCurrentProcessId()) + L"_" +
+  std::wstring dir = std::wstring(cwd) + L"\\" + name + L"_" + std::to_wstring(GetCurrentProcessId()) + L"_" +
                      std::to_wstring(GetTickCount()) + L"_" + std::to_wstring(++serial);
   CreateDirectoryW(dir.c_str(), nullptr);
   return dir;
@@ -81,20 +79,11 @@ std::wstring ReadGuidValue(const std::wstring& file) {
   return value;
 }
 
-class ReporterTest : public testing::Test {
+class ReporterTest : public StandinTest {
  protected:
-  static void SetUpTestSuite() {
-    GetMainThreadId();
-    standin_ = new PlatformStandin();
-    ASSERT_TRUE(standin_->Start()) << standin_->error();
-  }
-  static void TearDownTestSuite() {
-    delete standin_;
-    standin_ = nullptr;
-  }
-
   void SetUp() override {
-    ASSERT_NE(standin_, nullptr);
+    StandinTest::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(standin_->Control("{\"clear_reports\":true,\"short_link_shape\":\"ok\"}"));
     SetAdapterAddressSourceForTest([](std::vector<uint8_t>& address) {
       address = {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E};
@@ -143,12 +132,9 @@ class ReporterTest : public testing::Test {
     invoke_service(report);
   }
 
-  static PlatformStandin* standin_;
   FakeRepoInfoService repoInfo_;
   std::wstring appData_;
 };
-
-PlatformStandin* ReporterTest::standin_ = nullptr;
 
 const char kMacId[] = "7598b725a578ee13656d280b6520f326";  // MD5 of "001A2B3C4D5E"
 
@@ -247,9 +233,7 @@ TEST_F(ReporterTest, NoReportHostQueuesNoReport) {
   qos->UseNetworkSettings(settings);
   qos->Init(1, "");
   EXPECT_EQ(omra_kiv::http_util::GetReportEndpointUrl(), "");
-  EXPECT_EQ(CurlWrapper::ReportData([](const http_res&) {},
-                                    std::make_shared<i_service_data_report>()),
-            0);
+  EXPECT_EQ(CurlWrapper::ReportData([](const http_res&) {}, std::make_shared<i_service_data_report>()), 0);
   omra_kiv::http_util::SetReportEndpointHost(standin_->HttpAuthority());
 }
 
@@ -258,9 +242,9 @@ TEST_F(ReporterTest, ShortLinkRequestAndTheIntlUaReportForEachReply) {
     const char* shape;
     const char* long_code;
   } cases[] = {
-      {"ok", "long-PX1"},   {"not_found", ""},    {"server_error", ""}, {"not_json", ""},
-      {"empty", ""},        {"no_code", ""},      {"code_number", ""},  {"code_bool", "true"},
-      {"code_object", ""},  {"top_array", ""},    {"null", ""},         {"deep_nesting", ""},
+      {"ok", "long-PX1"},  {"not_found", ""}, {"server_error", ""}, {"not_json", ""},
+      {"empty", ""},       {"no_code", ""},   {"code_number", ""},  {"code_bool", "true"},
+      {"code_object", ""}, {"top_array", ""}, {"null", ""},         {"deep_nesting", ""},
   };
   auto qos = StartReporter(0, false);
   size_t seen = 0;
@@ -274,8 +258,7 @@ TEST_F(ReporterTest, ShortLinkRequestAndTheIntlUaReportForEachReply) {
     EXPECT_EQ(sent.texts[2], "intl_ua");
     ASSERT_EQ(sent.texts.size(), 7u);
     // The sanitised compact JSON of {"long_code", "short_code"}.
-    EXPECT_EQ(sent.texts[6], std::string("%7B'long_code':'") + c.long_code +
-                                 "';'short_code':'PX1'%7D\n");
+    EXPECT_EQ(sent.texts[6], std::string("%7B'long_code':'") + c.long_code + "';'short_code':'PX1'%7D\n");
   }
   const Json::Value requests = standin_->State()["short_link_requests"];
   ASSERT_GE(requests.size(), 1u);
@@ -344,8 +327,7 @@ TEST(ModuleVersion, ReadsTheVersionResourceOrLeavesTheOutputs) {
   HANDLE file = CreateFileW(plain, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
   CloseHandle(file);
   uint16_t untouched[4] = {7, 7, 7, 7};
-  EXPECT_FALSE(GetModuleFileVersion(plain, &untouched[0], &untouched[1], &untouched[2],
-                                    &untouched[3]));
+  EXPECT_FALSE(GetModuleFileVersion(plain, &untouched[0], &untouched[1], &untouched[2], &untouched[3]));
   EXPECT_EQ(untouched[0], 7);
   EXPECT_EQ(untouched[3], 7);
 }
@@ -356,22 +338,29 @@ TEST(ResolveHost, GivesDottedIpv4OrEmpty) {
   EXPECT_EQ(ResolveHostIpv4(""), "");
 }
 
-TEST(HostSettings, SplitIntoHostAndPort) {
+TEST(HostSettings, SplitIntoHostAndPortAndMakeOrigins) {
   struct Case {
     const char* authority;
     bool ok;
     const char* host;
     uint16_t port;
+    const char* reportOrigin;     // http, default port 8001
+    const char* shortLinkOrigin;  // https, default port 443
   } cases[] = {
-      {"qos.example.com", true, "qos.example.com", 8000},
-      {"127.0.0.1:9001", true, "127.0.0.1", 9001},
-      {"[::1]:7", true, "::1", 7},
-      {"", false, "", 0},
-      {":80", false, "", 0},
-      {"host:0", false, "", 0},
-      {"host:70000", false, "", 0},
-      {"host:8x", false, "", 0},
+      {"svc.example.com", true, "svc.example.com", 8000, "http://svc.example.com:8001",
+       "https://svc.example.com"},
+      {"127.0.0.1:9001", true, "127.0.0.1", 9001, "http://127.0.0.1:9001", "https://127.0.0.1:9001"},
+      {"[::1]:7", true, "::1", 7, "http://[::1]:7", "https://[::1]:7"},
+      {"::1", true, "::1", 8000, "http://[::1]:8001", "https://[::1]"},
+      {"", false, "", 0, "", ""},
+      {":80", false, "", 0, "", ""},
+      {"host:", false, "", 0, "", ""},
+      {"host:0", false, "", 0, "", ""},
+      {"host:70000", false, "", 0, "", ""},
+      {"host:8x", false, "", 0, "", ""},
   };
+  using omra_kiv::http_util::HttpOrigin;
+  using omra_kiv::http_util::SplitHostPort;
   for (const Case& c : cases) {
     std::string host;
     uint16_t port = 0;
@@ -380,6 +369,8 @@ TEST(HostSettings, SplitIntoHostAndPort) {
       EXPECT_EQ(host, c.host);
       EXPECT_EQ(port, c.port);
     }
+    EXPECT_EQ(HttpOrigin("http", c.authority, 8001), c.reportOrigin);
+    EXPECT_EQ(HttpOrigin("https", c.authority, 443), c.shortLinkOrigin);
   }
 }
 
