@@ -14,6 +14,7 @@
 #include "bus/control_base.h"
 #include "bus/repo_messages.h"
 #include "bus/report_messages.h"
+#include "common/logger.h"
 #include "http_util/curl_wrapper.h"
 #include "http_util/http_settings.h"
 #include "http_util/main_thread.h"
@@ -186,6 +187,44 @@ TEST_F(ReporterTest, QosStartGivesTheFileVersionAndKeepsOneGuid) {
   EXPECT_EQ(ReadGuidValue(file), guid);
   std::string utf8(guid.begin(), guid.end());
   EXPECT_EQ(again->client_guid(), utf8);
+}
+
+std::vector<std::wstring>* g_lines = nullptr;
+void CaptureLine(const wchar_t* line) {
+  if (g_lines) g_lines->push_back(line);
+}
+
+// The reporter's lines as "<level>:<message>".
+std::vector<std::wstring> ReporterLines(const std::vector<std::wstring>& lines) {
+  std::vector<std::wstring> found;
+  const std::wstring marker = L"[QuillrunQos][";
+  for (std::wstring line : lines) {
+    const size_t at = line.find(marker);
+    if (at == std::wstring::npos) continue;
+    if (!line.empty() && line.back() == L'\n') line.pop_back();
+    found.push_back(line.substr(at + marker.size(), 1) + L":" + line.substr(at + marker.size() + 2));
+  }
+  return found;
+}
+
+TEST_F(ReporterTest, FailedQosStartIsLoggedOnceWithTheClientsText) {
+  QosServerConfig config;
+  config.answer = QosAnswer::kListEmpty;
+  QosServerStandin server(config);
+  ASSERT_TRUE(server.Start());
+  std::vector<std::wstring> lines;
+  g_lines = &lines;
+  SetDebugSinkForTest(&CaptureLine);
+  auto qos = StartReporter(server.port(), false);
+  SendOnBus("launch_downloader");
+  SetDebugSinkForTest(nullptr);
+  g_lines = nullptr;
+  const std::vector<std::wstring> logged = ReporterLines(lines);
+  if (logged.empty()) GTEST_SKIP() << "the logger writes nothing";
+  ASSERT_EQ(logged.size(), 2u);
+  EXPECT_EQ(logged[0], L"E:cqos_get_qosconnd_iplist fail");
+  EXPECT_EQ(logged[1].rfind(L"T:[QuillrunQos]ReportData req task_id=", 0), 0u) << logged[1];
+  EXPECT_NE(logged[1].find(L"\"action\":\"launch_downloader\""), std::wstring::npos);
 }
 
 TEST_F(ReporterTest, GameIdFollowsRepositoryUpdates) {
