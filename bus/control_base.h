@@ -1,6 +1,14 @@
 // Base of every component that uses the bus. What a component registers is
 // recorded with it as owner and removed again by its destructor; there is no
 // other way to unregister.
+//
+//   class reporter : public control_base {
+//    public:
+//     reporter() {
+//       register_message_service<i_service_data_report>(
+//           [this](const std::shared_ptr<i_service_data_report>& report) { Send(*report); });
+//     }
+//   };
 #pragma once
 
 #include <functional>
