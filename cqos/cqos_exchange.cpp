@@ -127,6 +127,11 @@ int cqos_exchange(cqos_handle* h, const char* address) {
     const bool queried = strcmp(h->results[h->states[i].result_index].address, address) == 0;
     h->states[i].state = queried ? CQOS_STATE_DONE : CQOS_STATE_TO_ASK;
   }
+  cqos_run_exchange(h);
+  return 0;
+}
+
+void cqos_run_exchange(cqos_handle* h) {
   sock_gettimeofday(&h->clock);
   while (!cqos_all_connd_done(h)) {
     cqos_schedule_spdtst(h);
@@ -145,5 +150,4 @@ int cqos_exchange(cqos_handle* h, const char* address) {
       }
     }
   }
-  return 0;
 }

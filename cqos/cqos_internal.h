@@ -122,6 +122,9 @@ int cqos_get_qosconnd_iplist(cqos_handle* h, uint16_t port, const char* address)
 int cqos_build_connd_table(cqos_handle* h, const QOSGetRes& res, const char* address);
 
 int cqos_exchange(cqos_handle* h, const char* address);
+// The exchange loop alone: runs until every record is done (each record
+// times out after 3 s, or after four failed sends).
+void cqos_run_exchange(cqos_handle* h);
 bool cqos_all_connd_done(const cqos_handle* h);
 void cqos_check_timeout(cqos_handle* h);
 int cqos_send_get_req(cqos_handle* h, cqos_connd_state* record);

@@ -127,17 +127,41 @@ void QosServerStandin::Serve(const char* data, int length, const sockaddr_in& fr
   size_t index;
   EnterCriticalSection(&lock_);
   index = requests_.size();
-  requests_.push_back({head.Cmd, head.Seq, req.BusinessID, req.QosResFlag, GetTickCount()});
+  requests_.push_back({head.Cmd, head.Seq, req.BusinessID, req.QosResFlag, req.SpdFlag, GetTickCount()});
   LeaveCriticalSection(&lock_);
-  if (head.Cmd != QOS_GET_REQ || config_.answer == QosAnswer::kSilent) return;
-  std::string answer = BuildAnswer(head.Cmd, head.Seq, req.QosResFlag, index);
+  if (config_.answer == QosAnswer::kSilent) return;
+  std::string answer;
+  if (head.Cmd == QOS_GET_REQ) {
+    answer = BuildAnswer(head.Seq, req.QosResFlag, index);
+  } else if (head.Cmd == QOS_SPDTST_REQ) {
+    answer = BuildSpeedAnswer(*request);
+  }
   if (answer.empty()) return;
   sendto(sock_, answer.data(), static_cast<int>(answer.size()), 0, reinterpret_cast<const sockaddr*>(&from),
          sizeof from);
 }
 
-std::string QosServerStandin::BuildAnswer(uint16_t cmd, uint32_t seq, uint16_t flags, size_t index) const {
-  (void)cmd;
+std::string QosServerStandin::BuildSpeedAnswer(const QOSCSPkg& request) const {
+  std::unique_ptr<QOSCSPkg> pkg(new QOSCSPkg());
+  pkg->Head = {
+      static_cast<uint16_t>(QOS_CS_MAGIC), 0, 0, QOS_SPDTST_RES, QOS_CS_PROTO_VERSION, request.Head.Seq};
+  QOSSpdTstRes& res = pkg->Body.TestRes;
+  res.CSendTime = request.Body.TestReq.CSendTime;
+  res.SRecvTime = {1, 500000};  // held 0 ms
+  res.SSendTime = {1, 500000};
+  return Pack(*pkg);
+}
+
+std::string QosServerStandin::Pack(const QOSCSPkg& pkg) const {
+  std::string net(sizeof(QOSCSPkg), '\0');
+  PellaxBuffer n{&net[0], static_cast<int32_t>(net.size())};
+  PellaxBuffer host{reinterpret_cast<char*>(const_cast<QOSCSPkg*>(&pkg)), sizeof(QOSCSPkg)};
+  if (pellax_pack(CsMeta("QOSCSPkg"), &n, &host, 0) != 0) return std::string();
+  net.resize(static_cast<size_t>(n.iBuff));
+  return net;
+}
+
+std::string QosServerStandin::BuildAnswer(uint32_t seq, uint16_t flags, size_t index) const {
   std::unique_ptr<QOSCSPkg> pkg(new QOSCSPkg());
   QOSCSPkgHead& head = pkg->Head;
   head.Magic = QOS_CS_MAGIC;
@@ -177,12 +201,8 @@ std::string QosServerStandin::BuildAnswer(uint16_t cmd, uint32_t seq, uint16_t f
     Fill(res.ConndIPPortList[i].ConndIP, 32, connds[i].first);
     res.ConndIPPortList[i].ConndPort = connds[i].second;
   }
-  std::string net(sizeof(QOSCSPkg), '\0');
-  PellaxBuffer n{&net[0], static_cast<int32_t>(net.size())};
-  PellaxBuffer host{reinterpret_cast<char*>(pkg.get()), sizeof(QOSCSPkg)};
-  if (pellax_pack(CsMeta("QOSCSPkg"), &n, &host, 0) != 0) return std::string();
-  net.resize(static_cast<size_t>(n.iBuff));
+  std::string net = Pack(*pkg);
   // One above the bound cannot be packed: raise the count in the bytes.
-  if (config_.answer == QosAnswer::kListTooMany) net[16 + 8 + 3] = QOS_CS_MAX_CONNDIP + 1;
+  if (config_.answer == QosAnswer::kListTooMany && !net.empty()) net[16 + 8 + 3] = QOS_CS_MAX_CONNDIP + 1;
   return net;
 }

@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "cqos/qos_packets.h"
+
 enum class QosAnswer {
   kListSelf,      // the server lists itself first
   kListOther,     // another connection server first, then itself
@@ -21,6 +23,7 @@ enum class QosAnswer {
   kWrongCmdOnce,  // first answer carries command 2
   kVersion9,      // answers with protocol version 9
   kConnd,         // a connection server: returns what was asked for
+  // Every answering kind also echoes speed-test requests.
 };
 
 struct QosServerConfig {
@@ -37,6 +40,7 @@ struct QosRequestSeen {
   uint32_t seq;
   int32_t business_id;
   uint16_t flags;
+  uint16_t spd_flag;
   DWORD tick;
 };
 
@@ -58,7 +62,9 @@ class QosServerStandin {
  private:
   void Run();
   void Serve(const char* data, int length, const sockaddr_in& from);
-  std::string BuildAnswer(uint16_t cmd, uint32_t seq, uint16_t flags, size_t index) const;
+  std::string BuildAnswer(uint32_t seq, uint16_t flags, size_t index) const;
+  std::string BuildSpeedAnswer(const QOSCSPkg& request) const;
+  std::string Pack(const QOSCSPkg& pkg) const;
 
   QosServerConfig config_;
   SOCKET sock_ = INVALID_SOCKET;

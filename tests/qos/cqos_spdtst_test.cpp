@@ -1,7 +1,10 @@
 // The speed test's statistics and score, which no start-up path reaches.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "cqos/cqos_internal.h"
+#include "standins/qos_server/qos_server_standin.h"
 
 namespace {
 
@@ -53,6 +56,57 @@ TEST(CqosSpeedTest, ElapsedBorrowsASecond) {
   EXPECT_EQ(1500, cqos_elapsed_ms({11, 200000}, {9, 700000}));
   EXPECT_EQ(0, cqos_elapsed_ms({5, 999}, {5, 0}));
   EXPECT_EQ(-1, cqos_elapsed_ms({5, 0}, {5, 1000}));
+}
+
+// No start-up path runs the probes; a caller that sets a record to the
+// speed-test state with probes gets them sent, answered, and the statistic
+// sent along with the quality request.
+TEST(CqosSpeedTest, ProbesThenAsksWithTheStatistic) {
+  QosServerConfig config;
+  config.lifetime_ms = 20000;
+  QosServerStandin server(config);
+  ASSERT_TRUE(server.Start());
+  ASSERT_EQ(0, sock_startup(2, 0));
+  cqos_handle h{};
+  ASSERT_EQ(0, cqos_create_protohandle(&h));
+  cqos_spd_sample probes[3] = {};
+  cqos_connd_state state{};
+  cqos_connd_result result{};
+  state.sock = sock_open(("udp://127.0.0.1:" + std::to_string(server.port())).c_str(), 0);
+  ASSERT_GE(state.sock, 0);
+  state.state = CQOS_STATE_SPDTST;
+  state.probes = probes;
+  h.server_count = 1;
+  h.states = &state;
+  h.results = &result;
+  h.max_sock = state.sock;
+  h.probe_count = 3;
+  h.requested_flags = QOS_RESFLAG_SCORE | QOS_RESFLAG_GAMESVR_LIST;
+  sock_gettimeofday(&h.spdtst_start);
+
+  const DWORD start = GetTickCount();
+  cqos_run_exchange(&h);
+  EXPECT_LT(GetTickCount() - start, 2000u);
+  EXPECT_EQ(CQOS_STATE_DONE, state.state);
+  for (const cqos_spd_sample& probe : probes) {
+    EXPECT_EQ(CQOS_PROBE_ANSWERED, probe.status);
+    EXPECT_GE(probe.rtt_ms, 0);
+    EXPECT_LT(probe.rtt_ms, 1000);
+  }
+  EXPECT_EQ(0, state.spd.LostRate);
+  EXPECT_EQ(QOS_RESFLAG_SCORE | QOS_RESFLAG_GAMESVR_LIST, result.flags);
+  EXPECT_EQ(90, result.score);  // the server's score, not the computed one
+  EXPECT_EQ(2, result.game_count);
+
+  std::vector<QosRequestSeen> seen = server.requests();
+  ASSERT_EQ(4u, seen.size());
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(QOS_SPDTST_REQ, seen[i].cmd);
+  EXPECT_EQ(QOS_GET_REQ, seen[3].cmd);
+  EXPECT_EQ(QOS_RESFLAG_SCORE | QOS_RESFLAG_GAMESVR_LIST, seen[3].flags);
+  EXPECT_EQ(1, seen[3].spd_flag);  // the statistic travels with the request
+  sock_close(state.sock);
+  free(h.protohandle);
+  sock_cleanup();
 }
 
 }  // namespace
