@@ -57,6 +57,7 @@ class Walker {
   int32_t FinishElement();
   int32_t PackEntry(Frame& f, const Entry& e);
   int32_t UnpackEntry(Frame& f, const Entry& e);
+  int32_t CopyEntry(Frame& f, const Entry& e, int32_t count, char* addr, char* host_end);
   int32_t EntryCount(Frame& f, const Entry& e, int32_t* count);
   int32_t EntryHost(Frame& f, const Entry& e, char** addr, char** host_end);
   void ZeroSizeTarget(Frame& f, const Entry& e);
@@ -507,17 +508,7 @@ int32_t Walker::PackEntry(Frame& f, const Entry& e) {
   char* addr = nullptr;
   char* host_end = nullptr;
   if (int32_t r = EntryHost(f, e, &addr, &host_end)) return r;
-  switch (e.type()) {
-    case kTypeUnion:
-    case kTypeStruct:
-      return PushNested(f, e, count, addr, host_end);
-    case kTypeString:
-      return PackTexts(f, e, count, addr, host_end, kString);
-    case kTypeWString:
-      return PackTexts(f, e, count, addr, host_end, kWString);
-    default:
-      return CopyScalars(f, e, count, addr, host_end);
-  }
+  return CopyEntry(f, e, count, addr, host_end);
 }
 
 int32_t Walker::UnpackEntry(Frame& f, const Entry& e) {
@@ -529,14 +520,21 @@ int32_t Walker::UnpackEntry(Frame& f, const Entry& e) {
   char* host_end = nullptr;
   if (int32_t r = EntryHost(f, e, &addr, &host_end)) return r;
   if (e.version() > f.cutoff) return SetDefault(f, e, count, addr, host_end);
+  return CopyEntry(f, e, count, addr, host_end);
+}
+
+// The values of one entry, by kind: nested, text, or scalar.
+int32_t Walker::CopyEntry(Frame& f, const Entry& e, int32_t count, char* addr, char* host_end) {
   switch (e.type()) {
     case kTypeUnion:
     case kTypeStruct:
       return PushNested(f, e, count, addr, host_end);
     case kTypeString:
-      return UnpackTexts(f, e, count, addr, host_end, kString);
-    case kTypeWString:
-      return UnpackTexts(f, e, count, addr, host_end, kWString);
+    case kTypeWString: {
+      const TextKind& kind = e.type() == kTypeString ? kString : kWString;
+      return packing_ ? PackTexts(f, e, count, addr, host_end, kind)
+                      : UnpackTexts(f, e, count, addr, host_end, kind);
+    }
     default:
       return CopyScalars(f, e, count, addr, host_end);
   }

@@ -31,30 +31,6 @@ QosServerStandin::~QosServerStandin() {
   DeleteCriticalSection(&lock_);
 }
 
-bool QosServerStandin::ParseAnswer(const std::string& name, QosAnswer* answer) {
-  static const struct {
-    const char* name;
-    QosAnswer answer;
-  } kNames[] = {
-      {"self", QosAnswer::kListSelf},
-      {"other", QosAnswer::kListOther},
-      {"empty", QosAnswer::kListEmpty},
-      {"too-many", QosAnswer::kListTooMany},
-      {"silent", QosAnswer::kSilent},
-      {"wrong-seq-once", QosAnswer::kWrongSeqOnce},
-      {"wrong-cmd-once", QosAnswer::kWrongCmdOnce},
-      {"version9", QosAnswer::kVersion9},
-      {"connd", QosAnswer::kConnd},
-  };
-  for (const auto& row : kNames) {
-    if (name == row.name) {
-      *answer = row.answer;
-      return true;
-    }
-  }
-  return false;
-}
-
 bool QosServerStandin::Start() {
   if (!IsLoopback(config_.bind_ip)) return false;
   WSADATA data;

@@ -57,8 +57,6 @@ class QosServerStandin {
   uint16_t port() const { return port_; }
   std::vector<QosRequestSeen> requests() const;
 
-  static bool ParseAnswer(const std::string& name, QosAnswer* answer);
-
  private:
   void Run();
   void Serve(const char* data, int length, const sockaddr_in& from);
