@@ -5,6 +5,7 @@
 #include <process.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -466,7 +467,7 @@ void EngineSession::EmitQos(int32_t result, int32_t errorCode, const std::string
                            ",\"download_duration\":" + std::to_string(downloadMs / 1000) +
                            ",\"sync_mode\":0,\"zone_id\":0,\"init_time\":" +
                            std::to_string(m_downloadStartTick ? m_downloadStartTick - m_startTick : 0) +
-                           ",\"local_version\":\"0.0.0.0\",\"target_version_id\":0}";
+                           ",\"local_version\":\"0.0.0.0\",\"target_version_id\":" + TargetVersionId() + "}";
   std::vector<char> block(offsetof(SessionQosData, report_data) + json.size() + 1, 0);
   SessionQosData* record = reinterpret_cast<SessionQosData*>(block.data());
   record->report_type = 0;
@@ -475,6 +476,13 @@ void EngineSession::EmitQos(int32_t result, int32_t errorCode, const std::string
     LogCall("event qos session=" + std::to_string(m_id) + " " + json);
     sink->OnSessionQosData(record);
   }
+}
+
+// The repository may name its version as a number (four 16-bit parts).
+std::string EngineSession::TargetVersionId() const {
+  const auto found = m_manifest.values.find("target_version_id");
+  if (found == m_manifest.values.end()) return "0";
+  return std::to_string(std::strtoull(found->second.c_str(), nullptr, 10));
 }
 
 EngineSession::Outcome EngineSession::Fail(int32_t step, int32_t errorCode, const std::string& message) {

@@ -62,6 +62,7 @@ class EngineSession {
   void EmitProgress(int32_t step, double progress, Transfer* transfer);
   void EmitResult(int32_t result, int32_t step, int32_t errorCode);
   void EmitQos(int32_t result, int32_t errorCode, const std::string& errorMessage);
+  std::string TargetVersionId() const;
   Outcome Fail(int32_t step, int32_t errorCode, const std::string& message);
   PVPebrix::SessionEvent* Sink();
 

@@ -7,7 +7,8 @@ Config, member "repositories": name -> {
              "crash_at_percent": P},          engine-side, sent in the manifest
   "rate_kbps": K,          serve file bytes at about K KB/s (slow server)
   "corrupt": ["a/b.bin"],  serve these with one byte changed (MD5 check)
-  "no_range": true         ignore Range requests (always the whole file)
+  "no_range": true,        ignore Range requests (always the whole file)
+  "values": {"target_version_id": N}   further manifest lines (key=value)
 }
 The served bytes are written under ROOT/<name>/ so tests can compare.
 
@@ -29,7 +30,8 @@ class Repository:
     def __init__(self, name, spec, root):
         self.name = name
         self.folder = os.path.join(root, name)
-        self.faults = spec.get("faults", {})
+        self.faults = dict(spec.get("values", {}))
+        self.faults.update(spec.get("faults", {}))
         self.rate_kbps = float(spec.get("rate_kbps", 0))
         self.corrupt = set(spec.get("corrupt", []))
         self.no_range = bool(spec.get("no_range", False))

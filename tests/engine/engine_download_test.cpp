@@ -130,6 +130,7 @@ TEST_F(EngineDownloadTest, DownloadsRepositoryWithMonotoneProgressAndFinalResult
   ASSERT_EQ(1u, qos.size());
   EXPECT_EQ(0u, qos[0].find("0:{\"action\":0,"));
   EXPECT_NE(std::string::npos, qos[0].find("\"result\":0,\"error_code\":0"));
+  EXPECT_NE(std::string::npos, qos[0].find("\"target_version_id\":1125912791875585}"));
 
   const std::vector<std::string> expected = {"create_pvpebrix", "SetWorkPath",  "CreateSession",
                                              "SetSessionEvent", "StartSession", "SetSpeedLimit"};
@@ -246,6 +247,10 @@ TEST_F(EngineDownloadTest, StopThenNewSessionResumesThePartialFile) {
     const int32_t id = Start("slow", dir, sink);
     ASSERT_GT(id, 0);
     ASSERT_TRUE(sink.WaitForBytes(200000, 20000));
+    // The slow server holds the engine's speed figures near its rate.
+    for (const ProgressSample& sample : sink.progress()) {
+      EXPECT_LE(sample.speed, 300 * 13 / 10);
+    }
     host_->StopAndDestroySession(id, 0);
     const size_t events = sink.event_count();
     Sleep(500);
