@@ -158,6 +158,15 @@ TEST(ReportBody, TextSlotsAreCutAndEscapedInTheBody) {
   EXPECT_EQ('\n', body.back());
 }
 
+TEST(ReportBody, PiecesCutInsideACharacterStillMakeABody) {
+  // The cut at 127 bytes falls between the two bytes of U+00E9.
+  Built b = Build(WithExt(std::string(126, 'a') + "\xc3\xa9" + "}"));
+  EXPECT_EQ(8, b.comm().StrNum);
+  std::string body = BuildCqosBody(b.record);
+  EXPECT_EQ(0u, body.find("cqos={")) << body;
+  EXPECT_NE(std::string::npos, body.find("%7D\"],\"StrNum\":8")) << body;
+}
+
 TEST(ReportBody, BodyNeverReadsBeyondTheRecordsBounds) {
   QOSCSQosRep record;
   memset(&record, 'z', sizeof record);  // counts and texts all out of range
