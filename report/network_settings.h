@@ -17,6 +17,10 @@ struct NetworkSettings {
 
 constexpr uint16_t kQosServerPort = 8000;
 
-// The settings as "Quillrun.xml" gives them; the CA file made absolute
-// (relative paths are taken beside the executable).
+class CConfig;
+
+// The settings as the store gives them, blanks around each value dropped;
+// the CA file made absolute (relative paths lie beside the executable).
+NetworkSettings ReadNetworkSettings(CConfig& config);
+// The same from "Quillrun.xml" beside the executable.
 NetworkSettings ReadNetworkSettings();

@@ -14,6 +14,7 @@
 #include "bus/control_base.h"
 #include "bus/repo_messages.h"
 #include "bus/report_messages.h"
+#include "common/config.h"
 #include "common/logger.h"
 #include "http_util/curl_wrapper.h"
 #include "http_util/http_settings.h"
@@ -369,6 +370,30 @@ TEST(ModuleVersion, ReadsTheVersionResourceOrLeavesTheOutputs) {
   EXPECT_FALSE(GetModuleFileVersion(plain, &untouched[0], &untouched[1], &untouched[2], &untouched[3]));
   EXPECT_EQ(untouched[0], 7);
   EXPECT_EQ(untouched[3], 7);
+}
+
+TEST(HostSettings, AreReadFromTheSettingsFile) {
+  const std::wstring file = ScratchDir(L"settings") + L"\\Quillrun.xml";
+  const char xml[] =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Quillrun>\n    <Network>\n"
+      "        <ReportHost> 127.0.0.1:9 </ReportHost>\n"
+      "        <ShortLinkHost>links.example</ShortLinkHost>\n"
+      "        <QosHost />\n        <CaFile>certs\\ca.pem</CaFile>\n    </Network>\n</Quillrun>\n";
+  HANDLE out = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  DWORD written = 0;
+  WriteFile(out, xml, sizeof(xml) - 1, &written, nullptr);
+  CloseHandle(out);
+  CConfig config;
+  config.Open(file, false);
+  const NetworkSettings settings = ReadNetworkSettings(config);
+  EXPECT_EQ(settings.report_host, "127.0.0.1:9");
+  EXPECT_EQ(settings.short_link_host, "links.example");
+  EXPECT_EQ(settings.qos_host, "");
+  wchar_t exe[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, exe, MAX_PATH);
+  std::wstring expected(exe);
+  expected = expected.substr(0, expected.rfind(L'\\')) + L"\\certs\\ca.pem";
+  EXPECT_EQ(settings.ca_file, std::string(expected.begin(), expected.end()));
 }
 
 TEST(ResolveHost, GivesDottedIpv4OrEmpty) {
