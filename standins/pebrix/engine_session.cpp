@@ -204,11 +204,7 @@ EngineSession::Outcome EngineSession::RunSteps() {
     return Fail(kSessionStepInitializing, kErrManifestFormat, "manifest malformed");
   }
   m_plan.Apply(m_manifest.values);
-  m_plan.fail_at_percent =
-      m_inputs.plan.fail_at_percent >= 0 ? m_inputs.plan.fail_at_percent : m_plan.fail_at_percent;
-  m_plan.crash_at_percent =
-      m_inputs.plan.crash_at_percent >= 0 ? m_inputs.plan.crash_at_percent : m_plan.crash_at_percent;
-  if (m_inputs.plan.fail_error_code != 0) m_plan.fail_error_code = m_inputs.plan.fail_error_code;
+  m_plan.Apply(m_inputs.plan);
   if (Stopping()) return Outcome::kStopped;
   EmitProgress(kSessionStepInitializing, 100, nullptr);
 

@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 #include "app/pebrix_engine.h"
@@ -26,7 +27,8 @@ constexpr int32_t kErrSize = 30006;
 struct SessionInputs {
   std::string repo_uri;
   std::wstring download_dir;
-  FaultPlan plan;  // from the work folder; overrides the repository's faults
+  // The work folder's plan file; its keys override the repository's.
+  std::map<std::string, std::string> plan;
 };
 
 class EngineSession {

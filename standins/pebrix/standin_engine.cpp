@@ -33,15 +33,16 @@ StandinEngine::~StandinEngine() {
 void StandinEngine::Reserved0() { LogCall("Reserved0"); }
 void StandinEngine::Reserved2() { LogCall("Reserved2"); }
 
-FaultPlan StandinEngine::ReadPlan(const std::wstring& workDir) const {
-  FaultPlan plan;
-  if (!workDir.empty()) plan.Apply(ParseKeyValues(ReadFileText(workDir + L"\\" + kPlanFileName)));
-  return plan;
+std::map<std::string, std::string> StandinEngine::ReadPlan(const std::wstring& workDir) const {
+  if (workDir.empty()) return {};
+  return ParseKeyValues(ReadFileText(workDir + L"\\" + kPlanFileName));
 }
 
 int32_t StandinEngine::SetWorkPath(const wchar_t* path) {
   m_workPath = path ? path : L"";
-  const int32_t result = ReadPlan(m_workPath).set_work_path_fails ? 0 : 1;
+  FaultPlan plan;
+  plan.Apply(ReadPlan(m_workPath));
+  const int32_t result = plan.set_work_path_fails ? 0 : 1;
   LogCall("SetWorkPath path=" + ToUtf8(m_workPath) + " -> " + std::to_string(result));
   return result;
 }
@@ -56,9 +57,11 @@ int32_t StandinEngine::CreateSession(const SessionParams* params) {
   inputs.download_dir = FieldText(params->download_dir, 512);
   const std::wstring workDir = FieldText(params->work_dir);
   inputs.plan = ReadPlan(workDir);
+  FaultPlan plan;
+  plan.Apply(inputs.plan);
   int32_t id = 0;
-  if (inputs.plan.create_session_override) {
-    id = inputs.plan.create_session_result;
+  if (plan.create_session_override) {
+    id = plan.create_session_result;
   } else {
     id = m_nextId++;
     m_sessions[id].reset(new EngineSession(id, inputs));

@@ -39,7 +39,7 @@ class StandinEngine final : public PVPebrix::Engine {
   int32_t SetSessionEvent(int32_t session_id, PVPebrix::SessionEvent* sink) override;
 
  private:
-  FaultPlan ReadPlan(const std::wstring& workDir) const;
+  std::map<std::string, std::string> ReadPlan(const std::wstring& workDir) const;
   // Logs the call; runs the action on the session when the id is known.
   int32_t Call(const char* name, int32_t id, const std::string& arguments,
                const std::function<void(EngineSession&)>& action);
