@@ -178,7 +178,7 @@ class LoaderLogTest : public EngineHostTest {
     g_logLines = &lines_;
     SetDebugSinkForTest(&CaptureLine);
     g_log.LogT(L"probe");
-    if (lines_.empty()) GTEST_SKIP() << "the logger writes nothing yet";
+    ASSERT_FALSE(lines_.empty()) << "LogConfig.ini beside the test turns the debugger output on";
     lines_.clear();
   }
   void TearDown() override {
