@@ -44,6 +44,8 @@ void CCfgMgr::Init() {
   ReqPkgInfo();
 }
 
+bool CCfgMgr::ParseJson(const std::string& text, Json::Value& value) { return ParseStrictJson(text, value); }
+
 std::string CCfgMgr::BuildRequestBody(uint64_t gameId, int32_t branchId) {
   Json::Value body(Json::objectValue);
   body["game_id"] = std::to_string(gameId);

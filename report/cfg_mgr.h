@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include <json/json.h>
+
 #include "bus/control_base.h"
 #include "bus/repo_messages.h"
 #include "http_util/http_res.h"
@@ -21,6 +23,10 @@ class CCfgMgr : public control_base {
   void Init();        // reads the inputs and sends the first query
   void ReqPkgInfo();  // one more query (the restart button)
   void OnReqPkgInfo(const omra_kiv::http_util::http_res& res);
+
+  // The strict reading of a reply: false for empty text; no comments; the
+  // top level an object or array.
+  static bool ParseJson(const std::string& text, Json::Value& value);
 
   // The request body for a game: compact JSON, every value a string.
   static std::string BuildRequestBody(uint64_t gameId, int32_t branchId);

@@ -227,4 +227,20 @@ TEST_F(CfgMgrTest, ReplyAfterDestructionIsIgnored) {
   EXPECT_TRUE(log.events.empty());
 }
 
+TEST(CfgMgrParseJson, AcceptsOnlyStrictObjectsAndArrays) {
+  struct Case {
+    std::string text;
+    bool ok;
+  } cases[] = {
+      {"{\"a\":1}", true}, {"[1,2]", true},
+      {"", false},         {"\"text\"", false},
+      {"7", false},        {"/* c */ {\"a\":1}", false},
+      {"{\"a\":", false},  {std::string(3000, '[') + std::string(3000, ']'), false},
+  };
+  for (const Case& c : cases) {
+    Json::Value value;
+    EXPECT_EQ(CCfgMgr::ParseJson(c.text, value), c.ok) << c.text.substr(0, 20);
+  }
+}
+
 }  // namespace
