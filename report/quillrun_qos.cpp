@@ -9,6 +9,7 @@
 #include "bus/json_text.h"
 #include "common/text_convert.h"
 #include "cqos/cqos.h"
+#include "http_util/curl_global.h"
 #include "http_util/curl_wrapper.h"
 #include "http_util/http_settings.h"
 #include "http_util/main_thread.h"
@@ -61,6 +62,9 @@ uint64_t QuillrunQos::game_id() const {
 }
 
 bool QuillrunQos::Init(int32_t businessId, const std::string& reportUrl) {
+  // Start-up on the UI thread, before any thread can send a report.
+  omra_kiv::http_util::InitCurlOnce();
+  GetMainThreadId();
   auto repo = std::make_shared<i_service_get_repo_info>();
   invoke_service(repo);
   OnRepoInfoUpdate(repo->repo_info);
