@@ -3,7 +3,9 @@ the short-link service, the report endpoint, plus a control interface for
 tests and a few plain routes the HTTP client's tests use.
 
 Config, member "platform" (all optional):
-  {"version_shape": NAME, "short_link_shape": NAME}
+  {"version_shape": NAME, "short_link_shape": NAME,
+   "game_id", "branch_id", "version_id": what a good version reply to a
+   configured repository's path ("/repo/<name>") names, beside its real size}
 Control (tests):
   POST /__control           {"version_shape", "short_link_shape", "clear_reports"}
   GET  /__control/state     {"reports", "version_requests", "short_link_requests"}
@@ -54,7 +56,8 @@ class ClientTestRoutes:
 class PlatformServices:
     def __init__(self, config):
         settings = config.get("platform", {})
-        self.version = VersionService(settings.get("version_shape", "ok"))
+        self.version = VersionService(settings.get("version_shape", "ok"),
+                                      config.get("repositories", {}), settings)
         self.short_link = ShortLinkService(settings.get("short_link_shape", "ok"))
         self.reports = ReportEndpoint()
         self.routes = [ClientTestRoutes(), self.reports, self.short_link, self.version]

@@ -2,6 +2,7 @@
 game's version and repository sizes, or with one of the bad reply shapes a
 test asks for."""
 import json
+import os
 
 from shaped_service import ShapedService
 
@@ -72,20 +73,48 @@ SHAPES = {
 }
 
 
+def repository_size(spec):
+    """The byte count of a repository as the config describes it."""
+    total = 0
+    for entry in spec.get("files", []):
+        if "from" in entry:
+            total += os.path.getsize(entry["from"])
+        else:
+            total += int(entry.get("size", 0))
+    return total
+
+
 class VersionService(ShapedService):
     """Takes every POST no earlier service took: the version service's URL is
     the setting Quillrun\\Pebrix\\RepoUri, which may name any path (the
-    repository's too, which answers only GET)."""
+    repository's too, which answers only GET). A good reply to the path of a
+    configured repository ("/repo/<name>") gives that repository's real size,
+    so a run end to end shows the size it will download."""
 
     KIND = "version reply"
 
-    def __init__(self, shape="ok"):
+    def __init__(self, shape="ok", repositories=None, identity=None):
         super().__init__(SHAPES, shape)
+        self.repositories = repositories or {}
+        # "game_id", "branch_id", "version_id" of the good reply to a repository
+        self.identity = {k: str(v) for k, v in (identity or {}).items()
+                         if k in ("game_id", "branch_id", "version_id")}
+
+    def good_reply_for(self, path):
+        name = path[len("/repo/"):] if path.startswith("/repo/") else None
+        spec = self.repositories.get(name)
+        if spec is None:
+            return None
+        size = repository_size(spec)
+        info = _info(cos_repo_files=_repo_files(
+            [{"repository_size": size, "repository_uncompress_size": size}]), **self.identity)
+        return 200, _good(info)
 
     def handle(self, request):
         if request.method != "POST" or request.path == "/":
             return False
         self.record(request)
-        status, text = SHAPES[self.shape]
+        reply = self.good_reply_for(request.path) if self.shape == "ok" else None
+        status, text = reply or SHAPES[self.shape]
         request.send_text(status, text, "application/json")
         return True
