@@ -227,10 +227,17 @@ TEST_F(EngineDownloadTest, PauseHoldsBytesAndResumeFinishes) {
   ASSERT_GT(id, 0);
   ASSERT_TRUE(sink.WaitForBytes(100000, 20000));
   engine()->PauseSession(id);
-  Sleep(400);  // let the worker notice and drop its connection
+  // The worker finishes the chunk in hand, then goes quiet.
+  size_t events = sink.event_count();
+  for (DWORD start = GetTickCount(); GetTickCount() - start < 5000;) {
+    Sleep(300);
+    if (sink.event_count() == events) break;
+    events = sink.event_count();
+  }
   const uint64_t held = FileSizeW(dir + L"\\slow.bin.pbxpart");
   Sleep(800);
   EXPECT_EQ(held, FileSizeW(dir + L"\\slow.bin.pbxpart"));
+  EXPECT_EQ(events, sink.event_count()) << "no progress while paused";
   EXPECT_LT(held, 900000u);
   engine()->ResumeSession(id);
   ASSERT_TRUE(sink.WaitForEnd(60000));
