@@ -24,14 +24,12 @@ size_t AppendToBody(char* data, size_t size, size_t count, void* target) {
   return bytes;
 }
 
-// Returns what really reached the file, so a full disk fails the transfer
-// instead of passing a truncated file off as complete.
-size_t WriteToFile(char* data, size_t size, size_t count, void* file) {
+}  // namespace
+
+size_t WriteChunkToFile(char* data, size_t size, size_t count, void* file) {
   if (data == nullptr || file == nullptr || size == 0 || count == 0) return 0;
   return fwrite(data, size, count, static_cast<FILE*>(file)) * size;
 }
-
-}  // namespace
 
 http_req::http_req() {
   InitCurlOnce();
@@ -117,7 +115,7 @@ void http_req::ReceiveToFile(const std::wstring& path) {
     return;
   }
   curl_easy_setopt(m_easy.get(), CURLOPT_WRITEDATA, m_file.get());
-  curl_easy_setopt(m_easy.get(), CURLOPT_WRITEFUNCTION, &WriteToFile);
+  curl_easy_setopt(m_easy.get(), CURLOPT_WRITEFUNCTION, &WriteChunkToFile);
 }
 
 void http_req::Perform() {
@@ -135,7 +133,13 @@ void http_req::Perform() {
       result.http_code = static_cast<int32_t>(status);
     }
   }
-  m_file.reset();
+  // The last buffered bytes reach the file only now: a failed close is a
+  // failed transfer too.
+  if (m_file && fclose(m_file.release()) != 0 && result.error == kHttpOk) {
+    result.error = kHttpTransferFailed;
+    result.curl_code = -static_cast<int32_t>(CURLE_WRITE_ERROR);
+    result.http_code = 0;
+  }
   result.done = true;
   result.finish_tick = GetTickCount();
 }

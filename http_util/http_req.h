@@ -17,6 +17,11 @@ namespace http_util {
 
 using HttpCallback = std::function<void(const http_res&)>;
 
+// The write callback of file transfers: returns what really reached the
+// file, so a full disk fails the transfer instead of passing a truncated
+// file off as complete.
+size_t WriteChunkToFile(char* data, size_t size, size_t count, void* file);
+
 class http_req {
  public:
   http_req();  // creates the easy handle; error 1 when that fails

@@ -212,6 +212,21 @@ TEST_F(HttpClientTest, DownloadToFileWritesTheBodyIntoTheFile) {
   EXPECT_EQ(info.nFileSizeLow, 300000u);
 }
 
+// What a file write really stored is what the transfer is told: a stream
+// that refuses writes (as a full disk does) stops the transfer.
+TEST(FileWriteCallback, ReportsOnlyTheBytesReallyWritten) {
+  char data[10] = "123456789";
+  FILE* writable = _wfopen(L"writable.bin", L"wb");
+  ASSERT_NE(writable, nullptr);
+  EXPECT_EQ(omra_kiv::http_util::WriteChunkToFile(data, 1, 10, writable), 10u);
+  EXPECT_EQ(omra_kiv::http_util::WriteChunkToFile(data, 2, 5, writable), 10u);
+  fclose(writable);
+  FILE* readOnly = _wfopen(L"writable.bin", L"rb");
+  ASSERT_NE(readOnly, nullptr);
+  EXPECT_EQ(omra_kiv::http_util::WriteChunkToFile(data, 1, 10, readOnly), 0u);
+  fclose(readOnly);
+}
+
 TEST_F(HttpClientTest, DownloadIntoAMissingFolderQueuesNothing) {
   bool ran = false;
   const int id = CurlWrapper::DownloadToFile(standin_->HttpBase() + "/bytes?n=10", L"no_such_folder\\x.bin",
