@@ -138,8 +138,6 @@ http_mgr& http_mgr::Instance() {
 
 bool http_mgr::Exists() { return g_created != 0; }
 
-bool http_mgr::started() const { return g_started != 0; }
-
 void http_mgr::Start() {
   m_workerThreadId = 0;
   m_taskCounter = 0;

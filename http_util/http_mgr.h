@@ -24,9 +24,6 @@ class http_mgr {
   // Takes the request over; returns its task id, or 0 (request freed).
   int32_t Submit(http_req* request);
 
-  bool started() const;
-  DWORD worker_thread_id() const { return m_workerThreadId; }
-
   http_mgr(const http_mgr&) = delete;
   http_mgr& operator=(const http_mgr&) = delete;
 
