@@ -53,6 +53,10 @@ bool TestWindow::Open() {
   // in parallel appear: the real cursor must stay over this window.
   const int x = ::GetSystemMetrics(SM_CXSCREEN) - 320;
   const int y = ::GetSystemMetrics(SM_CYSCREEN) - 240;
+  // The real cursor may still rest where an earlier test left it, over the
+  // spot where this window appears: a late pointer event would then make a
+  // control hot before the test looks at it.
+  ::SetCursorPos(0, 0);
   if (!Create(nullptr, L"uikit test", WS_POPUP, 0, x, y, 100, 100)) return false;
   // Not activated: under Wine, hiding or destroying the active window waits
   // seconds for the focus to move.
