@@ -5,7 +5,11 @@
 DWORD RunChildCopy(const std::wstring& exeName, const std::wstring& folder, const std::wstring& arguments,
                    DWORD timeoutMs) {
   const std::wstring target = folder + L"\\" + exeName;
-  if (!CopyFileW((ExeDir() + L"\\" + exeName).c_str(), target.c_str(), FALSE)) return DWORD(-1);
+  // A copy made for an earlier run stays: Wine may still hold it briefly.
+  if (GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES &&
+      !CopyFileW((ExeDir() + L"\\" + exeName).c_str(), target.c_str(), TRUE)) {
+    return DWORD(-1);
+  }
   std::wstring commandLine = L"\"" + target + L"\" " + arguments;
   STARTUPINFOW startup = {};
   startup.cb = sizeof(startup);

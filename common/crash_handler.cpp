@@ -1,0 +1,166 @@
+// Unhandled-exception filter, vectored handler and minidump writer. They run
+// on the crashing thread, so they use fixed buffers and no locks of their
+// own; the only shared state is set once at start-up.
+#include "common/crash_handler.h"
+
+#include <dbghelp.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <exception>
+
+#include "common/format.h"
+#include "common/logger.h"
+#include "common/path_util.h"
+#include "common/scoped_handle.h"
+
+namespace {
+
+Logger g_bugReport("BugReport");
+
+constexpr DWORD kStatusStackOverflow = 0xC00000FD;
+constexpr DWORD kUnwindingFlagOnly = 2;
+constexpr SIZE_T kOverflowStackBytes = 0x10000;
+constexpr DWORD kReportWaitMs = 5000;
+
+// A stack overflow is reported by the vectored handler on a fresh stack; the
+// top-level filter then sees the same exception again and must stay quiet.
+volatile DWORD g_overflowThread = 0;
+void* volatile g_overflowAddress = nullptr;
+
+CrashCallback& StoredCallback() {
+  static CrashCallback callback;
+  return callback;
+}
+
+void* ExceptionAddress(EXCEPTION_POINTERS* pointers) {
+  return pointers && pointers->ExceptionRecord ? pointers->ExceptionRecord->ExceptionAddress : nullptr;
+}
+
+bool IsReportedOverflow(EXCEPTION_POINTERS* pointers) {
+  return pointers && pointers->ExceptionRecord &&
+         pointers->ExceptionRecord->ExceptionCode == kStatusStackOverflow &&
+         g_overflowThread == GetCurrentThreadId() && g_overflowAddress == ExceptionAddress(pointers);
+}
+
+// Calls CrashFilter with the stack pointer at `top` (16-byte aligned, with
+// the argument already stored there) and returns its result.
+LONG CallFilterOnStack(uint8_t* top) {
+  LONG result;
+  asm volatile(
+      "movl %%esp, %%esi\n\t"
+      "movl %[top], %%esp\n\t"
+      "call *%[filter]\n\t"
+      "movl %%esi, %%esp\n\t"
+      : "=a"(result)
+      : [top] "r"(top), [filter] "r"(&CrashFilter)
+      : "ecx", "edx", "esi", "memory", "cc");
+  return result;
+}
+
+NT_TIB* CurrentThreadInformationBlock() {
+  NT_TIB* tib;
+  asm volatile("movl %%fs:0x18, %0" : "=r"(tib));
+  return tib;
+}
+
+LONG HandleStackOverflow(EXCEPTION_POINTERS* pointers) {
+  auto* block = static_cast<uint8_t*>(
+      VirtualAllocEx(GetCurrentProcess(), nullptr, kOverflowStackBytes, MEM_COMMIT, PAGE_READWRITE));
+  // Without a stack of its own the report cannot run safely; the top-level
+  // filter still gets its chance.
+  if (!block) return EXCEPTION_CONTINUE_SEARCH;
+  NT_TIB* tib = CurrentThreadInformationBlock();
+  void* const oldBase = tib->StackBase;
+  void* const oldLimit = tib->StackLimit;
+  tib->StackLimit = block;
+  tib->StackBase = block + kOverflowStackBytes;
+  uint8_t* top = block + kOverflowStackBytes - 16;
+  *reinterpret_cast<EXCEPTION_POINTERS**>(top) = pointers;
+  LONG result = CallFilterOnStack(top);
+  tib->StackBase = oldBase;
+  tib->StackLimit = oldLimit;
+  g_overflowAddress = ExceptionAddress(pointers);
+  g_overflowThread = GetCurrentThreadId();
+  return result;
+}
+
+// MinGW's C++ runtime ends an uncaught exception in std::terminate without
+// any SEH exception; raising one gives it a dump and a report like any
+// other crash.
+[[noreturn]] void RaiseUncaughtCppException() {
+  RaiseException(kUncaughtCppExceptionCode, EXCEPTION_NONCONTINUABLE, 0, nullptr);
+  std::abort();
+}
+
+}  // namespace
+
+void InitCrashHandler() {
+  SetErrorMode(SEM_NOGPFAULTERRORBOX);
+  InstallCrashFilter();
+  using AddHandler = PVOID(WINAPI*)(ULONG, PVECTORED_EXCEPTION_HANDLER);
+  auto add = reinterpret_cast<AddHandler>(
+      GetProcAddress(GetModuleHandleW(L"kernel32"), "AddVectoredExceptionHandler"));
+  if (add) add(0, CrashVectoredHandler);
+  std::set_terminate(RaiseUncaughtCppException);
+}
+
+void InstallCrashFilter() {
+  SetUnhandledExceptionFilter(CrashFilter);
+  // x86: xor eax, eax; ret 4. Libraries and the C run time that install their
+  // own filter later get null back and leave ours in place.
+  static const uint8_t kReturnNull[] = {0x33, 0xC0, 0xC2, 0x04, 0x00};
+  void* target =
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32"), "SetUnhandledExceptionFilter"));
+  if (!target) return;
+  SIZE_T written = 0;
+  if (WriteProcessMemory(GetCurrentProcess(), target, kReturnNull, sizeof(kReturnNull), &written)) {
+    FlushInstructionCache(GetCurrentProcess(), target, sizeof(kReturnNull));
+  }
+}
+
+const CrashCallback& SetCrashCallback(CrashCallback callback) {
+  StoredCallback() = std::move(callback);
+  return StoredCallback();
+}
+
+LONG WINAPI CrashFilter(EXCEPTION_POINTERS* pointers) {
+  if (IsReportedOverflow(pointers)) return EXCEPTION_CONTINUE_SEARCH;
+  void* address = ExceptionAddress(pointers);
+  g_bugReport.LogT(L"[QuillrunQos]OnRequstReportData point=%x", unsigned(uintptr_t(address)));
+  WriteCrashDump(pointers);
+  const CrashCallback& callback = StoredCallback();
+  if (callback) {
+    char text[16];
+    FormatNarrow(text, sizeof(text), "%08X", unsigned(uintptr_t(address)));
+    try {
+      callback(text);
+    } catch (...) {
+      // The process is ending; a failing report changes nothing.
+    }
+    Sleep(kReportWaitMs);
+  }
+  return EXCEPTION_CONTINUE_SEARCH;
+}
+
+LONG WINAPI CrashVectoredHandler(EXCEPTION_POINTERS* pointers) {
+  const EXCEPTION_RECORD* record = pointers->ExceptionRecord;
+  if (record->ExceptionCode == kStatusStackOverflow) return HandleStackOverflow(pointers);
+  if (record->ExceptionFlags == kUnwindingFlagOnly) return CrashFilter(pointers);
+  return EXCEPTION_CONTINUE_SEARCH;
+}
+
+void WriteCrashDump(EXCEPTION_POINTERS* pointers) {
+  wchar_t path[kPathUnits];
+  if (FormatWide(path, kPathUnits, L"%s\\%X.dmp", GetExeDir(),
+                 unsigned(uintptr_t(ExceptionAddress(pointers)))) < 0) {
+    return;
+  }
+  ScopedHandle file(CreateFileW(path, FILE_GENERIC_READ | FILE_GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) return;
+  MINIDUMP_EXCEPTION_INFORMATION info = {GetCurrentThreadId(), pointers, TRUE};
+  MiniDumpWriteDump(GetCurrentProcess(), GetCurrentProcessId(), file.get(), MiniDumpNormal, &info, nullptr,
+                    nullptr);
+}

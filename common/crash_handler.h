@@ -1,0 +1,32 @@
+// Crash handling: after an exception nothing handles, a minidump
+// "<exception address>.dmp" is written beside the executable and the crash
+// callback gets the address as 8 upper-case hexadecimal digits on the
+// crashing thread; then the process ends without a dialog. A C++ exception
+// that nothing catches takes the same path.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+using CrashCallback = std::function<void(const std::string& address)>;
+
+// Once per run: error mode, top-level filter, vectored handler, terminate
+// handler.
+void InitCrashHandler();
+
+// Installs CrashFilter and makes every later SetUnhandledExceptionFilter
+// call in the process return null without effect.
+void InstallCrashFilter();
+
+// Replaces the stored callback; returns the stored one. The callback runs
+// on whichever thread crashed.
+const CrashCallback& SetCrashCallback(CrashCallback callback);
+
+LONG WINAPI CrashFilter(EXCEPTION_POINTERS* pointers);
+LONG WINAPI CrashVectoredHandler(EXCEPTION_POINTERS* pointers);
+void WriteCrashDump(EXCEPTION_POINTERS* pointers);
+
+// The exception code raised for a C++ exception that nothing caught.
+constexpr DWORD kUncaughtCppExceptionCode = 0xE0515243;

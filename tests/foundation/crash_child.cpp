@@ -1,0 +1,58 @@
+// Child program of the crash tests: copied into a scratch folder, it installs
+// the crash handler and then crashes in the way argv[1] names. Each call of
+// the crash callback appends its text and a line feed to "callback.txt".
+#include <windows.h>
+
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+
+#include "common/crash_handler.h"
+#include "common/path_util.h"
+
+namespace {
+
+void AppendToFile(const wchar_t* name, const std::string& text) {
+  std::wstring path = std::wstring(GetExeDir()) + L"\\" + name;
+  HANDLE file = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  DWORD written = 0;
+  WriteFile(file, text.data(), DWORD(text.size()), &written, nullptr);
+  CloseHandle(file);
+}
+
+LONG WINAPI ForeignFilter(EXCEPTION_POINTERS*) { return EXCEPTION_EXECUTE_HANDLER; }
+
+#pragma GCC diagnostic ignored "-Winfinite-recursion"
+int Recurse(volatile int depth) {
+  volatile char frame[512];
+  frame[0] = char(depth);
+  return Recurse(depth + 1) + frame[0];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string scenario = argc > 1 ? argv[1] : "";
+  InitCrashHandler();
+  if (scenario.find("nocallback") == std::string::npos) {
+    SetCrashCallback([](const std::string& address) { AppendToFile(L"callback.txt", address + "\n"); });
+  }
+  // What a library that installs its own filter later would get back.
+  LPTOP_LEVEL_EXCEPTION_FILTER previous = SetUnhandledExceptionFilter(ForeignFilter);
+  AppendToFile(L"filter.txt", previous ? "not null" : "null");
+
+  if (scenario == "access_violation" || scenario == "access_violation_nocallback") {
+    *static_cast<volatile int*>(nullptr) = 1;
+  } else if (scenario == "stack_overflow") {
+    return Recurse(0);
+  } else if (scenario == "uncaught_cpp") {
+    throw std::runtime_error("nobody catches this");
+  } else if (scenario == "caught_cpp") {
+    try {
+      throw std::runtime_error("caught");
+    } catch (const std::exception&) {
+    }
+  }
+  return 0;
+}
