@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "tests/foundation/scratch_dir.h"
+#include "tests/foundation/test_files.h"
 
 ChildProcess::ChildProcess(const std::wstring& exeName, const std::wstring& folder,
                            const std::wstring& arguments) {

@@ -4,7 +4,7 @@
 #include <windows.h>
 
 #include "common/tea_cipher.h"
-#include "tests/foundation/scratch_dir.h"
+#include "tests/foundation/test_files.h"
 
 namespace {
 
@@ -14,7 +14,7 @@ const std::string kXml =
 
 TEST(ConfigFileTest, PlainTextRoundTripsByteForByte) {
   ScratchDir dir;
-  std::wstring path = dir.File(L"Local.xml");
+  std::wstring path = dir.Join(L"Local.xml");
   ASSERT_TRUE(WriteConfigFileText(path, kXml, false));
   std::string raw;
   ASSERT_TRUE(ReadBytes(path, raw));
@@ -26,7 +26,7 @@ TEST(ConfigFileTest, PlainTextRoundTripsByteForByte) {
 
 TEST(ConfigFileTest, EncipheredFileHoldsTheCipherStreamOnly) {
   ScratchDir dir;
-  std::wstring path = dir.File(L"Quillrun.xml");
+  std::wstring path = dir.Join(L"Quillrun.xml");
   ASSERT_TRUE(WriteConfigFileText(path, kXml, true));
   std::string raw;
   ASSERT_TRUE(ReadBytes(path, raw));
@@ -47,29 +47,29 @@ TEST(ConfigFileTest, EncipheredFileHoldsTheCipherStreamOnly) {
 TEST(ConfigFileTest, ReadsEmptyMissingAndUndecipherableFiles) {
   ScratchDir dir;
   std::string text = "unchanged";
-  ASSERT_TRUE(WriteBytes(dir.File(L"empty.xml"), ""));
-  EXPECT_TRUE(ReadConfigFileText(dir.File(L"empty.xml"), true, text));
+  ASSERT_TRUE(WriteBytes(dir.Join(L"empty.xml"), ""));
+  EXPECT_TRUE(ReadConfigFileText(dir.Join(L"empty.xml"), true, text));
   EXPECT_EQ(text, "");
   text = "x";
-  EXPECT_TRUE(ReadConfigFileText(dir.File(L"empty.xml"), false, text));
+  EXPECT_TRUE(ReadConfigFileText(dir.Join(L"empty.xml"), false, text));
   EXPECT_EQ(text, "");
 
-  EXPECT_FALSE(ReadConfigFileText(dir.File(L"missing.xml"), false, text));
+  EXPECT_FALSE(ReadConfigFileText(dir.Join(L"missing.xml"), false, text));
 
-  ASSERT_TRUE(WriteBytes(dir.File(L"plain.xml"), kXml));
-  EXPECT_FALSE(ReadConfigFileText(dir.File(L"plain.xml"), true, text));
+  ASSERT_TRUE(WriteBytes(dir.Join(L"plain.xml"), kXml));
+  EXPECT_FALSE(ReadConfigFileText(dir.Join(L"plain.xml"), true, text));
 }
 
 TEST(ConfigFileTest, ReportsWriteFailuresAndKeepsTheOldFile) {
   ScratchDir dir;
-  EXPECT_FALSE(WriteConfigFileText(dir.File(L"no\\such\\folder\\a.xml"), kXml, false));
+  EXPECT_FALSE(WriteConfigFileText(dir.Join(L"no\\such\\folder\\a.xml"), kXml, false));
 
-  std::wstring folder = dir.File(L"folder.xml");
+  std::wstring folder = dir.Join(L"folder.xml");
   ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
   EXPECT_FALSE(WriteConfigFileText(folder, kXml, true));
 
   // A reader that holds the file without delete sharing blocks the replace.
-  std::wstring locked = dir.File(L"locked.xml");
+  std::wstring locked = dir.Join(L"locked.xml");
   ASSERT_TRUE(WriteBytes(locked, "old"));
   HANDLE reader = CreateFileW(locked.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                               OPEN_EXISTING, 0, nullptr);
@@ -82,14 +82,14 @@ TEST(ConfigFileTest, ReportsWriteFailuresAndKeepsTheOldFile) {
 
   // No half-written sibling is left behind.
   WIN32_FIND_DATAW data;
-  HANDLE find = FindFirstFileW(dir.File(L"*.saving").c_str(), &data);
+  HANDLE find = FindFirstFileW(dir.Join(L"*.saving").c_str(), &data);
   EXPECT_EQ(find, INVALID_HANDLE_VALUE);
   if (find != INVALID_HANDLE_VALUE) FindClose(find);
 }
 
 TEST(ConfigFileTest, ReplacesALongerFileWhole) {
   ScratchDir dir;
-  std::wstring path = dir.File(L"Local.xml");
+  std::wstring path = dir.Join(L"Local.xml");
   ASSERT_TRUE(WriteBytes(path, std::string(5000, 'z')));
   ASSERT_TRUE(WriteConfigFileText(path, "short", false));
   std::string raw;

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "common/config_file.h"
-#include "tests/foundation/scratch_dir.h"
+#include "tests/foundation/test_files.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ const char kSettings[] =
 class ConfigTest : public ::testing::Test {
  protected:
   std::wstring Write(const std::wstring& name, const std::string& bytes) {
-    std::wstring path = m_dir.File(name);
+    std::wstring path = m_dir.Join(name);
     EXPECT_TRUE(WriteBytes(path, bytes));
     return path;
   }
@@ -74,7 +74,7 @@ TEST_F(ConfigTest, KeyPathsIgnoreCaseAndEmptySegmentsAndTestAttributes) {
 }
 
 TEST_F(ConfigTest, WritesTheDownloadRecordIntoANewPlainFile) {
-  const std::wstring path = m_dir.File(L"Local.xml");
+  const std::wstring path = m_dir.Join(L"Local.xml");
   CConfig config;
   config.Open(path, false);
   ASSERT_TRUE(config.SetSelectPath(L"D:\\\x6E38\x620F"));
@@ -101,7 +101,7 @@ TEST_F(ConfigTest, WritesTheDownloadRecordIntoANewPlainFile) {
 
 TEST_F(ConfigTest, ReadingAMissingFileCreatesItWithTheDeclarationOnly) {
   for (bool enciphered : {false, true}) {
-    const std::wstring path = m_dir.File(enciphered ? L"LocalEncry.xml" : L"Plain.xml");
+    const std::wstring path = m_dir.Join(enciphered ? L"LocalEncry.xml" : L"Plain.xml");
     CConfig config;
     config.Open(path, enciphered);
     EXPECT_EQ(config.GetInt(L"Quillrun\\LoginParam\\NeedLogin", 5), 5);
@@ -112,7 +112,7 @@ TEST_F(ConfigTest, ReadingAMissingFileCreatesItWithTheDeclarationOnly) {
 }
 
 TEST_F(ConfigTest, EncipheredStoreRoundTripsThroughTheCipher) {
-  const std::wstring path = m_dir.File(L"LocalEncry.xml");
+  const std::wstring path = m_dir.Join(L"LocalEncry.xml");
   ASSERT_TRUE(WriteConfigFileText(path, kSettings, true));
   CConfig config;
   config.Open(path, true);

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "tests/foundation/child_process.h"
-#include "tests/foundation/scratch_dir.h"
+#include "tests/foundation/test_files.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ struct CrashRun {
 std::vector<std::wstring> Dumps(const ScratchDir& dir) {
   std::vector<std::wstring> names;
   WIN32_FIND_DATAW data;
-  HANDLE find = FindFirstFileW(dir.File(L"*.dmp").c_str(), &data);
+  HANDLE find = FindFirstFileW(dir.Join(L"*.dmp").c_str(), &data);
   if (find == INVALID_HANDLE_VALUE) return names;
   do names.push_back(data.cFileName);
   while (FindNextFileW(find, &data));
@@ -39,14 +39,14 @@ CrashRun Collect(const ScratchDir& dir, ChildProcess& child) {
   run.exitCode = child.Wait(60000);
   run.elapsedMs = child.elapsedMs();
   std::string text;
-  if (ReadBytes(dir.File(L"callback.txt"), text)) {
+  if (ReadBytes(dir.Join(L"callback.txt"), text)) {
     for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
       run.callbacks.push_back(text.substr(at, end - at));
     }
   }
-  ReadBytes(dir.File(L"filter.txt"), run.filterResult);
-  DeleteFileW(dir.File(L"callback.txt").c_str());
-  DeleteFileW(dir.File(L"filter.txt").c_str());
+  ReadBytes(dir.Join(L"filter.txt"), run.filterResult);
+  DeleteFileW(dir.Join(L"callback.txt").c_str());
+  DeleteFileW(dir.Join(L"filter.txt").c_str());
   run.dumps = Dumps(dir);
   return run;
 }
@@ -66,7 +66,7 @@ class CrashHandlerTest : public ::testing::Test {
   static void SetUpTestSuite() {
     s_dirs = new ScratchDir[kCount];
     s_runs = new CrashRun[kCount];
-    WriteBytes(s_dirs[kAccessViolation].File(L"LogConfig.ini"), "[BugReport]\nWriteToLogFile=T\n");
+    WriteBytes(s_dirs[kAccessViolation].Join(L"LogConfig.ini"), "[BugReport]\nWriteToLogFile=T\n");
     std::unique_ptr<ChildProcess> children[kCount];
     for (int i = 0; i < kCount; ++i) {
       if (i == kAgain) continue;
@@ -106,11 +106,11 @@ std::wstring LowerHex(const std::string& address) {
 
 std::wstring LogText(const ScratchDir& dir) {
   WIN32_FIND_DATAW data;
-  HANDLE find = FindFirstFileW(dir.File(L"Logs\\crash_child.exe*.log").c_str(), &data);
+  HANDLE find = FindFirstFileW(dir.Join(L"Logs\\crash_child.exe*.log").c_str(), &data);
   if (find == INVALID_HANDLE_VALUE) return L"";
   FindClose(find);
   std::string bytes;
-  ReadBytes(dir.File(std::wstring(L"Logs\\") + data.cFileName), bytes);
+  ReadBytes(dir.Join(std::wstring(L"Logs\\") + data.cFileName), bytes);
   return std::wstring(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / 2);
 }
 
@@ -131,7 +131,7 @@ TEST_F(CrashHandlerTest, AccessViolationGivesDumpAndCallbackDespiteAForeignFilte
   EXPECT_EQ(run.exitCode, DWORD(EXCEPTION_ACCESS_VIOLATION));
   ASSERT_EQ(run.dumps.size(), 1u);
   std::string dump;
-  ASSERT_TRUE(ReadBytes(dir.File(run.dumps[0]), dump));
+  ASSERT_TRUE(ReadBytes(dir.Join(run.dumps[0]), dump));
   EXPECT_EQ(dump.substr(0, 4), "MDMP");
   EXPECT_NE(LogText(dir).find(L"[BugReport][T][QuillrunQos]OnRequstReportData point=" +
                               LowerHex(run.callbacks[0]) + L"\n"),

@@ -12,7 +12,7 @@
 #include "common/format.h"
 #include "common/path_util.h"
 #include "tests/foundation/child_process.h"
-#include "tests/foundation/scratch_dir.h"
+#include "tests/foundation/test_files.h"
 
 namespace {
 
@@ -55,11 +55,11 @@ const char kFileAll[] = "[Default]\nWriteToLogFile=ETVDWC\n";
 
 ChildRun RunLogChild(const ScratchDir& dir, const std::string& ini, const wchar_t* scenario) {
   ChildRun run;
-  if (!ini.empty()) WriteBytes(dir.File(L"LogConfig.ini"), ini);
+  if (!ini.empty()) WriteBytes(dir.Join(L"LogConfig.ini"), ini);
   run.exitCode = RunChildCopy(L"log_child.exe", dir.path(), scenario);
-  run.logFiles = ListFiles(dir.File(L"Logs\\log_child.exe*.log"));
+  run.logFiles = ListFiles(dir.Join(L"Logs\\log_child.exe*.log"));
   if (run.logFiles.size() != 1) return run;
-  ReadBytes(dir.File(L"Logs\\" + run.logFiles[0]), run.bytes);
+  ReadBytes(dir.Join(L"Logs\\" + run.logFiles[0]), run.bytes);
   if (run.bytes.size() < 2) return run;
   std::wstring text(reinterpret_cast<const wchar_t*>(run.bytes.data() + 2), (run.bytes.size() - 2) / 2);
   size_t start = 0;
@@ -119,10 +119,10 @@ TEST(LogFileTest, FirstRunMakesTheFolderAndWritesPrefixedUtf16Lines) {
 TEST(LogFileTest, WithoutConfigOrFileLevelsNoFolderIsMade) {
   ScratchDir dir;
   EXPECT_EQ(RunLogChild(dir, "", L"lines").exitCode, 0u);
-  EXPECT_EQ(GetFileAttributesW(dir.File(L"Logs").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetFileAttributesW(dir.Join(L"Logs").c_str()), INVALID_FILE_ATTRIBUTES);
   ScratchDir debugOnly;
   EXPECT_EQ(RunLogChild(debugOnly, "[Default]\nOutputDebugString=ET\n", L"lines").exitCode, 0u);
-  EXPECT_EQ(GetFileAttributesW(debugOnly.File(L"Logs").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetFileAttributesW(debugOnly.Join(L"Logs").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 TEST(LogFileTest, LinesFromTwoThreadsStayWholeWithConsecutiveCounters) {
@@ -153,7 +153,7 @@ TEST(LogFileTest, AppendsAfterCloseWriteNothing) {
 
 TEST(LogFileTest, NewRunKeepsTheEightNewestOldFilesOfItsOwnExecutable) {
   ScratchDir dir;
-  const std::wstring logs = dir.File(L"Logs\\");
+  const std::wstring logs = dir.Join(L"Logs\\");
   ASSERT_TRUE(CreateDirectoryW(logs.c_str(), nullptr));
   MakeFilesInOrder(logs, L"log_child.exe2020_", 12);
   ASSERT_TRUE(WriteBytes(logs + L"other.exe2020.log", "x"));

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "common/format.h"
-#include "tests/foundation/scratch_dir.h"
+#include "tests/foundation/test_files.h"
 
 namespace {
 
