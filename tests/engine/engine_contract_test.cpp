@@ -122,6 +122,66 @@ TEST(EngineContractTest, SinkCallbacksSitInTheirSlots) {
   EXPECT_EQ("progress;result;crash9;qos;", sink.calls);
 }
 
+// The library's engine is reached only through slot numbers; a shifted
+// operation would go unnoticed between our own header and the stand-in.
+class EngineRecorder final : public PVPebrix::Engine {
+ public:
+  void Reserved0() override { calls += "slot0;"; }
+  int32_t SetWorkPath(const wchar_t* path) override {
+    calls += std::string("SetWorkPath:") + (path && path[0] == L'W' ? "W;" : "?;");
+    return 11;
+  }
+  void Reserved2() override { calls += "slot2;"; }
+  int32_t CreateSession(const SessionParams* params) override {
+    calls += "CreateSession:" + std::to_string(params->game_id) + ";";
+    return 33;
+  }
+  int32_t DestroySession(int32_t id) override { return Record("DestroySession", id); }
+  int32_t StartSession(int32_t id) override { return Record("StartSession", id); }
+  int32_t PauseSession(int32_t id) override { return Record("PauseSession", id); }
+  int32_t ResumeSession(int32_t id) override { return Record("ResumeSession", id); }
+  int32_t StopSession(int32_t id) override { return Record("StopSession", id); }
+  int32_t SetSpeedLimit(int32_t id, int32_t limit) override {
+    calls += "SetSpeedLimit:" + std::to_string(id) + "," + std::to_string(limit) + ";";
+    return 0;
+  }
+  int32_t SetSessionEvent(int32_t id, PVPebrix::SessionEvent* sink) override {
+    calls += "SetSessionEvent:" + std::to_string(id) + (sink ? ",sink;" : ",null;");
+    return 0;
+  }
+  std::string calls;
+
+ private:
+  int32_t Record(const char* name, int32_t id) {
+    calls += std::string(name) + ":" + std::to_string(id) + ";";
+    return 0;
+  }
+};
+
+TEST(EngineContractTest, EngineOperationsSitInTheirSlots) {
+  EngineRecorder engine;
+  SlotRecorder sink;
+  std::unique_ptr<SessionParams> params = NewSessionParams();
+  params->game_id = 55555;
+  using Id = int32_t(__thiscall*)(void*, int32_t);
+  EXPECT_EQ(11, (Slot<int32_t(__thiscall*)(void*, const wchar_t*)>(&engine, 1)(&engine, L"W")));
+  EXPECT_EQ(33, (Slot<int32_t(__thiscall*)(void*, const void*)>(&engine, 3)(&engine, params.get())));
+  Slot<Id>(&engine, 4)(&engine, 4);
+  Slot<Id>(&engine, 5)(&engine, 5);
+  Slot<Id>(&engine, 6)(&engine, 6);
+  Slot<Id>(&engine, 7)(&engine, 7);
+  Slot<Id>(&engine, 8)(&engine, 8);
+  Slot<int32_t(__thiscall*)(void*, int32_t, int32_t)>(&engine, 9)(&engine, 9, 4096);
+  Slot<int32_t(__thiscall*)(void*, int32_t, void*)>(&engine, 10)(
+      &engine, 10, static_cast<PVPebrix::SessionEvent*>(&sink));
+  Slot<void(__thiscall*)(void*)>(&engine, 0)(&engine);
+  Slot<void(__thiscall*)(void*)>(&engine, 2)(&engine);
+  EXPECT_EQ(
+      "SetWorkPath:W;CreateSession:55555;DestroySession:4;StartSession:5;PauseSession:6;"
+      "ResumeSession:7;StopSession:8;SetSpeedLimit:9,4096;SetSessionEvent:10,sink;slot0;slot2;",
+      engine.calls);
+}
+
 TEST(EngineContractTest, ExportsHaveTheirDecoratedNames) {
   HMODULE module = LoadLibraryW((TestEngineFolder() + L"\\PebrixProxy.dll").c_str());
   ASSERT_TRUE(module);

@@ -91,6 +91,21 @@ TEST(VornWndMsgProcessorTest, NothingReachesTheHandlerDuringOrAfterUninitialize)
   EXPECT_FALSE(p.Uninitialize());  // no window left to destroy
 }
 
+TEST(VornWndMsgProcessorTest, TheOwnerPropertyServesWhenUserDataIsEmpty) {
+  Processor p;
+  ASSERT_TRUE(p.CreateWnd(false));
+  HWND wnd = p.m_wnd;
+  // The state a window is left in when storing the owner in its user data failed.
+  ::SetWindowLongW(wnd, GWL_USERDATA, 0);
+  ASSERT_TRUE(::SetPropW(wnd, L"wnd_class", static_cast<HANDLE>(&p)));
+  ::PostMessageW(wnd, kPing, 9, 0);
+  Pump();
+  EXPECT_EQ(9u, p.lastPing);
+  p.messages.clear();
+  ASSERT_TRUE(p.Uninitialize());
+  EXPECT_FALSE(p.Saw(WM_DESTROY)) << "the property must be cleared before the window goes";
+}
+
 TEST(VornWndMsgProcessorTest, StaticWindowIsTakenOverAndReusedOnASecondCall) {
   Processor p;
   ASSERT_TRUE(p.CreateWnd(true));
