@@ -20,7 +20,6 @@ HANDLE g_file = nullptr;  // null or INVALID_HANDLE_VALUE: no file
 bool g_opened = false;
 int32_t g_lineCounter = 0;
 uint32_t g_processId = 0;
-wchar_t g_path[MAX_PATH] = {};
 
 CRITICAL_SECTION* Lock() {
   static CRITICAL_SECTION* lock = [] {
@@ -116,13 +115,7 @@ void LogFile::Open() {
   g_opened = true;
   std::atexit(Close);
   if (!HasFile()) return;
-  std::wcscpy(g_path, path);
   WriteUnits(L"\xFEFF", 1);
-}
-
-bool LogFile::IsOpened() {
-  LockGuard guard;
-  return g_opened;
 }
 
 void LogFile::Close() {
@@ -130,8 +123,6 @@ void LogFile::Close() {
   if (HasFile()) CloseHandle(g_file);
   g_file = nullptr;
 }
-
-const wchar_t* LogFile::Path() { return g_path; }
 
 void LogFile::PurgeOld(const wchar_t* folder) {
   wchar_t pattern[MAX_PATH];

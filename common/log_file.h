@@ -22,7 +22,6 @@ class LogFile {
 
   // Opens the file once per process; later calls do nothing.
   static void Open();
-  static bool IsOpened();
   static void Close();
 
   static void AppendLine(const wchar_t* line);
@@ -37,9 +36,6 @@ class LogFile {
   // line counter. Callers hold the lock.
   static int FormatPrefix(const wchar_t* line, wchar_t* buffer /* kLogPrefixedUnits */);
   static int FormatPrefixA(const char* line, char* buffer /* kLogPrefixedUnits */);
-
-  // The path of the open file, empty before Open; for tests and tools.
-  static const wchar_t* Path();
 };
 
 // Puts broken-down time fields into their ranges before they are formatted.
