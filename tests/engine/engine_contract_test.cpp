@@ -73,6 +73,8 @@ TEST(SessionParamsTest, EmptyTextsLeaveTheirFieldsUnwritten) {
   // The reserved zeros are written, the gaps are not.
   EXPECT_EQ(std::string(4, '\0'), Bytes(raw, 0x4, 4));
   EXPECT_EQ(std::string(4, '\xCC'), Bytes(raw, 0x20, 4));
+  // download_dir is twice a folder's width; only its first half is written.
+  EXPECT_EQ(std::string(1024, '\xCC'), Bytes(raw, 0x24 + 1024, 1024));
 }
 
 TEST(SessionParamsTest, TooLongTextsAreCutWithTheirNulAndReported) {
