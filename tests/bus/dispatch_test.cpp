@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -169,6 +170,16 @@ TEST(BusRegistry, HandlerExceptionLeavesTheBroadcastAndSkipsLaterSubscribers) {
   EXPECT_THROW(send_broadcast(m), std::runtime_error);
   EXPECT_TRUE(m->seen.empty());
   EXPECT_EQ(m.use_count(), 1) << "the bus released its reference on the way out";
+}
+
+TEST(BusRegistry, EmptySubscriberHandlerFailsTheBroadcastAtItsTurn) {
+  probe a("a"), empty("empty"), c("c");
+  a.listen("reg.empty_subscriber");
+  empty.subscribe_broadcast("reg.empty_subscriber", nullptr);
+  c.listen("reg.empty_subscriber");
+  auto m = Msg("reg.empty_subscriber");
+  EXPECT_THROW(send_broadcast(m), std::bad_function_call);
+  EXPECT_EQ(m->seen, std::vector<std::string>{"a"});
 }
 
 TEST(BusRegistry, HookRunsBeforeSubscribers) {
