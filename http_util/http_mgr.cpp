@@ -41,10 +41,14 @@ void ReleaseStartup(WorkerStartup* startup) {
   delete startup;
 }
 
+// A request without a reply thread (a report sent before the UI thread was
+// recorded) is freed here: Wine accepts a post to thread id 0, and the
+// request would then sit in no thread's hands.
 void PerformAndReply(http_req* request) {
   std::unique_ptr<http_req> owned(request);
   owned->Perform();
-  if (PostThreadMessageW(owned->reply_thread, g_workFinishMsg, reinterpret_cast<WPARAM>(owned.get()), 0)) {
+  if (owned->reply_thread != 0 &&
+      PostThreadMessageW(owned->reply_thread, g_workFinishMsg, reinterpret_cast<WPARAM>(owned.get()), 0)) {
     owned.release();
   }
 }

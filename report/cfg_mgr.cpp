@@ -59,9 +59,11 @@ void CCfgMgr::ReqPkgInfo() {
   const std::shared_ptr<i_service_get_mini_game_info> info = GetMiniGameInfo();
   const std::string body = BuildRequestBody(info->game_id, info->branch_id);
   GetMainThreadId();
+  // An empty URL is still handed to the client, which refuses it: the call
+  // starts the client's manager, and with it the message hook that delivers
+  // every later completion, here on the UI thread during start-up.
   if (m_repoUri.empty()) {
     g_logger.LogE(L"CCfgMgr::ReqPkgInfo: Quillrun\\Pebrix\\RepoUri is empty; no version query");
-    return;
   }
   std::weak_ptr<char> alive = m_alive;
   CurlWrapper::PostJson(m_repoUri, body, [this, alive](const omra_kiv::http_util::http_res& res) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -142,6 +143,19 @@ TEST_F(HttpClientTest, FailuresStillCompleteWithTheirCodes) {
   EXPECT_EQ(refused.res.curl_code, -7);
   EXPECT_EQ(refused.res.http_code, 0);
   EXPECT_TRUE(refused.res.done);
+}
+
+// An exception must not unwind through the message hook's frame (that ends
+// the process under this toolchain): it stays in the client, and later
+// completions still arrive.
+TEST_F(HttpClientTest, AThrowingCompletionStaysInsideTheClient) {
+  Completion later;
+  const std::string url = standin_->HttpBase() + "/echo";
+  ASSERT_GT(CurlWrapper::PostJson(url, "{}", [](const http_res&) { throw std::runtime_error("reply"); }), 0);
+  ASSERT_GT(CurlWrapper::PostJson(url, "{}", [](const http_res&) { throw 7; }), 0);
+  ASSERT_GT(CurlWrapper::PostJson(url, "{}", Recorder(later)), 0);
+  ASSERT_TRUE(PumpMessagesUntil([&] { return later.ran; }, kWaitMs));
+  EXPECT_EQ(later.res.http_code, 200);
 }
 
 TEST_F(HttpClientTest, CompletionsRunOnTheUiThreadEvenForOtherThreadsSubmissions) {

@@ -221,7 +221,6 @@ TEST_F(ReporterTest, FailedQosStartIsLoggedOnceWithTheClientsText) {
   SetDebugSinkForTest(nullptr);
   g_lines = nullptr;
   const std::vector<std::wstring> logged = ReporterLines(lines);
-  if (logged.empty()) GTEST_SKIP() << "the logger writes nothing";
   ASSERT_EQ(logged.size(), 2u);
   EXPECT_EQ(logged[0], L"E:cqos_get_qosconnd_iplist fail");
   EXPECT_EQ(logged[1].rfind(L"T:[QuillrunQos]ReportData req task_id=", 0), 0u) << logged[1];
