@@ -12,34 +12,12 @@
 #include "bus/json_text.h"
 #include "bus/report_messages.h"
 
+#include "bench/support/bench_timer.h"
+
 namespace {
 
-double Seconds() {
-  static LARGE_INTEGER frequency = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return f;
-  }();
-  LARGE_INTEGER now;
-  QueryPerformanceCounter(&now);
-  return double(now.QuadPart) / double(frequency.QuadPart);
-}
-
-// Runs `step` in batches for about half a second; returns calls per second.
-double Rate(const std::function<void()>& step) {
-  constexpr int kBatch = 1000;
-  long long calls = 0;
-  const double start = Seconds();
-  double elapsed = 0;
-  do {
-    for (int i = 0; i < kBatch; ++i) {
-      step();
-    }
-    calls += kBatch;
-    elapsed = Seconds() - start;
-  } while (elapsed < 0.5);
-  return double(calls) / elapsed;
-}
+using bench::Rate;
+using bench::Seconds;
 
 void Print(const char* what, double rate) { std::printf("%-44s %12.0f /s\n", what, rate); }
 

@@ -21,31 +21,12 @@
 #include "common/path_util.h"
 #include "common/tea_cipher.h"
 
+#include "bench/support/bench_timer.h"
+
 namespace {
 
-double Seconds() {
-  static LARGE_INTEGER frequency = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return f;
-  }();
-  LARGE_INTEGER now;
-  QueryPerformanceCounter(&now);
-  return double(now.QuadPart) / double(frequency.QuadPart);
-}
-
-// Runs `step` in batches for about half a second; returns calls per second.
-double Rate(const std::function<void()>& step, int batch = 1000) {
-  long long calls = 0;
-  const double start = Seconds();
-  double elapsed = 0;
-  do {
-    for (int i = 0; i < batch; ++i) step();
-    calls += batch;
-    elapsed = Seconds() - start;
-  } while (elapsed < 0.5);
-  return double(calls) / elapsed;
-}
+using bench::Rate;
+using bench::Seconds;
 
 volatile int g_sinkCount = 0;
 void CountLine(const wchar_t*) { g_sinkCount = g_sinkCount + 1; }
