@@ -5,39 +5,14 @@
 
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/support/bench_timer.h"
 #include "cqos/qos_packets.h"
 
 namespace {
-
-double Seconds() {
-  static LARGE_INTEGER frequency = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return f;
-  }();
-  LARGE_INTEGER now;
-  QueryPerformanceCounter(&now);
-  return double(now.QuadPart) / double(frequency.QuadPart);
-}
-
-// Runs `step` in batches for about a second; returns calls per second.
-double Rate(const std::function<void()>& step) {
-  constexpr int kBatch = 200;
-  long long calls = 0;
-  const double start = Seconds();
-  double elapsed = 0;
-  do {
-    for (int i = 0; i < kBatch; ++i) step();
-    calls += kBatch;
-    elapsed = Seconds() - start;
-  } while (elapsed < 1.0);
-  return calls / elapsed;
-}
 
 void Fill(char* to, const std::string& text) {
   strncpy(to, text.c_str(), 31);
@@ -104,9 +79,9 @@ int main() {
   };
   const unsigned char first = static_cast<unsigned char>(net[0]);
 
-  const double pack_rate = Rate(pack);
-  const double unpack_rate = Rate(unpack);
-  const double copy_rate = Rate(copy_bytes);
+  const double pack_rate = bench::Rate(pack, 200);
+  const double unpack_rate = bench::Rate(unpack, 200);
+  const double copy_rate = bench::Rate(copy_bytes, 200);
   net[0] = static_cast<char>(first);
   const double mb = net_length / 1e6;
   printf("pellax_bench: full QOS_GET_RES, %d net bytes, %u host bytes\n", net_length,

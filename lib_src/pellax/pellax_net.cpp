@@ -579,6 +579,26 @@ void SetLengths(PellaxBuffer* net, PellaxBuffer* host, int32_t net_len, int32_t 
   host->iBuff = host_len;
 }
 
+// A meta with a version indicator cannot be walked below its minimum version.
+bool IndicatorRefusesCutOff(const Meta& meta, int version, int32_t cutoff) {
+  if (meta.indicator_width() <= 0 || cutoff >= meta.indicator_min_version()) return false;
+  AppendError(
+      "; invalid parameter: expect a_iVersion<%d> NOT less than min_ver<%d> of "
+      "meta<%s>'s versionindicator",
+      version, meta.indicator_min_version(), meta.name());
+  return true;
+}
+
+// Net bytes written or consumed; host bytes of the whole structure on
+// success, else of the parts passed before the failure.
+int32_t ReportLengths(Walker& walker, const Meta& meta, int32_t result, PellaxBuffer* net,
+                      PellaxBuffer* host) {
+  Walk& w = walker.walk();
+  const int32_t host_len = result == 0 ? std::min(host->iBuff, meta.reported_host_size()) : w.HostDone();
+  SetLengths(net, host, static_cast<int32_t>(w.net_pos - w.net_begin), host_len);
+  return result;
+}
+
 }  // namespace
 }  // namespace pellax
 
@@ -598,11 +618,7 @@ int pellax_pack(const PellaxMeta* a_pstMeta, PellaxBuffer* a_pstNet, PellaxBuffe
     SetLengths(a_pstNet, a_pstHost, 0, 0);
     return PELLAX_ERR_VERSION;
   }
-  if (meta.indicator_width() > 0 && cutoff < meta.indicator_min_version()) {
-    AppendError(
-        "; invalid parameter: expect a_iVersion<%d> NOT less than min_ver<%d> of "
-        "meta<%s>'s versionindicator",
-        a_iVersion, meta.indicator_min_version(), meta.name());
+  if (IndicatorRefusesCutOff(meta, a_iVersion, cutoff)) {
     SetLengths(a_pstNet, a_pstHost, 0, 0);
     return PELLAX_ERR_VERSION;
   }
@@ -624,10 +640,7 @@ int pellax_pack(const PellaxMeta* a_pstMeta, PellaxBuffer* a_pstNet, PellaxBuffe
   Walker walker(true);
   int32_t result = walker.Begin(meta, cutoff, a_pstNet, a_pstHost);
   if (result == 0) result = walker.Run();
-  Walk& w = walker.walk();
-  const int32_t host_len = result == 0 ? std::min(a_pstHost->iBuff, meta.reported_host_size()) : w.HostDone();
-  SetLengths(a_pstNet, a_pstHost, static_cast<int32_t>(w.net_pos - w.net_begin), host_len);
-  return result;
+  return ReportLengths(walker, meta, result, a_pstNet, a_pstHost);
 }
 
 int pellax_unpack(const PellaxMeta* a_pstMeta, PellaxBuffer* a_pstHost, PellaxBuffer* a_pstNet,
@@ -644,11 +657,7 @@ int pellax_unpack(const PellaxMeta* a_pstMeta, PellaxBuffer* a_pstHost, PellaxBu
     SetLengths(a_pstNet, a_pstHost, 0, 0);
     return PELLAX_ERR_VERSION;
   }
-  if (meta.indicator_width() > 0 && cutoff < meta.indicator_min_version()) {
-    AppendError(
-        "; invalid parameter: expect a_iVersion<%d> NOT less than min_ver<%d> of "
-        "meta<%s>'s versionindicator",
-        a_iVersion, meta.indicator_min_version(), meta.name());
+  if (IndicatorRefusesCutOff(meta, a_iVersion, cutoff)) {
     SetLengths(a_pstNet, a_pstHost, 0, 0);
     return PELLAX_ERR_VERSION;
   }
@@ -676,7 +685,5 @@ int pellax_unpack(const PellaxMeta* a_pstMeta, PellaxBuffer* a_pstHost, PellaxBu
     }
   }
   if (result == 0) result = walker.Run();
-  const int32_t host_len = result == 0 ? std::min(a_pstHost->iBuff, meta.reported_host_size()) : w.HostDone();
-  SetLengths(a_pstNet, a_pstHost, static_cast<int32_t>(w.net_pos - w.net_begin), host_len);
-  return result;
+  return ReportLengths(walker, meta, result, a_pstNet, a_pstHost);
 }
