@@ -28,9 +28,11 @@ constexpr DWORD kReportWaitMs = 5000;
 volatile DWORD g_overflowThread = 0;
 void* volatile g_overflowAddress = nullptr;
 
+// Never destroyed: a crash in an exit-time destructor still needs a live
+// callback to report through.
 CrashCallback& StoredCallback() {
-  static CrashCallback callback;
-  return callback;
+  static CrashCallback* callback = new CrashCallback;
+  return *callback;
 }
 
 void* ExceptionAddress(EXCEPTION_POINTERS* pointers) {

@@ -108,6 +108,14 @@ TEST_F(ConfigTest, ReadingAMissingFileCreatesItWithTheDeclarationOnly) {
     std::string text;
     ASSERT_TRUE(ReadConfigFileText(path, enciphered, text));
     EXPECT_EQ(text, kDeclaration);
+
+    // The next run finds the file holding the declaration alone and can still
+    // write into it.
+    CConfig nextRun;
+    nextRun.Open(path, enciphered);
+    EXPECT_EQ(nextRun.GetInt(L"Quillrun\\LoginParam\\NeedLogin", 5), 5);
+    EXPECT_TRUE(nextRun.SetValue(L"Quillrun\\LoginParam\\NeedLogin", L"1"));
+    EXPECT_EQ(nextRun.GetInt(L"Quillrun\\LoginParam\\NeedLogin", 5), 1);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 
@@ -21,6 +22,22 @@ void AppendToFile(const wchar_t* name, const std::string& text) {
   CloseHandle(file);
 }
 
+// Counts its live copies, so a call that comes after the stored callback
+// was destroyed shows up as "destroyed" instead of an address.
+int g_liveCallbacks = 0;
+struct RecordingCallback {
+  RecordingCallback() { ++g_liveCallbacks; }
+  RecordingCallback(const RecordingCallback&) { ++g_liveCallbacks; }
+  ~RecordingCallback() { --g_liveCallbacks; }
+  void operator()(const std::string& address) const {
+    AppendToFile(L"callback.txt", (g_liveCallbacks > 0 ? address : std::string("destroyed")) + "\n");
+  }
+};
+
+// Registered before the callback is stored, so it runs after every
+// exit-time destructor of the crash handler.
+void CrashDuringExit() { *static_cast<volatile int*>(nullptr) = 2; }
+
 LONG WINAPI ForeignFilter(EXCEPTION_POINTERS*) { return EXCEPTION_EXECUTE_HANDLER; }
 
 #pragma GCC diagnostic ignored "-Winfinite-recursion"
@@ -34,10 +51,9 @@ int Recurse(volatile int depth) {
 
 int main(int argc, char** argv) {
   const std::string scenario = argc > 1 ? argv[1] : "";
+  if (scenario == "crash_during_exit") std::atexit(CrashDuringExit);
   InitCrashHandler();
-  if (scenario.find("nocallback") == std::string::npos) {
-    SetCrashCallback([](const std::string& address) { AppendToFile(L"callback.txt", address + "\n"); });
-  }
+  if (scenario.find("nocallback") == std::string::npos) SetCrashCallback(RecordingCallback());
   // What a library that installs its own filter later would get back.
   LPTOP_LEVEL_EXCEPTION_FILTER previous = SetUnhandledExceptionFilter(ForeignFilter);
   AppendToFile(L"filter.txt", previous ? "not null" : "null");

@@ -53,13 +53,23 @@ CrashRun Collect(const ScratchDir& dir, ChildProcess& child) {
 
 // Every crash with a callback takes five seconds, so the children run side
 // by side, once for the whole suite.
-enum Scenario { kAccessViolation, kAgain, kStackOverflow, kUncaughtCpp, kNoCallback, kCaughtCpp, kCount };
+enum Scenario {
+  kAccessViolation,
+  kAgain,
+  kStackOverflow,
+  kUncaughtCpp,
+  kNoCallback,
+  kCaughtCpp,
+  kDuringExit,
+  kCount
+};
 const wchar_t* const kScenarioArgs[] = {L"access_violation",
                                         L"access_violation",
                                         L"stack_overflow",
                                         L"uncaught_cpp",
                                         L"access_violation_nocallback",
-                                        L"caught_cpp"};
+                                        L"caught_cpp",
+                                        L"crash_during_exit"};
 
 class CrashHandlerTest : public ::testing::Test {
  protected:
@@ -155,6 +165,12 @@ TEST_F(CrashHandlerTest, StackOverflowIsReportedOnce) { ExpectOneReportedCrash(s
 TEST_F(CrashHandlerTest, UncaughtCppExceptionIsReportedLikeAFault) {
   ExpectOneReportedCrash(s_runs[kUncaughtCpp]);
   EXPECT_EQ(s_runs[kUncaughtCpp].exitCode, kUncaughtCppExceptionCode);
+}
+
+// Static destructors run before the crash: the callback must still be there.
+TEST_F(CrashHandlerTest, CrashDuringExitStillReachesTheCallback) {
+  ExpectOneReportedCrash(s_runs[kDuringExit]);
+  EXPECT_EQ(s_runs[kDuringExit].exitCode, DWORD(EXCEPTION_ACCESS_VIOLATION));
 }
 
 TEST_F(CrashHandlerTest, WithoutCallbackTheProcessEndsAfterTheDump) {
