@@ -6,14 +6,23 @@
 #include <cwchar>
 #include <vector>
 
-int FormatWideV(wchar_t* buffer, size_t count, const wchar_t* format, va_list args) {
+namespace {
+
+template <typename Char, typename Formatter>
+int BoundedFormat(Formatter format, Char* buffer, size_t count, const Char* pattern, va_list args) {
   if (!buffer || count == 0) return -1;
-  int written = _vsnwprintf(buffer, count, format, args);
+  int written = format(buffer, count, pattern, args);
   if (written < 0 || static_cast<size_t>(written) >= count) {
-    buffer[count - 1] = L'\0';
+    buffer[count - 1] = Char(0);
     return -1;
   }
   return written;
+}
+
+}  // namespace
+
+int FormatWideV(wchar_t* buffer, size_t count, const wchar_t* format, va_list args) {
+  return BoundedFormat<wchar_t>(_vsnwprintf, buffer, count, format, args);
 }
 
 int FormatWide(wchar_t* buffer, size_t count, const wchar_t* format, ...) {
@@ -25,13 +34,7 @@ int FormatWide(wchar_t* buffer, size_t count, const wchar_t* format, ...) {
 }
 
 int FormatNarrowV(char* buffer, size_t count, const char* format, va_list args) {
-  if (!buffer || count == 0) return -1;
-  int written = _vsnprintf(buffer, count, format, args);
-  if (written < 0 || static_cast<size_t>(written) >= count) {
-    buffer[count - 1] = '\0';
-    return -1;
-  }
-  return written;
+  return BoundedFormat<char>(_vsnprintf, buffer, count, format, args);
 }
 
 int FormatNarrow(char* buffer, size_t count, const char* format, ...) {
