@@ -1,7 +1,7 @@
 // Byte layout of a metalib block and readers for its records. Every integer
 // in the block is little-endian and every offset is relative to the data
 // base, which lies kLibDataBase bytes after the block's start. The block
-// generator (cqos/desc/gen_metalib.py) writes the same layout.
+// generator (lib_src/pellax/gen/pellax_gen.py) writes the same layout.
 #pragma once
 
 #include <cstdint>

@@ -127,8 +127,23 @@ TEST_F(SockTest, UdpExchangeOnAConnectedNonBlockingSocket) {
   ASSERT_EQ(11, sendto(server, "hello again", 11, 0, reinterpret_cast<sockaddr*>(&from), from_length));
   EXPECT_EQ(11, sock_recv(client, buffer, sizeof buffer, 1000));
   ASSERT_EQ(11, sendto(server, "hello again", 11, 0, reinterpret_cast<sockaddr*>(&from), from_length));
+  EXPECT_EQ(11, sock_recv(client, buffer, sizeof buffer, -1));  // no limit: waits for what is queued
+  ASSERT_EQ(11, sendto(server, "hello again", 11, 0, reinterpret_cast<sockaddr*>(&from), from_length));
   EXPECT_EQ(-2, sock_recv(client, buffer, 4, 1000));  // the datagram does not fit
   EXPECT_EQ(0, sock_close(client));
+  closesocket(server);
+}
+
+TEST_F(SockTest, HostWithLettersIsLookedUpByName) {
+  uint16_t port = 0;
+  SOCKET server = Bound(SOCK_DGRAM, &port);
+  const std::string text = "udp://localhost:" + std::to_string(port);
+  int client = sock_open(text.c_str(), 0);
+  ASSERT_GE(client, 0);
+  EXPECT_EQ(2, sock_send(client, "hi", 2, 1000));
+  char buffer[8];
+  EXPECT_EQ(2, sock_recv(static_cast<int>(server), buffer, sizeof buffer, 1000));
+  sock_close(client);
   closesocket(server);
 }
 
