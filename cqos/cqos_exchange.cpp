@@ -1,5 +1,7 @@
 // The quality request to the connection servers: each record not the
 // queried server is asked once and waited for up to 3 seconds.
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -13,13 +15,16 @@ constexpr int kLoopWaitUs = 10000;
 }  // namespace
 
 int32_t cqos_elapsed_ms(const SockTimeval& later, const SockTimeval& earlier) {
-  int32_t seconds = later.tv_sec - earlier.tv_sec;
-  int32_t micros = later.tv_usec - earlier.tv_usec;
+  int64_t seconds = static_cast<int64_t>(later.tv_sec) - earlier.tv_sec;
+  int64_t micros = static_cast<int64_t>(later.tv_usec) - earlier.tv_usec;
   if (micros < 0) {
     seconds -= 1;
     micros += 1000000;
   }
-  return seconds * 1000 + micros / 1000;
+  // Times far apart (the unset speed-test start, a peer's clock) do not fit
+  // in 32 bits; they read as the nearest bound rather than wrapping.
+  const int64_t ms = seconds * 1000 + micros / 1000;
+  return static_cast<int32_t>(std::max<int64_t>(INT32_MIN, std::min<int64_t>(INT32_MAX, ms)));
 }
 
 bool cqos_all_connd_done(const cqos_handle* h) {

@@ -1,7 +1,9 @@
 // The speed test: probes every 100 ms, round-trip statistics and the
 // quality score. The start-up exchange never starts it (no record enters
 // the speed-test state), but every step works when a caller does.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 
@@ -71,8 +73,11 @@ int cqos_on_spdtst_res(cqos_handle* h, cqos_connd_state* record, const QOSCSPkg&
     const QOSSpdTstRes& res = pkg.Body.TestRes;
     const SockTimeval received{res.SRecvTime.tv_sec, res.SRecvTime.tv_usec};
     const SockTimeval sent{res.SSendTime.tv_sec, res.SSendTime.tv_usec};
-    // The server's holding time is not part of the round trip.
-    sample.rtt_ms = cqos_elapsed_ms(h->clock, sample.send_time) - cqos_elapsed_ms(sent, received);
+    // The server's holding time is not part of the round trip. Its times come
+    // from the datagram, so the difference is taken wide and kept to 32 bits.
+    const int64_t rtt = static_cast<int64_t>(cqos_elapsed_ms(h->clock, sample.send_time)) -
+                        cqos_elapsed_ms(sent, received);
+    sample.rtt_ms = static_cast<int32_t>(std::max<int64_t>(INT32_MIN, std::min<int64_t>(INT32_MAX, rtt)));
     sample.status = CQOS_PROBE_ANSWERED;
     cqos_finish_spdtst(h, record);
     return 0;

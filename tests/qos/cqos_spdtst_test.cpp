@@ -56,6 +56,9 @@ TEST(CqosSpeedTest, ElapsedBorrowsASecond) {
   EXPECT_EQ(1500, cqos_elapsed_ms({11, 200000}, {9, 700000}));
   EXPECT_EQ(0, cqos_elapsed_ms({5, 999}, {5, 0}));
   EXPECT_EQ(-1, cqos_elapsed_ms({5, 0}, {5, 1000}));
+  // An unset start, or a peer's clock, lies too far away for 32 bits.
+  EXPECT_EQ(INT32_MAX, cqos_elapsed_ms({1780000000, 0}, {0, 0}));
+  EXPECT_EQ(INT32_MIN, cqos_elapsed_ms({INT32_MIN, 0}, {INT32_MAX, 999999}));
 }
 
 // No start-up path runs the probes; a caller that sets a record to the
