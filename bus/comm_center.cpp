@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "bus/comm_center_data.h"
-#include "bus/critical_section.h"
+#include "common/critical_section.h"
 #include "common/logger.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "bus/critical_section.h"
+#include "common/critical_section.h"
 
 class task_queue {
  public:

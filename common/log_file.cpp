@@ -9,6 +9,7 @@
 #include <cwchar>
 #include <string>
 
+#include "common/critical_section.h"
 #include "common/debug_output.h"
 #include "common/format.h"
 #include "common/path_util.h"
@@ -21,22 +22,10 @@ bool g_opened = false;
 int32_t g_lineCounter = 0;
 uint32_t g_processId = 0;
 
-CRITICAL_SECTION* Lock() {
-  static CRITICAL_SECTION* lock = [] {
-    auto* section = new CRITICAL_SECTION;
-    InitializeCriticalSection(section);
-    return section;
-  }();
-  return lock;
+critical_section& Lock() {
+  static critical_section* const lock = new critical_section;
+  return *lock;
 }
-
-class LockGuard {
- public:
-  LockGuard() { EnterCriticalSection(Lock()); }
-  ~LockGuard() { LeaveCriticalSection(Lock()); }
-  LockGuard(const LockGuard&) = delete;
-  LockGuard& operator=(const LockGuard&) = delete;
-};
 
 bool HasFile() { return g_file != nullptr && g_file != INVALID_HANDLE_VALUE; }
 
@@ -100,7 +89,7 @@ void ClampTimeFields(struct tm* t) {
 }
 
 void LogFile::Open() {
-  LockGuard guard;
+  scoped_lock guard(Lock());
   if (g_opened) return;
   std::wstring folder = std::wstring(GetExeDir()) + L"\\Logs\\";
   PurgeOld(folder.c_str());
@@ -119,7 +108,7 @@ void LogFile::Open() {
 }
 
 void LogFile::Close() {
-  LockGuard guard;
+  scoped_lock guard(Lock());
   if (HasFile()) CloseHandle(g_file);
   g_file = nullptr;
 }
@@ -178,7 +167,7 @@ int LogFile::FormatPrefixA(const char* line, char* buffer) {
 }
 
 void LogFile::AppendLine(const wchar_t* line) {
-  LockGuard guard;
+  scoped_lock guard(Lock());
   if (!HasFile() || !SeekToEnd(false)) return;
   wchar_t text[kLogPrefixedUnits];
   int units = FormatPrefix(line, text);
@@ -186,7 +175,7 @@ void LogFile::AppendLine(const wchar_t* line) {
 }
 
 void LogFile::AppendLineA(const char* line) {
-  LockGuard guard;
+  scoped_lock guard(Lock());
   if (!HasFile() || !SeekToEnd(true)) return;
   char text[kLogPrefixedUnits];
   FormatPrefixA(line, text);

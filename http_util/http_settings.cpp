@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "bus/critical_section.h"
+#include "common/critical_section.h"
 
 namespace omra_kiv {
 namespace http_util {

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <regex>
 
-#include "bus/json_text.h"
+#include "common/json_text.h"
 #include "common/string_util.h"
 
 namespace CurlWrapper {

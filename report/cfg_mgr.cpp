@@ -2,7 +2,7 @@
 // UI thread only (completions arrive there through the HTTP client).
 #include "report/cfg_mgr.h"
 
-#include "bus/json_text.h"
+#include "common/json_text.h"
 #include "common/logger.h"
 #include "common/text_convert.h"
 #include "http_util/curl_wrapper.h"

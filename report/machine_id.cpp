@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <exception>
 
-#include "bus/critical_section.h"
+#include "common/critical_section.h"
 #include "common/format.h"
 #include "common/md5.h"
 

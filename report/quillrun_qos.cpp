@@ -6,7 +6,7 @@
 #include <winsock2.h>  // before windows.h: libcurl needs Winsock 2
 #include <windows.h>
 
-#include "bus/json_text.h"
+#include "common/json_text.h"
 #include "common/text_convert.h"
 #include "cqos/cqos.h"
 #include "http_util/curl_global.h"

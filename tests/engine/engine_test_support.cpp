@@ -4,40 +4,38 @@
 #include <sstream>
 
 RecordingSink::RecordingSink() {
-  InitializeCriticalSection(&m_lock);
   m_ended = CreateEventW(nullptr, TRUE, FALSE, nullptr);
 }
 
 RecordingSink::~RecordingSink() {
   CloseHandle(m_ended);
-  DeleteCriticalSection(&m_lock);
 }
 
 void RecordingSink::OnSessionProgress(const SessionProgress* p) {
-  EnterCriticalSection(&m_lock);
+  scoped_lock hold(m_lock);
   m_progress.push_back(
       {GetTickCount(), p->step, p->progress, p->finished_size, p->total_size, p->speed, p->remain_time});
-  LeaveCriticalSection(&m_lock);
 }
 
 void RecordingSink::OnSessionResult(const SessionResult* r) {
-  EnterCriticalSection(&m_lock);
-  m_results.push_back(*r);
-  LeaveCriticalSection(&m_lock);
+  {
+    scoped_lock hold(m_lock);
+    m_results.push_back(*r);
+  }
   if (r->result != kSessionResultSuccess || r->step == kSessionStepInstalling) SetEvent(m_ended);
 }
 
 void RecordingSink::OnSessionCrash(int32_t session_id) {
-  EnterCriticalSection(&m_lock);
-  m_crashes.push_back(session_id);
-  LeaveCriticalSection(&m_lock);
+  {
+    scoped_lock hold(m_lock);
+    m_crashes.push_back(session_id);
+  }
   SetEvent(m_ended);
 }
 
 void RecordingSink::OnSessionQosData(const SessionQosData* data) {
-  EnterCriticalSection(&m_lock);
+  scoped_lock hold(m_lock);
   m_qos.push_back(std::to_string(data->report_type) + ":" + data->report_data);
-  LeaveCriticalSection(&m_lock);
 }
 
 bool RecordingSink::WaitForEnd(DWORD timeoutMs) {
@@ -58,25 +56,21 @@ bool RecordingSink::WaitForBytes(uint64_t bytes, DWORD timeoutMs) {
 namespace {
 
 template <typename T>
-T CopyLocked(CRITICAL_SECTION* lock, const T& value) {
-  EnterCriticalSection(lock);
-  T copy = value;
-  LeaveCriticalSection(lock);
-  return copy;
+T CopyLocked(critical_section& lock, const T& value) {
+  scoped_lock hold(lock);
+  return value;
 }
 
 }  // namespace
 
-std::vector<ProgressSample> RecordingSink::progress() const { return CopyLocked(&m_lock, m_progress); }
-std::vector<SessionResult> RecordingSink::results() const { return CopyLocked(&m_lock, m_results); }
-std::vector<int32_t> RecordingSink::crashes() const { return CopyLocked(&m_lock, m_crashes); }
-std::vector<std::string> RecordingSink::qos_texts() const { return CopyLocked(&m_lock, m_qos); }
+std::vector<ProgressSample> RecordingSink::progress() const { return CopyLocked(m_lock, m_progress); }
+std::vector<SessionResult> RecordingSink::results() const { return CopyLocked(m_lock, m_results); }
+std::vector<int32_t> RecordingSink::crashes() const { return CopyLocked(m_lock, m_crashes); }
+std::vector<std::string> RecordingSink::qos_texts() const { return CopyLocked(m_lock, m_qos); }
 
 size_t RecordingSink::event_count() const {
-  EnterCriticalSection(&m_lock);
-  const size_t count = m_progress.size() + m_results.size() + m_crashes.size() + m_qos.size();
-  LeaveCriticalSection(&m_lock);
-  return count;
+  scoped_lock hold(m_lock);
+  return m_progress.size() + m_results.size() + m_crashes.size() + m_qos.size();
 }
 
 std::wstring CurrentDir() {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/pebrix_engine.h"
+#include "common/critical_section.h"
 
 struct ProgressSample {
   DWORD tick;
@@ -44,7 +45,7 @@ class RecordingSink : public PVPebrix::SessionEvent {
   size_t event_count() const;
 
  private:
-  mutable CRITICAL_SECTION m_lock;
+  mutable critical_section m_lock;
   HANDLE m_ended;
   std::vector<ProgressSample> m_progress;
   std::vector<SessionResult> m_results;

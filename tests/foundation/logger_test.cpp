@@ -6,20 +6,20 @@
 
 #include <gtest/gtest.h>
 
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "common/critical_section.h"
 #include "common/format.h"
 #include "tests/foundation/test_files.h"
 
 namespace {
 
-std::mutex g_linesLock;
+critical_section g_linesLock;
 std::vector<std::wstring> g_lines;
 
 void CaptureLine(const wchar_t* line) {
-  std::lock_guard<std::mutex> hold(g_linesLock);
+  scoped_lock hold(g_linesLock);
   g_lines.push_back(line);
 }
 

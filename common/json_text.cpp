@@ -1,6 +1,6 @@
-// JSON text conversions shared by the bus and its users; any thread may call
+// JSON text conversions shared by the bus, the reports and the replies; any thread may call
 // them (every call uses its own reader and writer).
-#include "bus/json_text.h"
+#include "common/json_text.h"
 
 #include <cstring>
 #include <exception>
