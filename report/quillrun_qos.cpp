@@ -18,6 +18,7 @@
 #include "report/json_reply.h"
 #include "report/machine_id.h"
 #include "report/module_version.h"
+#include "report/report_data.h"
 
 using omra_kiv::http_util::http_res;
 

@@ -14,6 +14,7 @@
 #include "http_util/http_mgr.h"
 #include "http_util/http_settings.h"
 #include "http_util/main_thread.h"
+#include "report/report_data.h"
 
 using omra_kiv::http_util::http_mgr;
 using omra_kiv::http_util::http_res;

@@ -25,6 +25,7 @@
 #include "report/machine_id.h"
 #include "report/module_version.h"
 #include "report/quillrun_qos.h"
+#include "report/report_data.h"
 #include "standins/qos_server/qos_server_standin.h"
 
 using omra_kiv::http_util::http_res;

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "http_util/report_body.h"
+#include "report/report_body.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Report record and form body of a data report. Any thread may build one.
-#include "http_util/report_body.h"
+#include "report/report_body.h"
 
 #include <windows.h>
 
