@@ -2,7 +2,10 @@
 // callbacks post); the stop runs once, at process exit.
 #include "bus/task_queue.h"
 
+#include <cstdlib>
 #include <exception>
+
+#include "common/never_destroyed.h"
 
 namespace {
 
@@ -14,8 +17,12 @@ constexpr DWORD kWorkerStopWaitMs = 1000;
 }  // namespace
 
 task_queue& task_queue::instance() {
-  static task_queue queue;
-  return queue;
+  // Never destroyed (common/never_destroyed.h): an engine thread may still
+  // post while the process exits. The exit-time stop leaves it usable.
+  static NeverDestroyed<task_queue> queue;
+  static const int stopAtExit = std::atexit([] { instance().shut_down(); });
+  (void)stopAtExit;
+  return queue.get();
 }
 
 task_queue::worker_record::~worker_record() {
@@ -28,6 +35,18 @@ task_queue::worker_record::~worker_record() {
 }
 
 task_queue::~task_queue() { stop_workers(); }
+
+void task_queue::shut_down() {
+  stop_workers();
+  std::list<task> tasks;
+  std::list<std::shared_ptr<void>> items;
+  {
+    scoped_lock hold(post_lock_);
+    tasks.swap(tasks_);
+    items.swap(items_);
+  }
+  // Released outside the lock: an item's destructor may post.
+}
 
 bool task_queue::post(const task& work, std::shared_ptr<void> item) {
   scoped_lock hold(post_lock_);

@@ -31,7 +31,8 @@ class task_queue {
     HANDLE thread = nullptr;
   };
 
-  // The singleton, built during static initialisation.
+  // The singleton, built during static initialisation and never destroyed;
+  // at exit it is shut down instead.
   static task_queue& instance();
 
   task_queue() = default;
@@ -43,6 +44,10 @@ class task_queue {
   // Queues a copy of a non-empty task and a non-null item; true when either
   // was queued. Any thread.
   bool post(const task& work, std::shared_ptr<void> item);
+
+  // What the singleton's exit runs: stops the workers, then drops queued
+  // tasks unrun and releases items. Posting stays possible afterwards.
+  void shut_down();
 
   // Stops and forgets every worker record whose wake event is set.
   void stop_workers();

@@ -12,6 +12,7 @@
 #include "common/critical_section.h"
 #include "common/debug_output.h"
 #include "common/format.h"
+#include "common/never_destroyed.h"
 #include "common/path_util.h"
 #include "common/text_convert.h"
 
@@ -23,8 +24,8 @@ int32_t g_lineCounter = 0;
 uint32_t g_processId = 0;
 
 critical_section& Lock() {
-  static critical_section* const lock = new critical_section;
-  return *lock;
+  static NeverDestroyed<critical_section> lock;
+  return lock.get();
 }
 
 bool HasFile() { return g_file != nullptr && g_file != INVALID_HANDLE_VALUE; }

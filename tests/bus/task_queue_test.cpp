@@ -45,6 +45,23 @@ TEST(TaskQueue, QueuedWorkIsDroppedUnrunAndItemsReleased) {
   EXPECT_TRUE(watch.expired());
 }
 
+// What the singleton's exit runs: the same drop, and the queue stays usable
+// for a thread that still posts afterwards.
+TEST(TaskQueue, ShutDownDropsWorkAndLeavesTheQueueUsable) {
+  bool ran = false;
+  auto item = std::make_shared<int>(5);
+  std::weak_ptr<int> watch = item;
+  task_queue queue;
+  queue.post([&ran] { ran = true; }, std::move(item));
+  queue.shut_down();
+  EXPECT_FALSE(ran);
+  EXPECT_TRUE(watch.expired());
+  EXPECT_EQ(queue.task_count(), 0u);
+  EXPECT_EQ(queue.item_count(), 0u);
+  EXPECT_TRUE(queue.post([] {}, std::make_shared<int>(6)));
+  EXPECT_EQ(queue.item_count(), 1u);
+}
+
 TEST(TaskQueue, PostersOnManyThreadsAreSerialised) {
   task_queue queue;
   std::vector<std::thread> posters;
