@@ -25,15 +25,6 @@ task_queue& task_queue::instance() {
   return queue.get();
 }
 
-task_queue::worker_record::~worker_record() {
-  if (thread != nullptr) {
-    CloseHandle(thread);
-  }
-  if (wake_event != nullptr) {
-    CloseHandle(wake_event);
-  }
-}
-
 task_queue::~task_queue() { stop_workers(); }
 
 void task_queue::shut_down() {
@@ -67,7 +58,7 @@ void task_queue::stop_workers() {
   try {
     while (!workers_.empty()) {
       worker_record& worker = *workers_.front();
-      if (worker.wake_event != nullptr) {
+      if (worker.wake_event.get() != nullptr) {
         stop_worker(worker);
       }
       workers_.pop_front();
@@ -78,20 +69,16 @@ void task_queue::stop_workers() {
 }
 
 void task_queue::stop_worker(worker_record& worker) {
-  if (worker.thread != nullptr) {
+  if (worker.thread.get() != nullptr) {
     InterlockedExchange(&worker.stop, 1);
-    SetEvent(worker.wake_event);
-    if (WaitForSingleObject(worker.thread, kWorkerStopWaitMs) == WAIT_TIMEOUT) {
-      TerminateThread(worker.thread, DWORD(-1));
-      WaitForSingleObject(worker.thread, kWorkerStopWaitMs);
+    SetEvent(worker.wake_event.get());
+    if (WaitForSingleObject(worker.thread.get(), kWorkerStopWaitMs) == WAIT_TIMEOUT) {
+      TerminateThread(worker.thread.get(), DWORD(-1));
+      WaitForSingleObject(worker.thread.get(), kWorkerStopWaitMs);
     }
-    CloseHandle(worker.thread);
-    worker.thread = nullptr;
+    worker.thread.Reset();
   }
-  if (worker.wake_event != nullptr) {
-    CloseHandle(worker.wake_event);
-    worker.wake_event = nullptr;
-  }
+  worker.wake_event.Reset();
 }
 
 void task_queue::add_worker(std::unique_ptr<worker_record> worker) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/critical_section.h"
+#include "common/scoped_handle.h"
 
 class task_queue {
  public:
@@ -22,13 +23,10 @@ class task_queue {
   struct worker_record {
     worker_record() = default;
     worker_record(HANDLE wake, HANDLE worker_thread) : wake_event(wake), thread(worker_thread) {}
-    ~worker_record();
-    worker_record(const worker_record&) = delete;
-    worker_record& operator=(const worker_record&) = delete;
 
     volatile LONG stop = 0;  // set to 1 to ask the worker to end
-    HANDLE wake_event = nullptr;
-    HANDLE thread = nullptr;
+    ScopedHandle wake_event;
+    ScopedHandle thread;
   };
 
   // The singleton, built during static initialisation and never destroyed;

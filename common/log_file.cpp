@@ -14,10 +14,13 @@
 #include "common/format.h"
 #include "common/never_destroyed.h"
 #include "common/path_util.h"
+#include "common/scoped_handle.h"
 #include "common/text_convert.h"
 
 namespace {
 
+// A plain handle, not an owner: the file outlives exit-time destructors
+// (see common/never_destroyed.h) and is closed by Close under the lock.
 HANDLE g_file = nullptr;  // null or INVALID_HANDLE_VALUE: no file
 bool g_opened = false;
 int32_t g_lineCounter = 0;
@@ -118,8 +121,8 @@ void LogFile::PurgeOld(const wchar_t* folder) {
   wchar_t pattern[MAX_PATH];
   if (FormatWide(pattern, MAX_PATH, L"%s%s*.log", folder, ExeFileName()) < 0) return;
   WIN32_FIND_DATAW data;
-  HANDLE find = FindFirstFileW(pattern, &data);
-  if (find == INVALID_HANDLE_VALUE) return;
+  const ScopedFindHandle find(FindFirstFileW(pattern, &data));
+  if (!find.valid()) return;
   PurgeEntry entries[kLogPurgeMaxEntries];
   int count = 0;
   do {
@@ -129,8 +132,7 @@ void LogFile::PurgeOld(const wchar_t* folder) {
     entries[count].created = data.ftCreationTime;
     SortByCreationTime(entries, count);
     ++count;
-  } while (count < kLogPurgeMaxEntries && FindNextFileW(find, &data));
-  FindClose(find);
+  } while (count < kLogPurgeMaxEntries && FindNextFileW(find.get(), &data));
 
   for (int i = 0; i + kLogFileKeep < count; ++i) {
     wchar_t path[MAX_PATH];

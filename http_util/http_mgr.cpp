@@ -11,6 +11,7 @@
 #include <string>
 
 #include "common/logger.h"
+#include "common/scoped_handle.h"
 
 namespace omra_kiv {
 namespace http_util {
@@ -30,14 +31,13 @@ http_mgr* g_instance = nullptr;
 // gave up never touches a closed handle; it sees "abandoned" and ends.
 struct WorkerStartup {
   enum : LONG { kPending = 0, kReady = 1, kAbandoned = 2 };
-  HANDLE event = nullptr;
+  ScopedHandle event;
   volatile LONG state = kPending;
   volatile LONG refs = 2;
 };
 
 void ReleaseStartup(WorkerStartup* startup) {
   if (InterlockedDecrement(&startup->refs) != 0) return;
-  CloseHandle(startup->event);
   delete startup;
 }
 
@@ -75,7 +75,7 @@ unsigned __stdcall WorkerMain(void* param) {
   PeekMessageW(&msg, nullptr, WM_USER, WM_USER, PM_NOREMOVE);  // makes the queue
   const LONG before =
       InterlockedCompareExchange(&startup->state, WorkerStartup::kReady, WorkerStartup::kPending);
-  if (before == WorkerStartup::kPending) SetEvent(startup->event);
+  if (before == WorkerStartup::kPending) SetEvent(startup->event.get());
   ReleaseStartup(startup);
   if (before == WorkerStartup::kAbandoned) return 0;
   try {
@@ -169,8 +169,8 @@ void http_mgr::RegisterMessages() {
 
 bool http_mgr::StartWorker() {
   WorkerStartup* startup = new WorkerStartup();
-  startup->event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-  if (startup->event == nullptr) {
+  startup->event.Reset(CreateEventW(nullptr, FALSE, FALSE, nullptr));
+  if (!startup->event.valid()) {
     delete startup;
     return false;
   }
@@ -181,9 +181,9 @@ bool http_mgr::StartWorker() {
     ReleaseStartup(startup);
     return false;
   }
+  const ScopedHandle workerThread(reinterpret_cast<HANDLE>(thread));  // only its id is kept
   m_workerThreadId = threadId;
-  CloseHandle(reinterpret_cast<HANDLE>(thread));
-  WaitForSingleObject(startup->event, kWorkerStartWaitMs);
+  WaitForSingleObject(startup->event.get(), kWorkerStartWaitMs);
   const LONG before =
       InterlockedCompareExchange(&startup->state, WorkerStartup::kAbandoned, WorkerStartup::kPending);
   ReleaseStartup(startup);

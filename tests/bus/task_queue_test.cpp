@@ -90,7 +90,7 @@ TEST(TaskQueue, SingletonStartsWithoutWorkers) {
 DWORD WINAPI CooperativeWorker(void* param) {
   auto* record = static_cast<task_queue::worker_record*>(param);
   while (InterlockedCompareExchange(&record->stop, 0, 0) == 0) {
-    WaitForSingleObject(record->wake_event, INFINITE);
+    WaitForSingleObject(record->wake_event.get(), INFINITE);
   }
   return 0;
 }
@@ -110,8 +110,8 @@ struct StartedWorker {
 StartedWorker StartWorker(LPTHREAD_START_ROUTINE routine) {
   StartedWorker w;
   w.record.reset(new task_queue::worker_record(CreateEventW(nullptr, FALSE, FALSE, nullptr), nullptr));
-  w.record->thread = CreateThread(nullptr, 0, routine, w.record.get(), 0, nullptr);
-  DuplicateHandle(GetCurrentProcess(), w.record->thread, GetCurrentProcess(), &w.watch, 0, FALSE,
+  w.record->thread.Reset(CreateThread(nullptr, 0, routine, w.record.get(), 0, nullptr));
+  DuplicateHandle(GetCurrentProcess(), w.record->thread.get(), GetCurrentProcess(), &w.watch, 0, FALSE,
                   DUPLICATE_SAME_ACCESS);
   return w;
 }
@@ -129,8 +129,8 @@ TEST(TaskQueue, StoppedWorkerEndsOnItsOwn) {
   const DWORD start = GetTickCount();
   task_queue::stop_worker(*w.record);
   EXPECT_LT(GetTickCount() - start, 900u);
-  EXPECT_EQ(w.record->thread, nullptr);
-  EXPECT_EQ(w.record->wake_event, nullptr);
+  EXPECT_EQ(w.record->thread.get(), nullptr);
+  EXPECT_EQ(w.record->wake_event.get(), nullptr);
   EXPECT_EQ(w.record->stop, 1);
   EXPECT_EQ(ExitCodeOf(w.watch), 0u);
 }

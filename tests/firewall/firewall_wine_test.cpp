@@ -5,22 +5,9 @@
 #include <cstdio>
 
 #include "app/firewall.h"
+#include "common/com_owners.h"
 
 namespace {
-
-class ComScope {
- public:
-  ComScope() : m_hr(CoInitialize(nullptr)) {}
-  ~ComScope() {
-    if (SUCCEEDED(m_hr)) CoUninitialize();
-  }
-  ComScope(const ComScope&) = delete;
-  ComScope& operator=(const ComScope&) = delete;
-  HRESULT hr() const { return m_hr; }
-
- private:
-  HRESULT m_hr;
-};
 
 std::wstring ExePath() {
   wchar_t path[MAX_PATH] = {};
@@ -29,8 +16,8 @@ std::wstring ExePath() {
 }
 
 TEST(FirewallWineTest, RulePathEndsCleanly) {
-  ComScope com;
-  ASSERT_TRUE(SUCCEEDED(com.hr()));
+  ScopedComInit com;
+  ASSERT_TRUE(com.succeeded());
   const std::wstring path = FirewallRulePath(ExePath().c_str());
   const bool registered = RegisterFirewallRules(path.c_str());
   std::printf("RegisterFirewallRules: %s\n", registered ? "true" : "false");
@@ -39,8 +26,8 @@ TEST(FirewallWineTest, RulePathEndsCleanly) {
 }
 
 TEST(FirewallWineTest, AuthorizedApplicationPathEndsCleanly) {
-  ComScope com;
-  ASSERT_TRUE(SUCCEEDED(com.hr()));
+  ScopedComInit com;
+  ASSERT_TRUE(com.succeeded());
   const bool added = AddFirewallAuthorizedApplication(ExePath().c_str());
   std::printf("AddFirewallAuthorizedApplication: %s\n", added ? "true" : "false");
 }
