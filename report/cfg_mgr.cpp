@@ -21,12 +21,6 @@ std::shared_ptr<i_service_get_mini_game_info> GetMiniGameInfo() {
 
 void CopyRecord(const RepoInfo& from, RepoInfo& to) { to.parse(from.to_string().c_str()); }
 
-std::wstring Wide(const std::string& utf8) {
-  std::wstring out;
-  Utf8ToWideString(utf8, out);
-  return out;
-}
-
 }  // namespace
 
 CCfgMgr::CCfgMgr(std::shared_ptr<CfgMgrOwner> owner) : m_owner(std::move(owner)) {
@@ -72,7 +66,7 @@ void CCfgMgr::ReqPkgInfo() {
 }
 
 void CCfgMgr::OnReqPkgInfo(const omra_kiv::http_util::http_res& res) {
-  g_logger.LogV(L"CCfgMgr::OnReqPkgInfo res=%s", Wide(res.body).c_str());
+  g_logger.LogV(L"CCfgMgr::OnReqPkgInfo res=%s", WideFromUtf8(res.body).c_str());
   // A failed transfer or an error status carries no version information,
   // whatever its body looks like: announced as "ret" 0 without an update.
   VersionReply reply;

@@ -30,12 +30,6 @@ const char kClientType[] = "DF_Quillstart";
 const char kShortLinkPath[] =
     "/api/v1/trabic.platform.game.TinyLinkProxy/Short2Long?sdk_version=2.0&source=1&game_id=";
 
-std::wstring Wide(const std::string& utf8) {
-  std::wstring out;
-  Utf8ToWideString(utf8, out);
-  return out;
-}
-
 uint32_t OwnClientVersion() {
   wchar_t path[MAX_PATH] = {};
   if (GetModuleFileNameW(nullptr, path, MAX_PATH) == 0) return 0;
@@ -133,12 +127,12 @@ void QuillrunQos::ReportData(const std::shared_ptr<i_service_data_report>& repor
         if (std::shared_ptr<QuillrunQos> alive = self.lock()) alive->OnReportDataRsp(res);
       },
       report);
-  m_logger.LogT(L"[QuillrunQos]ReportData req task_id=%d, data=%s", taskId, Wide(text).c_str());
+  m_logger.LogT(L"[QuillrunQos]ReportData req task_id=%d, data=%s", taskId, WideFromUtf8(text).c_str());
 }
 
 void QuillrunQos::OnReportDataRsp(const http_res& res) {
   m_logger.LogT(L"[QuillrunQos]ReportData rsp task_id=%d, http_code=%d, rep=%s", res.task_id, res.http_code,
-                Wide(res.body).c_str());
+                WideFromUtf8(res.body).c_str());
   if (res.http_code == 200) OutputDebugStringA(res.body.c_str());
 }
 
@@ -169,7 +163,7 @@ void QuillrunQos::RequestShort2Long(const std::string& promoteId, const std::str
 
 void QuillrunQos::OnRequstReportData(const std::string& promoteId, const http_res& res) {
   m_logger.LogT(L"[QuillrunQos]OnRequstReportData http_code=%d, rep=%s", res.http_code,
-                Wide(res.body).c_str());
+                WideFromUtf8(res.body).c_str());
   std::string longCode;
   Json::Value reply;
   if (res.http_code == 200 && json_parse_text(res.body.c_str(), reply) && !IsNullOrEmpty(reply)) {

@@ -21,9 +21,7 @@ Logger& CurlLogger() {
 int ReportData(HttpCallback callback, std::shared_ptr<i_service_data_report> report) {
   if (!report) return 0;
   const std::string body = BuildReportBody(*report);
-  std::wstring wideBody;
-  Utf8ToWideString(body, wideBody);
-  CurlLogger().LogT(L"CurlWrapper::ReportData: %s", wideBody.c_str());
+  CurlLogger().LogT(L"CurlWrapper::ReportData: %s", WideFromUtf8(body).c_str());
   return PostForm(omra_kiv::http_util::GetReportEndpointUrl(), body, RecordedMainThreadId(),
                   std::move(callback));
 }

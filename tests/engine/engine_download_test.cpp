@@ -9,6 +9,7 @@
 #include "app/engine_host.h"
 #include "app/session_params.h"
 #include "common/logger.h"
+#include "common/text_convert.h"
 #include "engine_test_support.h"
 #include "tests/common/test_support.h"
 
@@ -28,9 +29,9 @@ std::string ServerPort() {
 }
 
 std::wstring RepoCopy(const std::string& repo, const std::string& path) {
-  std::wstring relative = Widen(path);
+  std::wstring relative = WideFromUtf8(path);
   std::replace(relative.begin(), relative.end(), L'/', L'\\');
-  return CurrentDir() + L"\\engine_download_repos\\" + Widen(repo) + L"\\" + relative;
+  return CurrentDir() + L"\\engine_download_repos\\" + WideFromUtf8(repo) + L"\\" + relative;
 }
 
 class EngineDownloadTest : public ::testing::Test {
@@ -72,7 +73,7 @@ class EngineDownloadTest : public ::testing::Test {
   void ExpectSameFile(const std::string& repo, const std::string& path, const std::wstring& dir) {
     std::string expected, actual;
     ASSERT_TRUE(ReadWholeFile(RepoCopy(repo, path), expected)) << path;
-    std::wstring local = Widen(path);
+    std::wstring local = WideFromUtf8(path);
     std::replace(local.begin(), local.end(), L'/', L'\\');
     ASSERT_TRUE(ReadWholeFile(dir + L"\\" + local, actual)) << path;
     EXPECT_TRUE(expected == actual) << path << ": " << actual.size() << " of " << expected.size();

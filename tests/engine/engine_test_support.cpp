@@ -112,7 +112,6 @@ uint64_t FileSizeW(const std::wstring& path) {
   return (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
-std::wstring Widen(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 
 std::wstring TestEngineFolder() {
   wchar_t path[MAX_PATH] = {};

@@ -58,7 +58,6 @@ bool ReadWholeFile(const std::wstring& path, std::string& data);
 bool WriteWholeFile(const std::wstring& path, const std::string& data);
 bool FileExistsW(const std::wstring& path);
 uint64_t FileSizeW(const std::wstring& path);
-std::wstring Widen(const std::string& text);
 // The engine folder a test executable copies the stand-in library into.
 std::wstring TestEngineFolder();
 // Lines of the stand-in's call log (beside the library); ClearCallLog empties it.

@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 
+#include "common/text_convert.h"
+
 namespace {
 
 constexpr DWORD kStartTimeoutMs = 30000;
@@ -29,24 +31,6 @@ bool ReadFileText(const std::wstring& path, std::string& text) {
   }
   CloseHandle(file);
   return true;
-}
-
-std::wstring Widen(const std::string& text) {
-  if (text.empty()) return L"";
-  const int units = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring out(units, L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], units);
-  return out;
-}
-
-std::string Narrow(const std::wstring& text) {
-  if (text.empty()) return "";
-  const int bytes = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                        nullptr, nullptr);
-  std::string out(bytes, '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], bytes, nullptr,
-                      nullptr);
-  return out;
 }
 
 bool WriteFileText(const std::wstring& path, const std::string& text) {
@@ -128,8 +112,8 @@ bool PlatformStandin::Start() {
     m_error = "cannot write the server's config file";
     return false;
   }
-  const std::wstring dir = Widen(unixDir);
-  std::wstring command = L"\"" + Widen(QUILLRUN_PYTHON) + L"\" \"" + Widen(QUILLRUN_STANDIN_SERVER) +
+  const std::wstring dir = WideFromUtf8(unixDir);
+  std::wstring command = L"\"" + WideFromUtf8(QUILLRUN_PYTHON) + L"\" \"" + WideFromUtf8(QUILLRUN_STANDIN_SERVER) +
                          L"\" --config \"" + dir + L"/config.json\" --root \"" + dir +
                          L"/root\" --port-file \"" + dir + L"/http.port\" --tls-dir \"" + dir +
                          L"/tls\" --https-port-file \"" + dir + L"/https.port\" --lifetime 600";
@@ -158,7 +142,7 @@ bool PlatformStandin::Start() {
   ReadFileText(m_stateDir + L"\\https.port", httpsPort);
   m_httpPort = atoi(httpPort.c_str());
   m_httpsPort = atoi(httpsPort.c_str());
-  m_caFile = Narrow(m_stateDir + L"\\tls\\ca.pem");
+  m_caFile = Utf8FromWide(m_stateDir + L"\\tls\\ca.pem");
   if (m_httpPort <= 0 || m_httpsPort <= 0) {
     m_error = "bad port files: " + httpPort + " / " + httpsPort;
     return false;
