@@ -5,6 +5,7 @@
 
 #include <process.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -148,7 +149,11 @@ void http_mgr::Start() {
   m_hook = nullptr;
   if (g_started == 0) {
     m_hook = SetWindowsHookExW(WH_GETMESSAGE, &GetMessageHook, nullptr, GetCurrentThreadId());
-    if (m_hook == nullptr) return;
+    if (m_hook == nullptr) {
+      LogMsg(kLogE, "CurlWrapper", "cannot hook the thread's messages, error %lu; no request will run",
+             GetLastError());
+      return;
+    }
   }
   RegisterMessages();
   const bool ok = StartWorker();
@@ -171,12 +176,15 @@ bool http_mgr::StartWorker() {
   WorkerStartup* startup = new WorkerStartup();
   startup->event.Reset(CreateEventW(nullptr, FALSE, FALSE, nullptr));
   if (!startup->event.valid()) {
+    LogMsg(kLogE, "CurlWrapper", "cannot create the worker's start-up event, error %lu; no request will run",
+           GetLastError());
     delete startup;
     return false;
   }
   unsigned threadId = 0;
   const uintptr_t thread = _beginthreadex(nullptr, 0, &WorkerMain, startup, 0, &threadId);
   if (thread == 0) {
+    LogMsg(kLogE, "CurlWrapper", "cannot start the worker thread, errno %d; no request will run", errno);
     ReleaseStartup(startup);  // the worker's reference
     ReleaseStartup(startup);
     return false;
@@ -187,20 +195,36 @@ bool http_mgr::StartWorker() {
   const LONG before =
       InterlockedCompareExchange(&startup->state, WorkerStartup::kAbandoned, WorkerStartup::kPending);
   ReleaseStartup(startup);
-  return before == WorkerStartup::kReady;
+  if (before != WorkerStartup::kReady) {
+    LogMsg(kLogE, "CurlWrapper", "the worker thread did not come up within %lu ms; no request will run",
+           kWorkerStartWaitMs);
+    return false;
+  }
+  return true;
 }
 
 int32_t http_mgr::Submit(http_req* request) {
-  if (request == nullptr) return 0;
+  if (request == nullptr) {
+    LogMsg(kLogE, "CurlWrapper", "no request given; nothing queued");
+    return 0;
+  }
   std::unique_ptr<http_req> owned(request);
-  if (owned->result.error != kHttpOk) return 0;
+  if (owned->result.error != kHttpOk) {
+    LogMsg(kLogE, "CurlWrapper", "request refused before queueing, error %d", int(owned->result.error));
+    return 0;
+  }
   const int32_t taskId = InterlockedIncrement(&m_taskCounter);
   owned->result.task_id = taskId;
   owned->progress_msg = g_progressMsg;
   owned->result.submit_tick = GetTickCount();
   owned->result.finish_tick = 0;
-  if (g_started == 0) return 0;
+  if (g_started == 0) {
+    LogMsg(kLogE, "CurlWrapper", "task %d dropped: the HTTP worker is not running", int(taskId));
+    return 0;
+  }
   if (!PostThreadMessageW(m_workerThreadId, g_doWorkMsg, reinterpret_cast<WPARAM>(owned.get()), 0)) {
+    LogMsg(kLogE, "CurlWrapper", "task %d dropped: cannot reach the HTTP worker, error %lu", int(taskId),
+           GetLastError());
     return 0;
   }
   owned.release();

@@ -8,8 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "bus/report_messages.h"
+#include "common/logger.h"
 #include "http_util/curl_wrapper.h"
 #include "http_util/http_mgr.h"
 #include "http_util/http_settings.h"
@@ -19,13 +22,28 @@
 using omra_kiv::http_util::http_mgr;
 using omra_kiv::http_util::http_res;
 
+// Error lines of the HTTP client (LogConfig.ini beside the test sends them
+// to the debugger, where the sink catches them).
+std::vector<std::wstring> g_lines;
+void CaptureLine(const wchar_t* line) { g_lines.push_back(line); }
+
+bool Logged(const wchar_t* text) {
+  for (const std::wstring& line : g_lines) {
+    if (line.find(text) != std::wstring::npos) return true;
+  }
+  return false;
+}
+
 TEST(HttpFirstUse, EmptyDownloadUrlLeavesNoManagerAndTheFirstIdIsOne) {
   auto ignore = [](const http_res&) {};
   EXPECT_EQ(CurlWrapper::DownloadToFile("", L"x.bin", ignore), -1);
   EXPECT_FALSE(http_mgr::Exists());
 
   // Refused by preparation before the id step: no id is used up.
+  SetDebugSinkForTest(CaptureLine);
   EXPECT_EQ(CurlWrapper::PostJson("", "{}", ignore), 0);
+  SetDebugSinkForTest(nullptr);
+  EXPECT_TRUE(Logged(L"[CurlWrapper][E]request refused before queueing"));
   EXPECT_TRUE(http_mgr::Exists());
   EXPECT_EQ(CurlWrapper::PostJson("http://127.0.0.1:1/x", "{}", ignore), 1);
   EXPECT_EQ(CurlWrapper::PostJson("http://127.0.0.1:1/x", "{}", ignore), 2);
@@ -65,7 +83,11 @@ TEST(HttpFirstUse, AfterShutdownNothingCompletesAndNothingIsQueued) {
   ASSERT_GT(CurlWrapper::PostJson("http://127.0.0.1:1/a", "{}", count), 0);
   ASSERT_GT(CurlWrapper::PostJson("http://127.0.0.1:1/b", "{}", count), 0);
   http_mgr::Shutdown();  // what process exit runs
+  g_lines.clear();
+  SetDebugSinkForTest(CaptureLine);
   EXPECT_EQ(CurlWrapper::PostJson("http://127.0.0.1:1/c", "{}", count), 0);
+  SetDebugSinkForTest(nullptr);
+  EXPECT_TRUE(Logged(L"dropped: the HTTP worker is not running"));
   PumpFor(700);
   EXPECT_EQ(completions, 0);
 }
