@@ -11,12 +11,12 @@
 #include "app/ui_language.h"
 #include "common/path_util.h"
 #include "common/scoped_handle.h"
+#include "ui/main_window.h"
 
 namespace {
 
 constexpr size_t kMaxChosenPathChars = 200;
 constexpr size_t kMaxInstallDirChars = 260;
-constexpr size_t kMessageUnits = 260;
 
 // IOCTL_STORAGE_QUERY_PROPERTY with StorageDeviceSeekPenaltyProperty; the
 // records are declared here because older headers lack them.
@@ -32,33 +32,6 @@ struct SeekPenaltyDescriptor {
   BOOLEAN incurs_seek_penalty;
 };
 static_assert(sizeof(SeekPenaltyQuery) == 12 && sizeof(SeekPenaltyDescriptor) == 12, "storage query records");
-
-// A language text used as a format with one string: the first "%s" takes
-// the argument and "%%" gives "%"; nothing else in the text is read as a
-// directive, so a text with other directives cannot read past its argument.
-std::wstring FormatLanguageText(const std::wstring& key, const std::wstring& argument) {
-  const std::wstring format = GetLanguageText(key);
-  std::wstring out;
-  bool used = false;
-  for (size_t i = 0; i < format.size(); ++i) {
-    if (format[i] == L'%' && i + 1 < format.size()) {
-      if (format[i + 1] == L'%') {
-        out += L'%';
-        ++i;
-        continue;
-      }
-      if (format[i + 1] == L's' && !used) {
-        out += argument;
-        used = true;
-        ++i;
-        continue;
-      }
-    }
-    out += format[i];
-  }
-  if (out.size() >= kMessageUnits) out.resize(kMessageUnits - 1);
-  return out;
-}
 
 bool ContainsRecycleBin(const std::wstring& path) {
   std::wstring upper = path;
@@ -252,14 +225,11 @@ bool CheckPath(const std::wstring& path, uint64_t& needed, const PathCheckContex
   disk.total = total;
   disk.available = available;
   disk.needed = needed;
-  const auto formatSize = [&](uint64_t bytes) {
-    return context.format_size ? context.format_size(static_cast<double>(bytes)) : std::to_wstring(bytes);
-  };
   if (available > needed) {
-    message = FormatLanguageText(L"TXT_GAME_INSTALL_SIZE", formatSize(needed));
+    message = FormatLanguageText(L"TXT_GAME_INSTALL_SIZE", FormatSize(static_cast<double>(needed)).c_str());
     return true;
   }
-  message = FormatLanguageText(L"TIPS_NO_SPACE", formatSize(needed - available));
+  message = FormatLanguageText(L"TIPS_NO_SPACE", FormatSize(static_cast<double>(needed - available)).c_str());
   return false;
 }
 

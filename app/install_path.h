@@ -67,8 +67,6 @@ struct PathCheckContext {
   DriveQueries* drives = nullptr;
   // The repository's uncompressed size, 0 while unknown.
   std::function<uint64_t()> repo_uncompressed_size;
-  // Wide text of a byte count ("1.50 GB").
-  std::function<std::wstring(double)> format_size;
 };
 
 // The seven checks in order; the first failure ends with false and its

@@ -18,7 +18,6 @@ class CheckPathTest : public ::testing::Test {
   void SetUp() override {
     drives_.drives[L"Q:\\"] = FakeDrive{DRIVE_FIXED, 10 * kGiB, 100 * kGiB, false};
     context_.drives = &drives_;
-    context_.format_size = [](double bytes) { return std::to_wstring(static_cast<uint64_t>(bytes)); };
   }
 
   bool Check(const std::wstring& path, uint64_t needed = 2 * kGiB) {
