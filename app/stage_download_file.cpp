@@ -20,10 +20,7 @@
 
 namespace {
 
-Logger& Log() {
-  static Logger* log = new Logger("StageBaseLog");  // never freed: engine threads log through it
-  return *log;
-}
+Logger& Log() { return StageLog(); }
 
 constexpr size_t kMessageUnits = 260;
 
@@ -73,7 +70,7 @@ class StageDownloadFile::SessionSink : public PVPebrix::SessionEvent {
 };
 
 StageDownloadFile::StageDownloadFile(MiniManager* manager, std::wstring engineFolder)
-    : StageBase(manager, kStageDownload),
+    : StageBase(manager, STAGE_DOWNLOAD_FILE),
       CConfig(L"Quillrun.xml"),
       m_engineHost(Log(), engineFolder.empty() ? DefaultEngineFolder() : std::move(engineFolder)) {
   std::memset(&m_lastProgress, 0, sizeof(m_lastProgress));
@@ -84,24 +81,15 @@ StageDownloadFile::~StageDownloadFile() {
   if (m_wnd) Uninitialize();
 }
 
-void StageDownloadFile::SetCurrent() { StageBase::SetCurrent(); }
-
-HWND StageDownloadFile::ManagerWnd() const { return manager() ? manager()->m_wnd : nullptr; }
-
-void StageDownloadFile::PostToManager(UINT msg, WPARAM wParam, LPARAM lParam) {
-  const HWND wnd = ManagerWnd();
-  if (wnd) PostMessageW(wnd, msg, wParam, lParam);
-}
-
 bool StageDownloadFile::Init() {
   Log().LogT(L"Init");
   LoadConfig();
   if (!CreateWnd(false)) {
     Log().LogE(L"ExitWithError , msg: %s", L"init window failed");
-    if (manager()) manager()->Quit();
+    if (m_manager) m_manager->Quit();
     return false;
   }
-  m_mainWindow = manager() ? &manager()->main_window_ : nullptr;
+  m_mainWindow = m_manager ? m_manager->main_window() : nullptr;
   if (m_mainWindow) m_mainWindow->SetInfoText(GetLanguageText(L"TXT_INITIALIZING"));
   LoadErrorCodeTable();
   return true;
@@ -142,7 +130,7 @@ void StageDownloadFile::run() {
 }
 
 std::string StageDownloadFile::GetInstallScript() {
-  return BuildInstallScript(GetExeDir(), *this, manager() ? manager()->exe_name_ : std::string(), m_isLauncher,
+  return BuildInstallScript(GetExeDir(), *this, m_manager ? m_manager->exe_name_ : std::string(), m_isLauncher,
                             Log());
 }
 
@@ -170,7 +158,7 @@ bool StageDownloadFile::StartDownLoadClient(const std::wstring& folder) {
   // The previous session is gone (destroyed by a retry or never created),
   // so its sink may go too.
   m_sink.reset(new SessionSink(this, ++m_generation));
-  m_sessionId = m_engineHost.StartSession(*params, m_sink.get(), manager() ? manager()->limit_speed_ : 0);
+  m_sessionId = m_engineHost.StartSession(*params, m_sink.get(), m_manager ? m_manager->limit_speed_ : 0);
   if (m_sessionId <= 0) {
     Log().LogE(L"create session failed[%d]", m_sessionId);
     return false;
@@ -342,12 +330,17 @@ bool StageDownloadFile::UnInit() {
   return true;
 }
 
-std::wstring StageDownloadFile::GetGameExePath() {
-  if (manager() && !manager()->exe_name_.empty()) {
-    std::wstring name;
-    if (Utf8ToWideString(manager()->exe_name_, name)) m_exeName = name;
-  }
-  return m_downloadDir + (m_isLauncher ? L"\\" : L"\\launcher\\") + m_exeName;
+std::wstring StageDownloadFile::GetGameExePath() const {
+  // The controller's name, when it has one, wins over the stage's setting.
+  std::wstring exeName = m_exeName;
+  if (m_manager && !m_manager->exe_name_.empty()) Utf8ToWideString(m_manager->exe_name_, exeName);
+  return m_downloadDir + (m_isLauncher ? L"\\" : L"\\launcher\\") + exeName;
+}
+
+bool StageDownloadFile::SetSpeedLimit(int32_t limitKbps) {
+  if (!m_engineHost.engine() || m_sessionId <= 0) return false;
+  m_engineHost.engine()->SetSpeedLimit(m_sessionId, limitKbps);
+  return true;
 }
 
 void StageDownloadFile::ReportDownloadEvent(const std::string& action, const Json::Value& extra) {

@@ -55,18 +55,18 @@ class StageDownloadFile : public StageBase, public CConfig, public VornWndMsgPro
 
   bool Init() override;
   bool UnInit() override;
-  void SetCurrent() override;
   void run() override;
+
+  // The install folder comes from the controller before Init.
+  void SetInputs(const StageInputs& inputs) override { m_downloadDir = inputs.install_path; }
+  std::wstring GetGameExePath() const override;
+  void RetryDownload() override;
+  void StopDownload() override;
+  bool SetSpeedLimit(int32_t limitKbps) override;
 
   void OnRecvWndMsg(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
 
-  void RetryDownload();
-  void StopDownload();
-  std::wstring GetGameExePath();
   void SetDownloadState(int32_t state);
-
-  // The install folder; set by the manager before Init.
-  void SetDownloadDir(const std::wstring& folder) { m_downloadDir = folder; }
   const std::wstring& GetDownloadDir() const { return m_downloadDir; }
 
   // For the pause, resume and speed-limit commands, which call the engine
@@ -101,9 +101,6 @@ class StageDownloadFile : public StageBase, public CConfig, public VornWndMsgPro
   void OnEngineResult(uint32_t generation, const SessionResult* result);
   void OnEngineCrash(int32_t sessionId);
   void OnEngineQosData(const SessionQosData* data);
-
-  HWND ManagerWnd() const;
-  void PostToManager(UINT msg, WPARAM wParam, LPARAM lParam);
 
   std::wstring m_downloadDir;
   double m_displayPercent = 0;

@@ -15,10 +15,7 @@
 
 namespace {
 
-Logger& Log() {
-  static Logger* log = new Logger("StageBaseLog");  // never freed, shared by every stage
-  return *log;
-}
+Logger& Log() { return StageLog(); }
 
 constexpr wchar_t kInstallingGameId[] = L"55555";
 
@@ -47,21 +44,24 @@ std::wstring InstallCommandLine(const std::wstring& installParameter, const std:
 }
 
 StageInstallGame::StageInstallGame(MiniManager* manager)
-    : StageBase(manager, kStageInstall), CConfig(L"Quillrun.xml") {}
+    : StageBase(manager, STAGE_INSTALL_GAME), CConfig(L"Quillrun.xml") {}
 
 StageInstallGame::~StageInstallGame() {
   if (m_wnd) Uninitialize();
 }
 
-void StageInstallGame::SetCurrent() { StageBase::SetCurrent(); }
+void StageInstallGame::SetInputs(const StageInputs& inputs) {
+  m_launcherPath = inputs.launcher_exe_path;
+  m_installParameter = inputs.install_param;
+}
 
 bool StageInstallGame::Init() {
   Log().LogT(L"[StageInstallGame::Init()][Init start]");
   m_gameId = GetString(L"Quillrun\\Product\\GameID", L"2001446");
   m_sourceId = GetString(L"Quillrun\\GameParam\\SourceID", L"");
   m_installingText = GetLanguageText(L"TIPS_INSTALLING");
-  if (!manager()) return false;
-  m_mainWindow = &manager()->main_window_;
+  if (!m_manager) return false;
+  m_mainWindow = m_manager->main_window();
   if (CreateWnd(true)) return true;
   Log().LogE(L"[StageInstallGame::Init()][window init failed]");
   return false;
@@ -69,7 +69,7 @@ bool StageInstallGame::Init() {
 
 void StageInstallGame::run() {
   SetCurrent();
-  if (!manager() || !m_mainWindow) {
+  if (!m_manager || !m_mainWindow) {
     Log().LogE(L"[StageInstallGame::run()][no pManager or mainwindow]");
     return;
   }
@@ -111,17 +111,16 @@ bool StageInstallGame::RunInstalledExe() {
 }
 
 void StageInstallGame::OnRecvWndMsg(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (!manager() || !manager()->m_wnd || !m_mainWindow) {
+  if (!m_manager || !m_manager->m_wnd || !m_mainWindow) {
     Log().LogE(L"[StageInstallGame::OnRecvWndMsg()][no m_pManager or mainwindow]");
     return;
   }
-  const HWND managerWnd = manager()->m_wnd;
   switch (msg) {
     case WM_TIMER:
       if (wParam != kCountdownTimerId) return;
       if (m_countdown < 1) {
         KillTimer(wnd, kCountdownTimerId);
-        PostMessageW(managerWnd, WM_STAGE_SUCCEEDED, 0, 0);
+        PostToManager(WM_STAGE_SUCCEEDED, 0, 0);
         return;
       }
       m_percentText = L"100";
@@ -133,12 +132,12 @@ void StageInstallGame::OnRecvWndMsg(HWND wnd, UINT msg, WPARAM wParam, LPARAM lP
       return;
     case WM_INSTALL_START_FAILED:
       KillTimer(wnd, kCountdownTimerId);
-      PostMessageW(managerWnd, WM_STAGE_FAILED, wParam, 0);
+      PostToManager(WM_STAGE_FAILED, wParam, 0);
       return;
     case WM_INSTALL_EXE_MISSING:
     case WM_INSTALL_CHECK_FAILED:
       KillTimer(wnd, kCountdownTimerId);
-      PostMessageW(managerWnd, WM_STAGE_FAILED, wParam, lParam);
+      PostToManager(WM_STAGE_FAILED, wParam, lParam);
       return;
     default:
       return;

@@ -38,8 +38,9 @@ class StageInstallGame : public StageBase, public CConfig, public VornWndMsgProc
 
   bool Init() override;
   bool UnInit() override;
-  void SetCurrent() override;
   void run() override;
+  // The launcher path and the install parameter come from the controller.
+  void SetInputs(const StageInputs& inputs) override;
 
   void OnRecvWndMsg(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
 

@@ -17,10 +17,7 @@
 
 namespace {
 
-Logger& Log() {
-  static Logger* log = new Logger("StageBaseLog");  // never freed, shared by every stage
-  return *log;
-}
+Logger& Log() { return StageLog(); }
 
 constexpr wchar_t kDefaultSelectPath[] = L"C:\\Program Files (x86)";
 constexpr uint32_t kDefaultMinNeedKib = 2097152;
@@ -36,16 +33,14 @@ uint64_t RepoUncompressedSize() {
 
 }  // namespace
 
-StageSelectDir::StageSelectDir(MiniManager* manager) : StageBase(manager, kStageSelectDir), CConfig(L"Quillrun.xml") {}
+StageSelectDir::StageSelectDir(MiniManager* manager) : StageBase(manager, STAGE_SELECT_DIR), CConfig(L"Quillrun.xml") {}
 
 StageSelectDir::~StageSelectDir() = default;
-
-void StageSelectDir::SetCurrent() { StageBase::SetCurrent(); }
 
 bool StageSelectDir::UnInit() { return true; }
 
 bool StageSelectDir::Init() {
-  if (manager()) m_mainWindow = &manager()->main_window_;
+  if (m_manager) m_mainWindow = m_manager->main_window();
   const std::wstring cmd = GetCmdLineInstallDir();
   const std::wstring last = GetLastPath();
   if (!cmd.empty() || !m_hasLastFolder) {
@@ -75,8 +70,8 @@ std::wstring StageSelectDir::GetLastPath() {
     const size_t slash = icon.rfind(L'\\');
     return slash == std::wstring::npos ? icon : icon.substr(0, slash);
   }
-  if (!manager()) return std::wstring();
-  CConfig& local = manager()->local_config_;
+  if (!m_manager) return std::wstring();
+  CConfig& local = m_manager->local_config();
   m_hasLastFolder = local.GetInt(L"Quillrun\\DLRecord\\HasDownLoad", 0) != 0;
   const std::wstring folder = local.GetString(L"Quillrun\\DLRecord\\SelectPath", kDefaultSelectPath);
   return m_hasLastFolder ? folder : std::wstring();
@@ -126,7 +121,7 @@ void StageSelectDir::run() {
   }
   if (!m_mainWindow) {
     Log().LogE(L"[StageSelectDir::run()][no manager messagebox]");
-    if (manager()) manager()->Quit();
+    if (m_manager) m_manager->Quit();
     return;
   }
   m_mainWindow->ShowErrorInfo(false, m_message);
@@ -218,13 +213,13 @@ void StageSelectDir::DoSureDir() {
   }
   // Only a folder made here may be removed when the download is cancelled;
   // one the player picked with files in it never is.
-  if (manager()) manager()->remove_install_dir_ = created;
+  if (m_manager) m_manager->remove_install_dir_ = created;
   if (!m_installDir.empty() && exists) {
-    if (manager() && manager()->m_wnd) {
+    if (m_manager && m_manager->m_wnd) {
       Log().LogT(L"[StageSelectDir::DoSureDir()][%s]", m_installDir.c_str());
-      manager()->local_config_.SetHasDownLoad();
-      manager()->local_config_.SetSelectPath(m_chosenDir);
-      PostMessageW(manager()->m_wnd, WM_STAGE_SUCCEEDED, 0, 0);
+      m_manager->local_config().SetHasDownLoad();
+      m_manager->local_config().SetSelectPath(m_chosenDir);
+      PostToManager(WM_STAGE_SUCCEEDED, 0, 0);
       return;
     }
     Log().LogE(L"[StageSelectDir::run()][no manager]");
@@ -232,5 +227,5 @@ void StageSelectDir::DoSureDir() {
     Log().LogE(L"[StageSelectDir::DoSureDir()][select dir but error][dir %s][errormsg %s][bExist %d]",
                m_installDir.c_str(), m_message.c_str(), exists ? 1 : 0);
   }
-  if (manager()) manager()->Quit();
+  if (m_manager) m_manager->Quit();
 }

@@ -23,11 +23,11 @@ class StageSelectDir : public StageBase, public CConfig {
 
   bool Init() override;
   bool UnInit() override;
-  void SetCurrent() override;
   void run() override;
 
-  bool RecheckPath();
-  void DoSureDir();
+  std::wstring GetInstallPath() const override { return m_installDir; }
+  bool RecheckPath() override;
+  void DoSureDir() override;
   void BrowseForFolder(HWND owner);
   void UpdatePathState(bool validate);
 
