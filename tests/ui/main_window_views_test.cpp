@@ -6,12 +6,14 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/ui_language.h"
 #include "lib_src/duilib/UIRender.h"
 #include "tests/ui/main_window_test_support.h"
 #include "tests/uikit/test_support.h"
 #include "tools/skin_render/png_writer.h"
+#include "tools/skin_render/skin_renderer.h"
 #include "ui/language_keys.h"
 
 namespace {
@@ -71,6 +73,7 @@ void DownloadingView(MainWindow& m) {
   m.ShowSettingButton(false);
   m.ShowStartGameBtn(false, true);
   m.ShowInstallingLayout();
+  m.GetPaintManager().UpdateLayout();  // the window paints before progress arrives
   m.ShowStopButton(true);
   m.SetInfoText(GetLanguageText(L"TIPS_DOWNLOADING"));
   m.SetPauseResumeButtons(true, true);
@@ -302,6 +305,53 @@ TEST(LanguageFilesTest, EveryFileHoldsEveryKeyWithItsConversion) {
   }
   EXPECT_EQ(11, files);
   DuiLib::CLanguageTable::Clear();
+}
+
+}  // namespace
+
+namespace {
+
+// The program's other skins: each builds from res.zip with the controls its
+// window looks up, and is drawn for a look.
+TEST(OtherSkinsTest, EachSkinBuildsWithItsNamedControls) {
+  const struct {
+    const wchar_t* skin;
+    std::vector<const wchar_t*> names;
+  } skins[] = {
+      {L"UITips.xml", {L"TMCClose", L"WarningTipsCtn", L"WTCTitle", L"WTCContent", L"WTCCancel", L"WTCOK"}},
+      {L"UISkinCloseInfo.xml",
+       {L"ButtonUISure", L"ButtonUICancel", L"EditUISpeed", L"OptionUISpeed", L"OptionUI1",
+        L"OptionUIOnLaunch", L"ButtonClose", L"ButtonMin"}},
+      {L"UILoginHost.xml",
+       {L"QuickLoginCtn", L"QLCList", L"QLCSwitchNor", L"QLCConfirm", L"SecurityCheckCtn", L"SCCTips",
+        L"LoginingCtn", L"LoginFailCtn", L"LFCTips", L"LFCRetry", L"PictCheckCtn", L"PCCSetProtect",
+        L"PCCCancel", L"PCCOK", L"PCCBrowser"}},
+      {L"QLCListItem.xml", {L"head", L"acc", L"status"}},
+  };
+  main_window_test::UseProgramSkin();
+  ::CreateDirectoryW((uikit_test::TestDir() + L"screenshots").c_str(), nullptr);
+  for (const auto& s : skins) {
+    SCOPED_TRACE(std::wstring(s.skin).size());
+    DuiLib::CPaintManagerUI pm;
+    DuiLib::CDialogBuilder builder;
+    DuiLib::CControlUI* root = builder.Create(s.skin, nullptr, &pm);
+    ASSERT_NE(nullptr, root);
+    pm.AttachDialog(root);
+    for (const wchar_t* name : s.names) {
+      EXPECT_NE(nullptr, pm.FindControl(name)) << std::wstring(name).size();
+    }
+    skin_render::RenderRequest request;
+    request.source = uikit_test::TestDir() + L"res.zip";
+    request.skin = s.skin;
+    request.output = uikit_test::TestDir() + L"screenshots\\" + s.skin + L".png";
+    std::wstring error;
+    EXPECT_TRUE(skin_render::RenderSkinToPng(request, &error));
+  }
+  // The images the program names itself.
+  DuiLib::CPaintManagerUI pm;
+  for (const wchar_t* image : {L"mask_normal.png", L"mask_large.png", L"default_head.png"}) {
+    EXPECT_NE(nullptr, pm.GetImage(image));
+  }
 }
 
 }  // namespace

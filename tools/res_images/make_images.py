@@ -288,7 +288,6 @@ def images():
         "bg.png": solid(8, 8, (0xF4, 0xF6, 0xFA, 0xFF)),
         "banner.png": banner(),
         "dialog_bg.png": button(WHITE, GREY_LINE, 370, 200, 10),
-        "dialog_speed_bg.png": button(WHITE, GREY_LINE, 370, 240, 10),
         "dialog_tips_bg.png": button(WHITE, GREY_LINE, 360, 220, 10),
         "edit_path_bg.png": button(WHITE, GREY_LINE, 334, 32, 4),
         "edit_speed_bg.png": button(WHITE, GREY_LINE, 100, 30, 4),
