@@ -4,6 +4,9 @@
 
 #include <windows.h>
 
+#include "common/critical_section.h"
+#include "common/scoped_handle.h"
+
 namespace standin {
 namespace {
 
@@ -14,14 +17,8 @@ HMODULE ThisModule() {
   return module;
 }
 
-struct LogLock {
-  LogLock() { InitializeCriticalSection(&section); }
-  ~LogLock() { DeleteCriticalSection(&section); }
-  CRITICAL_SECTION section;
-};
-
-LogLock& Lock() {
-  static LogLock lock;
+critical_section& Lock() {
+  static critical_section lock;
   return lock;
 }
 
@@ -63,16 +60,14 @@ std::string CallLogPath() { return ToUtf8(LogPathWide()); }
 void LogCall(const std::string& line) {
   static const std::wstring path = LogPathWide();
   const std::string text = line + "\r\n";
-  EnterCriticalSection(&Lock().section);
-  HANDLE file =
+  scoped_lock hold(Lock());
+  const ScopedHandle file(
       CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file != INVALID_HANDLE_VALUE) {
+                  nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (file.valid()) {
     DWORD written = 0;
-    WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-    CloseHandle(file);
+    WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
   }
-  LeaveCriticalSection(&Lock().section);
 }
 
 }  // namespace standin

@@ -24,32 +24,6 @@ constexpr int kOpenAttempts = 3;
 constexpr int kChunkBytes = 16384;
 constexpr int32_t kResultFailed = 2;
 
-class Lock {
- public:
-  explicit Lock(CRITICAL_SECTION& section) : m_section(section) { EnterCriticalSection(&m_section); }
-  ~Lock() { LeaveCriticalSection(&m_section); }
-  Lock(const Lock&) = delete;
-  Lock& operator=(const Lock&) = delete;
-
- private:
-  CRITICAL_SECTION& m_section;
-};
-
-class File {
- public:
-  explicit File(HANDLE handle) : m_handle(handle) {}
-  ~File() {
-    if (valid()) CloseHandle(m_handle);
-  }
-  File(const File&) = delete;
-  File& operator=(const File&) = delete;
-  bool valid() const { return m_handle != INVALID_HANDLE_VALUE && m_handle != nullptr; }
-  HANDLE get() const { return m_handle; }
-
- private:
-  HANDLE m_handle;
-};
-
 bool QuerySize(const std::wstring& path, uint64_t& size) {
   WIN32_FILE_ATTRIBUTE_DATA data;
   if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return false;
@@ -106,75 +80,69 @@ struct EngineSession::Transfer {
 };
 
 EngineSession::EngineSession(int32_t id, SessionInputs inputs) : m_id(id), m_inputs(std::move(inputs)) {
-  InitializeCriticalSection(&m_lock);
-  m_wake = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  m_wake.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
 }
 
 EngineSession::~EngineSession() {
   Stop();
-  if (m_thread) {
-    // The worker never waits on the caller, so joining cannot dead-lock;
-    // a worker destroying its own session (from a callback) is not joined.
-    if (m_threadId != GetCurrentThreadId()) WaitForSingleObject(m_thread, INFINITE);
-    CloseHandle(m_thread);
-  }
-  if (m_wake) CloseHandle(m_wake);
-  DeleteCriticalSection(&m_lock);
+  // The worker never waits on the caller, so joining cannot dead-lock; a
+  // worker destroying its own session (from a callback) is not joined.
+  if (m_thread.valid() && m_threadId != GetCurrentThreadId()) WaitForSingleObject(m_thread.get(), INFINITE);
 }
 
 void EngineSession::SetSink(PVPebrix::SessionEvent* sink) {
-  Lock lock(m_lock);
+  scoped_lock lock(m_lock);
   m_sink = sink;
 }
 
 PVPebrix::SessionEvent* EngineSession::Sink() {
-  Lock lock(m_lock);
+  scoped_lock lock(m_lock);
   return m_sink;
 }
 
 void EngineSession::Start() {
-  Lock lock(m_lock);
-  if (m_thread || m_stopping) return;
-  m_thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &ThreadMain, this, 0, &m_threadId));
+  scoped_lock lock(m_lock);
+  if (m_thread.valid() || m_stopping) return;
+  m_thread.Reset(reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &ThreadMain, this, 0, &m_threadId)));
 }
 
 void EngineSession::Pause() {
-  Lock lock(m_lock);
+  scoped_lock lock(m_lock);
   m_paused = true;
-  ResetEvent(m_wake);
+  ResetEvent(m_wake.get());
 }
 
 void EngineSession::Resume() {
-  Lock lock(m_lock);
+  scoped_lock lock(m_lock);
   m_paused = false;
-  SetEvent(m_wake);
+  SetEvent(m_wake.get());
 }
 
 void EngineSession::Stop() {
-  Lock lock(m_lock);
+  scoped_lock lock(m_lock);
   m_stopping = true;
-  SetEvent(m_wake);
+  SetEvent(m_wake.get());
 }
 
 void EngineSession::SetSpeedLimit(int32_t limitKbps) {
-  Lock lock(m_lock);
+  scoped_lock lock(m_lock);
   m_limitKbps = limitKbps > 0 ? limitKbps : 0;
   ++m_limitGeneration;
 }
 
 bool EngineSession::Stopping() {
-  Lock lock(m_lock);
+  scoped_lock lock(m_lock);
   return m_stopping;
 }
 
 bool EngineSession::WaitWhilePaused() {
   for (;;) {
     {
-      Lock lock(m_lock);
+      scoped_lock lock(m_lock);
       if (m_stopping) return true;
       if (!m_paused) return false;
     }
-    WaitForSingleObject(m_wake, 100);
+    WaitForSingleObject(m_wake.get(), 100);
   }
 }
 
@@ -242,7 +210,7 @@ EngineSession::Outcome EngineSession::DownloadFile(const RepoFile& file, Transfe
   const std::wstring partPath = target + L".pbxpart";
   if (file.size == 0) {
     // Nothing to fetch: an empty part is the whole file.
-    File empty(CreateFileW(partPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+    ScopedHandle empty(CreateFileW(partPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                            nullptr));
   }
   const Outcome outcome = FetchInto(file, partPath, transfer);
@@ -291,7 +259,7 @@ EngineSession::Outcome EngineSession::FetchInto(const RepoFile& file, const std:
         return Fail(kSessionStepDownloading, kErrNetwork, file.path + ": unexpected range");
       }
     }
-    File part(CreateFileW(partPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+    ScopedHandle part(CreateFileW(partPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                           FILE_ATTRIBUTE_NORMAL, nullptr));
     LARGE_INTEGER position;
     position.QuadPart = static_cast<LONGLONG>(offset);
@@ -304,14 +272,14 @@ EngineSession::Outcome EngineSession::FetchInto(const RepoFile& file, const std:
     bool reopen = false;
     while (!reopen && offset < file.size) {
       {
-        Lock lock(m_lock);
+        scoped_lock lock(m_lock);
         if (m_stopping) return Outcome::kStopped;
         // A pause drops the connection; the resume asks for the rest by range.
         if (m_paused) break;
       }
       int capacity = kChunkBytes;
       {
-        Lock lock(m_lock);
+        scoped_lock lock(m_lock);
         if (m_limitKbps > 0) capacity = std::max(512, std::min(kChunkBytes, m_limitKbps * 1024 / 20));
       }
       int received = 0;
@@ -377,7 +345,7 @@ void EngineSession::ThrottleFor(Transfer& transfer, DWORD bytes) {
   int32_t limit = 0;
   uint32_t generation = 0;
   {
-    Lock lock(m_lock);
+    scoped_lock lock(m_lock);
     limit = m_limitKbps;
     generation = m_limitGeneration;
   }
@@ -396,7 +364,7 @@ void EngineSession::ThrottleFor(Transfer& transfer, DWORD bytes) {
     if (elapsed >= dueMs || Stopping()) return;
     Sleep(static_cast<DWORD>(std::min<uint64_t>(dueMs - elapsed, 20)));
     {
-      Lock lock(m_lock);
+      scoped_lock lock(m_lock);
       if (m_paused || m_limitGeneration != generation) return;
     }
   }

@@ -12,6 +12,8 @@
 #include <string>
 
 #include "app/pebrix_engine.h"
+#include "common/critical_section.h"
+#include "common/scoped_handle.h"
 #include "repo_manifest.h"
 
 namespace standin {
@@ -72,9 +74,9 @@ class EngineSession {
   SessionInputs m_inputs;
   FaultPlan m_plan;
   RepoManifest m_manifest;
-  CRITICAL_SECTION m_lock;
-  HANDLE m_wake = nullptr;  // manual reset: set on resume and stop, reset on pause
-  HANDLE m_thread = nullptr;
+  critical_section m_lock;
+  ScopedHandle m_wake;  // manual reset: set on resume and stop, reset on pause
+  ScopedHandle m_thread;
   unsigned m_threadId = 0;
   PVPebrix::SessionEvent* m_sink = nullptr;
   bool m_paused = false;
