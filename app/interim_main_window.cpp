@@ -1,0 +1,1 @@
+// Nothing left here: the skinned main window (ui/) replaced the interim one.
