@@ -124,7 +124,7 @@ bool WriteUrlProtocolKeys(HKEY classesRoot, const std::wstring& exePath, Logger&
          WriteKey(classesRoot, root + L"\\Shell\\Open\\Command", &command, nullptr, logger);
 }
 
-bool WriteUrlProtocol(const std::wstring& exePath, Logger& logger) {
+bool RegisterUrlProtocol(const std::wstring& exePath, Logger& logger) {
   wchar_t file[kPathUnits] = {};
   const std::wstring name = GetUrlProtocolNames(exePath).appName + L".reg";
   // The file only documents the keys; failing to write it changes nothing.
@@ -141,4 +141,9 @@ bool WriteUrlProtocol(const std::wstring& exePath, Logger& logger) {
     return false;
   }
   return WriteUrlProtocolKeys(classes.get(), exePath, logger);
+}
+
+bool WriteUrlProtocol(const std::wstring& exePath) {
+  static Logger logger("MiniManager");
+  return RegisterUrlProtocol(exePath, logger);
 }

@@ -28,4 +28,6 @@ bool WriteUrlProtocolKeys(HKEY classesRoot, const std::wstring& exePath, Logger&
 
 // Writes %appdata%\<appName>.reg (best effort) and the keys under
 // HKEY_CURRENT_USER\Software\Classes; true when the keys were written.
-bool WriteUrlProtocol(const std::wstring& exePath, Logger& logger);
+bool RegisterUrlProtocol(const std::wstring& exePath, Logger& logger);
+// The same, logging as the controller.
+bool WriteUrlProtocol(const std::wstring& exePath);

@@ -131,7 +131,7 @@ TEST(UrlProtocol, WritesTheKeysForTheUserAndTheFileInAppData) {
   const std::wstring protocol = StringPrintfW(L"QuillrunTestLauncher%lu", GetCurrentProcessId());
   const std::wstring exe = L"D:\\Games\\" + protocol + L".exe";
 
-  EXPECT_TRUE(WriteUrlProtocol(exe, TestLogger()));
+  EXPECT_TRUE(RegisterUrlProtocol(exe, TestLogger()));
   SetEnvironmentVariableW(L"appdata", oldAppData);
 
   const std::wstring classesKey = L"Software\\Classes\\" + protocol;
