@@ -31,8 +31,7 @@ void MiniManager::OnDownloadSuccess() {
   }
   WriteDistributeId();
   wchar_t appData[kPathUnits] = {};
-  const DWORD length = GetEnvironmentVariableW(L"appdata", appData, static_cast<DWORD>(kPathUnits));
-  if (length > 0 && length < kPathUnits) DeleteLauncherDatabases(appData);
+  if (ReadEnvironmentPath(L"appdata", appData)) DeleteLauncherDatabases(appData);
 }
 
 void MiniManager::WriteDistributeId() {

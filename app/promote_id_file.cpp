@@ -14,11 +14,6 @@
 
 namespace {
 
-bool ReadEnvironmentPath(const wchar_t* name, wchar_t* out /* kPathUnits */) {
-  const DWORD length = GetEnvironmentVariableW(name, out, static_cast<DWORD>(kPathUnits));
-  return length > 0 && length < kPathUnits;
-}
-
 bool IsLink(const std::wstring& path) {
   const DWORD attributes = GetFileAttributesW(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;

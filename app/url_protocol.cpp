@@ -66,11 +66,6 @@ bool WriteKey(HKEY parent, const std::wstring& subKey, const std::wstring* defau
   return true;
 }
 
-bool ReadAppDataPath(wchar_t* out /* kPathUnits */) {
-  const DWORD length = GetEnvironmentVariableW(L"appdata", out, static_cast<DWORD>(kPathUnits));
-  return length > 0 && length < kPathUnits;
-}
-
 }  // namespace
 
 UrlProtocolNames GetUrlProtocolNames(const std::wstring& exePath) {
@@ -128,7 +123,7 @@ bool RegisterUrlProtocol(const std::wstring& exePath, Logger& logger) {
   wchar_t file[kPathUnits] = {};
   const std::wstring name = GetUrlProtocolNames(exePath).appName + L".reg";
   // The file only documents the keys; failing to write it changes nothing.
-  if (ReadAppDataPath(file) && PathAppendW(file, name.c_str())) {
+  if (ReadEnvironmentPath(L"appdata", file) && PathAppendW(file, name.c_str())) {
     WriteConfigFileText(file, EncodeUtf16TextFile(MakeUrlProtocolRegText(exePath)), false);
   }
   ScopedKey classes;

@@ -8,18 +8,13 @@
 #include "app/install_dir_remover.h"
 #include "common/logger.h"
 #include "common/path_util.h"
-#include "log_capture.h"
+#include "attribution_test_support.h"
 #include "test_support.h"
 
 using testsupport::ScratchDir;
 using testsupport::WriteTextFile;
 
 namespace {
-
-Logger& TestLogger() {
-  static Logger logger("AttributionTest");
-  return logger;
-}
 
 bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 

@@ -13,24 +13,13 @@
 #include "common/config_file.h"
 #include "common/logger.h"
 #include "common/path_util.h"
-#include "log_capture.h"
+#include "attribution_test_support.h"
 #include "test_support.h"
 
 using testsupport::ScratchDir;
 using testsupport::WriteTextFile;
 
 namespace {
-
-Logger& TestLogger() {
-  static Logger logger("AttributionTest");
-  return logger;
-}
-
-std::string RawBytes(const std::wstring& path) {
-  std::string bytes;
-  ReadConfigFileText(path, false, bytes);
-  return bytes;
-}
 
 class LauncherConfigTest : public testing::Test {
  protected:
@@ -61,7 +50,7 @@ TEST_F(LauncherConfigTest, SetsTheIdKeepsTheRestAndEnciphersAgain) {
   // The styled layout: three spaces per level, an object's brace on a line of its own.
   EXPECT_NE(text.find("{\n   \"LauncherInfo\" : \n   {\n      \"Channel\" : 7,\n"), std::string::npos)
       << text;
-  EXPECT_EQ(RawBytes(path_).find("LauncherInfo"), std::string::npos);  // not in clear
+  EXPECT_EQ(FileBytes(path_).find("LauncherInfo"), std::string::npos);  // not in clear
 }
 
 TEST_F(LauncherConfigTest, ReplacesAnEarlierIdAndKeepsNonAsciiText) {
@@ -85,17 +74,17 @@ TEST_F(LauncherConfigTest, LeavesTheFileUntouchedWhenThereIsNothingToSet) {
   };
   for (const Case& c : cases) {
     WriteConfig(c.json);
-    const std::string before = RawBytes(path_);
+    const std::string before = FileBytes(path_);
     EXPECT_EQ(WriteLauncherDistributeId(path_, c.id, TestLogger()), c.result) << c.json;
-    EXPECT_EQ(RawBytes(path_), before) << c.json;
+    EXPECT_EQ(FileBytes(path_), before) << c.json;
   }
 }
 
 TEST_F(LauncherConfigTest, PlainOrMissingFileIsNotWritten) {
   ASSERT_TRUE(WriteTextFile(path_, "{\"LauncherInfo\":{}}"));  // not enciphered
-  const std::string before = RawBytes(path_);
+  const std::string before = FileBytes(path_);
   EXPECT_NE(WriteLauncherDistributeId(path_, L"d1", TestLogger()), DistributeIdResult::kWritten);
-  EXPECT_EQ(RawBytes(path_), before);
+  EXPECT_EQ(FileBytes(path_), before);
 
   LogCapture log;
   EXPECT_EQ(WriteLauncherDistributeId(dir_.Join(L"missing.ini"), L"d1", TestLogger()),

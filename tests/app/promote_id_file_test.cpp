@@ -11,24 +11,13 @@
 #include "common/config_file.h"
 #include "common/logger.h"
 #include "common/path_util.h"
-#include "log_capture.h"
+#include "attribution_test_support.h"
 #include "test_support.h"
 
 using testsupport::ScratchDir;
 using testsupport::WriteTextFile;
 
 namespace {
-
-Logger& TestLogger() {
-  static Logger logger("AttributionTest");
-  return logger;
-}
-
-std::string FileBytes(const std::wstring& path) {
-  std::string bytes;
-  if (!ReadConfigFileText(path, false, bytes)) return "<unreadable>";
-  return bytes;
-}
 
 bool IsEmptyFolder(const std::wstring& path) {
   WIN32_FIND_DATAW entry;
@@ -42,22 +31,6 @@ bool IsEmptyFolder(const std::wstring& path) {
   FindClose(find);
   return empty;
 }
-
-// Sets an environment variable for the life of the object.
-class ScopedEnv {
- public:
-  ScopedEnv(const wchar_t* name, const wchar_t* value) : m_name(name) {
-    wchar_t old[kPathUnits];
-    m_had = GetEnvironmentVariableW(name, old, kPathUnits) > 0;
-    if (m_had) m_old = old;
-    SetEnvironmentVariableW(name, value);
-  }
-  ~ScopedEnv() { SetEnvironmentVariableW(m_name.c_str(), m_had ? m_old.c_str() : nullptr); }
-
- private:
-  std::wstring m_name, m_old;
-  bool m_had = false;
-};
 
 }  // namespace
 

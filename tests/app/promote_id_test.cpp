@@ -10,18 +10,13 @@
 #include "common/logger.h"
 #include "common/path_util.h"
 #include "common/text_convert.h"
-#include "log_capture.h"
+#include "attribution_test_support.h"
 #include "test_support.h"
 
 using testsupport::RunAndCapture;
 using testsupport::ScratchDir;
 
 namespace {
-
-Logger& TestLogger() {
-  static Logger logger("AttributionTest");
-  return logger;
-}
 
 // Starts a copy of the probe named `exeName`, which starts the probe again
 // and passes on the parent name that child found.

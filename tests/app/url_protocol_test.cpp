@@ -12,17 +12,12 @@
 #include "common/format.h"
 #include "common/logger.h"
 #include "common/scoped_key.h"
-#include "log_capture.h"
+#include "attribution_test_support.h"
 #include "test_support.h"
 
 using testsupport::ScratchDir;
 
 namespace {
-
-Logger& TestLogger() {
-  static Logger logger("AttributionTest");
-  return logger;
-}
 
 // A scratch key under HKEY_CURRENT_USER standing in for "Software\Classes".
 class ScratchKey {
@@ -125,14 +120,11 @@ TEST(UrlProtocol, ANameWithoutLettersOrDigitsWritesNothing) {
 
 TEST(UrlProtocol, WritesTheKeysForTheUserAndTheFileInAppData) {
   ScratchDir dir;
-  wchar_t oldAppData[MAX_PATH] = {};
-  GetEnvironmentVariableW(L"appdata", oldAppData, MAX_PATH);
-  SetEnvironmentVariableW(L"appdata", dir.path().c_str());
+  ScopedEnv appData(L"appdata", dir.path().c_str());
   const std::wstring protocol = StringPrintfW(L"QuillrunTestLauncher%lu", GetCurrentProcessId());
   const std::wstring exe = L"D:\\Games\\" + protocol + L".exe";
 
   EXPECT_TRUE(RegisterUrlProtocol(exe, TestLogger()));
-  SetEnvironmentVariableW(L"appdata", oldAppData);
 
   const std::wstring classesKey = L"Software\\Classes\\" + protocol;
   EXPECT_EQ(ReadString(HKEY_CURRENT_USER, classesKey + L"\\Shell\\Open\\Command", nullptr),
