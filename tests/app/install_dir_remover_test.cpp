@@ -83,7 +83,9 @@ TEST(InstallDirRemover, ALinkInsideIsRemovedWithoutTouchingItsTarget) {
   using CreateLinkFn = BOOLEAN(WINAPI*)(LPCWSTR, LPCWSTR, DWORD);
   auto createLink = reinterpret_cast<CreateLinkFn>(
       reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32"), "CreateSymbolicLinkW")));
-  if (!createLink || !createLink((game + L"\\link").c_str(), outside.c_str(), 1 /* directory */)) {
+  // Some systems report success without making the link: check it is there.
+  if (!createLink || !createLink((game + L"\\link").c_str(), outside.c_str(), 1 /* directory */) ||
+      !Exists(game + L"\\link")) {
     GTEST_SKIP() << "no directory links here";
   }
   EXPECT_TRUE(RemoveDirectoryTree(game, TestLogger()));
