@@ -2,8 +2,8 @@
 
 #include <windows.h>
 
-#include "common/config_file.h"
 #include "common/logger.h"
+#include "tests/support/test_files.h"
 
 namespace {
 
@@ -39,8 +39,7 @@ Logger& TestLogger() {
 
 std::string FileBytes(const std::wstring& path) {
   std::string bytes;
-  if (!ReadConfigFileText(path, false, bytes)) return "<unreadable>";
-  return bytes;
+  return ReadBytes(path, bytes) ? bytes : "<unreadable>";
 }
 
 ScopedEnv::ScopedEnv(const wchar_t* name, const wchar_t* value) : m_name(name) {

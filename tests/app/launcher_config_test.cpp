@@ -9,12 +9,12 @@
 #include <string>
 
 #include "app/launcher_config.h"
-#include "bus/json_text.h"
+#include "common/json_text.h"
 #include "common/config_file.h"
 #include "common/logger.h"
 #include "common/path_util.h"
 #include "attribution_test_support.h"
-#include "test_support.h"
+#include "tests/support/test_support.h"
 
 using testsupport::ScratchDir;
 using testsupport::WriteTextFile;

@@ -12,7 +12,7 @@
 #include "common/logger.h"
 #include "common/path_util.h"
 #include "attribution_test_support.h"
-#include "test_support.h"
+#include "tests/support/test_support.h"
 
 using testsupport::ScratchDir;
 using testsupport::WriteTextFile;

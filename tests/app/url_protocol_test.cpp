@@ -13,7 +13,7 @@
 #include "common/logger.h"
 #include "common/scoped_key.h"
 #include "attribution_test_support.h"
-#include "test_support.h"
+#include "tests/support/test_support.h"
 
 using testsupport::ScratchDir;
 
