@@ -15,8 +15,10 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(ROOT, "standins", "run"))
 
+import run_folder  # noqa: E402,F401
 import run_record  # noqa: E402,F401
 import wine_host  # noqa: E402
+from services import free_port  # noqa: E402,F401
 from whole_run import WholeRun  # noqa: E402,F401
 
 BUILD = None
