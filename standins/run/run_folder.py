@@ -120,7 +120,7 @@ def lay_out(build, folder, settings, encipher=None, debug_mode=False, plan=None,
     if plan:
         write_text(os.path.join(folder, "pebrix", "standin_plan.txt"),
                    "".join("%s=%s\n" % item for item in plan.items()))
-    plain = os.path.join(folder, "Quillrun.plain.xml")
+    plain = os.path.join(os.path.dirname(os.path.abspath(folder)), "Quillrun.plain.xml")
     write_text(plain, settings_xml(settings))
     target = os.path.join(folder, "Quillrun.xml")
     if debug_mode or encipher is None:

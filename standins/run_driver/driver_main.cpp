@@ -69,8 +69,10 @@ int Run(const Args& args) {
   request.program = args[at + 1];
   request.arguments = JoinArguments(args, at + 2);
   const run_driver::RunReport report = run_driver::RunAndWatch(request);
-  if (!run_driver::WriteReport(request.reportPath, report)) return Fail(L"cannot write " + request.reportPath);
-  if (!report.started) return Fail(L"cannot start " + request.program + L": " + std::to_wstring(report.startError));
+  if (!run_driver::WriteReport(request.reportPath, report))
+    return Fail(L"cannot write " + request.reportPath);
+  if (!report.started)
+    return Fail(L"cannot start " + request.program + L": " + std::to_wstring(report.startError));
   return 0;
 }
 
@@ -90,7 +92,8 @@ int WaitWindow(const Args& args) {
   if (!window) return Fail(L"no painted window of class " + args[2]);
   RECT rect = {};
   GetWindowRect(window, &rect);
-  std::printf("window %ld %ld %ld %ld\n", rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+  std::printf("window %ld %ld %ld %ld\n", rect.left, rect.top, rect.right - rect.left,
+              rect.bottom - rect.top);
   return 0;
 }
 
@@ -122,7 +125,8 @@ int Click(const Args& args) {
   POINT centre = {};
   std::wstring error;
   DuiLib::CGdiplusSession gdiplus;
-  if (!run_driver::LocateControl(request, SIZE{client.right, client.bottom}, &centre, &error)) return Fail(error);
+  if (!run_driver::LocateControl(request, SIZE{client.right, client.bottom}, &centre, &error))
+    return Fail(error);
   run_driver::PostClick(window, centre);
   std::printf("clicked %s at %ld,%ld\n", DuiLib::WideToUtf8(request.control).c_str(), centre.x, centre.y);
   return 0;

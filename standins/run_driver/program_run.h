@@ -12,11 +12,11 @@ namespace run_driver {
 
 struct RunRequest {
   std::wstring program;
-  std::wstring arguments;       // the command line after the program
-  std::wstring windowClass;     // the window to watch
+  std::wstring arguments;    // the command line after the program
+  std::wstring windowClass;  // the window to watch
   std::wstring reportPath;
-  DWORD timeoutMs = 600000;     // then the program is terminated
-  bool endOnWindow = false;     // terminate the program once its window is painted
+  DWORD timeoutMs = 600000;  // then the program is terminated
+  bool endOnWindow = false;  // terminate the program once its window is painted
 };
 
 struct CpuSample {
