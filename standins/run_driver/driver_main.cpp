@@ -97,10 +97,15 @@ int WaitWindow(const Args& args) {
   return 0;
 }
 
+HWND VisibleWindow(const std::wstring& windowClass) {
+  HWND window = run_driver::FindProcessWindow(0, windowClass);
+  return window && IsWindowVisible(window) ? window : nullptr;
+}
+
 int Screenshot(const Args& args) {
   if (args.size() < 4) return Usage();
-  HWND window = run_driver::FindProcessWindow(0, args[2]);
-  if (!window || !IsWindowVisible(window)) return Fail(L"no visible window of class " + args[2]);
+  HWND window = VisibleWindow(args[2]);
+  if (!window) return Fail(L"no visible window of class " + args[2]);
   DuiLib::CGdiplusSession gdiplus;
   std::wstring error;
   if (!gdiplus.IsStarted()) return Fail(L"GDI+ did not start");
@@ -110,8 +115,8 @@ int Screenshot(const Args& args) {
 
 int Click(const Args& args) {
   if (args.size() < 6) return Usage();
-  HWND window = run_driver::FindProcessWindow(0, args[2]);
-  if (!window || !IsWindowVisible(window)) return Fail(L"no visible window of class " + args[2]);
+  HWND window = VisibleWindow(args[2]);
+  if (!window) return Fail(L"no visible window of class " + args[2]);
   run_driver::ClickRequest request;
   request.skinSource = args[3];
   request.skinFile = args[4];

@@ -1,26 +1,10 @@
 #include "skin_click.h"
 
 #include "lib_src/duilib/UIlib.h"
+#include "tools/skin_render/skin_renderer.h"
 
 namespace run_driver {
 namespace {
-
-bool EndsWithNoCase(const std::wstring& text, const wchar_t* suffix) {
-  const size_t length = lstrlenW(suffix);
-  return text.size() >= length && _wcsicmp(text.c_str() + text.size() - length, suffix) == 0;
-}
-
-void PointAtSource(const std::wstring& source) {
-  if (EndsWithNoCase(source, L".zip")) {
-    const size_t slash = source.find_last_of(L"\\/");
-    DuiLib::CResourceSource::SetResourcePath(slash == std::wstring::npos ? L".\\"
-                                                                         : source.substr(0, slash + 1));
-    DuiLib::CResourceSource::SetResourceZip(source);
-  } else {
-    DuiLib::CResourceSource::SetResourceZip(L"");
-    DuiLib::CResourceSource::SetResourcePath(source);
-  }
-}
 
 void SetVisibility(DuiLib::CPaintManagerUI& manager, const std::vector<std::wstring>& names, bool visible) {
   for (const std::wstring& name : names) {
@@ -31,7 +15,7 @@ void SetVisibility(DuiLib::CPaintManagerUI& manager, const std::vector<std::wstr
 }  // namespace
 
 bool LocateControl(const ClickRequest& request, SIZE clientSize, POINT* centre, std::wstring* error) {
-  PointAtSource(request.skinSource);
+  skin_render::PointAtSkinSource(request.skinSource);
   DuiLib::CPaintManagerUI manager;
   DuiLib::CDialogBuilder builder;
   DuiLib::CControlUI* root = builder.Create(request.skinFile.c_str(), nullptr, &manager);
