@@ -32,19 +32,27 @@ def say(text):
 
 
 class Progress:
-    """One line that follows the download by the bytes on disk."""
+    """One line that follows the download by the bytes on disk; rewritten in
+    place on a terminal, else a line per tenth."""
 
     def __init__(self, run):
         self.run = run
         self.total = max(run.served_bytes(), 1)
         self.shown = False
+        self.last = -1
+        self.terminal = sys.stdout.isatty()
 
     def show(self):
         done = min(self.run.installed_bytes(), self.total)
-        sys.stdout.write("\rdemo: download %3d%%  %7.2f of %.2f MB" % (
-            done * 100 // self.total, done / 1048576.0, self.total / 1048576.0))
+        percent = done * 100 // self.total
+        step = percent if self.terminal else percent // 10 * 10
+        if step == self.last:
+            return
+        self.last = step
+        line = "demo: download %3d%%  %7.2f of %.2f MB" % (percent, done / 1048576.0, self.total / 1048576.0)
+        sys.stdout.write("\r" + line if self.terminal else line + "\n")
         sys.stdout.flush()
-        self.shown = True
+        self.shown = self.terminal
 
     def end(self):
         if self.shown:
