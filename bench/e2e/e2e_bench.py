@@ -122,7 +122,7 @@ def main():
     parser.add_argument("--runs", type=int, default=5)
     args = parser.parse_args()
     build = os.path.abspath(args.build)
-    host, folder, arch, _ = wine_host.WineHost.choose(build, os.path.join(build, "bench_e2e"))
+    host, folder, arch, _ = wine_host.WineHost.choose(build)
     print("whole-program benchmarks on the %s build" % arch)
     work = os.path.join(build, "bench_e2e", "runs")
     with WholeRun(folder, os.path.join(work, "window"), host) as run:

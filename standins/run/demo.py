@@ -102,7 +102,7 @@ class WindowSteps:
 
 
 def run_demo(build, work, window):
-    host, build_folder, arch, refused = wine_host.WineHost.choose(build, work, log=say)
+    host, build_folder, arch, refused = wine_host.WineHost.choose(build)
     why = " (32-bit Wine cannot run here: %s)" % "; ".join(refused) if refused else ""
     say("running the %s build%s" % (arch, why))
     with WholeRun(build_folder, os.path.join(work, "run_" + arch), host) as run:

@@ -15,17 +15,14 @@ WINE_ARCH = {"i686": "win32", "x86_64": "win64"}
 
 
 def build_folders(build):
-    """{target: folder} of a build: build/i686 and build/x86_64, or one
-    i686 folder when the build has a single target."""
-    split = {arch: os.path.join(build, arch) for arch in WINE_ARCH
-             if os.path.isdir(os.path.join(build, arch, "CMakeFiles"))}
-    return split or {"i686": build}
+    """{target: folder} of the targets scripts/build made (build/i686, build/x86_64)."""
+    return {arch: os.path.join(build, arch) for arch in WINE_ARCH
+            if os.path.isdir(os.path.join(build, arch, "CMakeFiles"))}
 
 
 def make_prefix(wine_arch, prefix):
     """Makes a test prefix; (ok, Wine's complaint)."""
-    args = [os.path.join(SCRIPTS, "wine-prefix")]
-    args += [wine_arch, prefix] if os.path.exists(WINE_ENV) else [prefix]
+    args = [os.path.join(SCRIPTS, "wine-prefix"), wine_arch, prefix]
     done = subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=600)
     return done.returncode == 0 and os.path.exists(os.path.join(prefix, "system.reg")), \
         done.stdout.decode("utf-8", "replace").strip()
@@ -39,15 +36,16 @@ class WineHost:
         self.prefix = prefix
 
     @classmethod
-    def choose(cls, build, prefix_root, log=print):
-        """(host, build folder): the i686 build where a 32-bit prefix can be
-        made (or exists), else the x86_64 build; says which and why."""
+    def choose(cls, build):
+        """(host, build folder, target, why not i686): the i686 build where a
+        32-bit prefix exists or can be made, else the x86_64 build; each in
+        the prefix its suite uses (BUILD/<target>/wineprefix)."""
         folders = build_folders(build)
         reasons = []
         for arch in ("i686", "x86_64"):
             if arch not in folders:
                 continue
-            prefix = os.path.join(prefix_root, arch, "wineprefix")
+            prefix = os.path.join(folders[arch], "wineprefix")
             host = cls(WINE_ARCH[arch], prefix)
             if os.path.exists(os.path.join(prefix, "system.reg")):
                 return host, folders[arch], arch, reasons
@@ -57,21 +55,15 @@ class WineHost:
             reasons.append("%s: %s" % (arch, complaint.splitlines()[-1] if complaint else "wineboot failed"))
         raise RuntimeError("no Wine prefix could be made: " + "; ".join(reasons))
 
-    def command(self, args):
+    def command(self, args, tool="WINELOADER"):
         """A host command line that runs `args` (a Windows program first)
-        with this host's loader and settings."""
-        if os.path.exists(WINE_ENV):
-            return ["bash", "-c", '. "$0" "$1"; shift 2; exec "$WINELOADER" "$@"', WINE_ENV,
-                    self.wine_arch] + list(args)
-        return ["wine"] + list(args)
+        with this host's loader (or server) and settings."""
+        return ["bash", "-c", '. "$0" "$1"; tool=$2; shift 2; exec "${!tool}" "$@"', WINE_ENV, self.wine_arch,
+                tool] + list(args)
 
-    def environment(self, extra=None):
+    def environment(self):
         env = dict(os.environ)
-        env.update({"WINEPREFIX": self.prefix, "WINEDEBUG": env.get("WINEDEBUG", "-all"),
-                    "WINEDLLOVERRIDES": env.get("WINEDLLOVERRIDES", "mscoree,mshtml=")})
-        if not os.path.exists(WINE_ENV):
-            env["WINEARCH"] = "win32"
-        env.update(extra or {})
+        env["WINEPREFIX"] = self.prefix
         return env
 
     def start(self, args, cwd, output):
@@ -97,13 +89,8 @@ class WineHost:
 
     def server_wait(self, timeout=60):
         """Waits until the prefix's wineserver has nothing left to run."""
-        server = "wineserver"
-        if os.path.exists(WINE_ENV):
-            server_cmd = ["bash", "-c", '. "$0" "$1"; exec "$WINESERVER" -w', WINE_ENV, self.wine_arch]
-        else:
-            server_cmd = [server, "-w"]
         try:
-            subprocess.run(server_cmd, env=self.environment(), timeout=timeout,
+            subprocess.run(self.command(["-w"], tool="WINESERVER"), env=self.environment(), timeout=timeout,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         except subprocess.TimeoutExpired:
             pass
