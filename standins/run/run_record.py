@@ -47,14 +47,17 @@ def launcher_runs(install_dir):
 
 
 def launcher_arguments(command_line):
-    """The part of a Windows command line after its program."""
-    text = command_line.lstrip()
+    """The arguments of a command line as the launcher received it: without
+    the program's path when the line starts with one (a start by the shell
+    names the program first, a start with an application name may not)."""
+    text = command_line.strip()
     if text.startswith('"'):
         end = text.find('"', 1)
-        rest = text[end + 1:] if end >= 0 else ""
-    else:
-        rest = text.split(" ", 1)[1] if " " in text else ""
-    return rest[1:] if rest.startswith(" ") else rest
+        if end > 0 and text[1:end].lower().endswith(".exe"):
+            return text[end + 1:].strip()
+        return text
+    first, _, rest = text.partition(" ")
+    return rest.strip() if first.lower().endswith(".exe") else text
 
 
 def md5_of(path):
@@ -128,7 +131,7 @@ def engine_calls(folder):
     return read_lines(os.path.join(folder, ENGINE_LOG))
 
 
-def collect(folder, install_dir, services, repository, exit_code, run_value=None, program_run_value=None):
+def collect(folder, install_dir, services, repository, exit_code, run_value=None, own_run_value=None):
     """Everything one run left behind, as one dictionary."""
     try:
         state = services.state()
@@ -146,7 +149,7 @@ def collect(folder, install_dir, services, repository, exit_code, run_value=None
         "partial_files": partial_files(install_dir) if os.path.isdir(install_dir) else [],
         "download_record": download_record(folder),
         "run_value": run_value,
-        "program_run_value": program_run_value,
+        "own_run_value": own_run_value,
         "errors": log_lines(folder, "E"),
         "install_dir": install_dir,
     }
@@ -191,7 +194,9 @@ def summary(record, arch=None):
                                               for key, value in sorted(settings.items())))
     else:
         out.append("Local.xml: not written")
-    out.append("Run value: %s" % (record["run_value"] if record["run_value"] is not None else "not written"))
+    out.append("Run values: launcher: %s; the program's own: %s" % (
+        record["run_value"] if record["run_value"] is not None else "not written",
+        record["own_run_value"] if record["own_run_value"] is not None else "none"))
     if record["errors"]:
         out.append("log errors (%d), last: %s" % (len(record["errors"]), shorten(record["errors"][-1])))
     out.append("exit code: %s" % record["exit_code"])

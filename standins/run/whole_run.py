@@ -19,6 +19,7 @@ import wine_host
 
 REPOSITORY = "game"
 RUN_KEY = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run"
+OWN_RUN_VALUE = "Quillrun"
 MAIN_WINDOW_CLASS = "MainWindow"
 
 
@@ -129,12 +130,20 @@ class WholeRun:
         self.process = None
 
     def run_value(self):
+        """The launcher's Run value (named in the settings), or None."""
         return self.host.reg_query(RUN_KEY, self.settings["AutoRun"]["RegKeyName"])
 
+    def own_run_value(self):
+        return self.host.reg_query(RUN_KEY, OWN_RUN_VALUE)
+
+    def set_own_run_value(self, data):
+        """Leaves the program's own Run value as an earlier run would."""
+        self.host.run(["reg", "add", RUN_KEY, "/v", OWN_RUN_VALUE, "/t", "REG_SZ", "/d", data, "/f"], timeout=60)
+
     def record(self, exit_code=None, with_registry=True):
-        value = self.run_value() if with_registry else None
+        launcher, own = (self.run_value(), self.own_run_value()) if with_registry else (None, None)
         return run_record.collect(self.folder, self.install_dir, self.services, REPOSITORY, exit_code,
-                                  run_value=value)
+                                  run_value=launcher, own_run_value=own)
 
     def served_bytes(self):
         folder = self.services.served_folder(REPOSITORY)

@@ -24,7 +24,9 @@ from whole_run import WholeRun  # noqa: E402,F401
 BUILD = None
 WINE_ARCH = None
 SILENT_RUN_TIMEOUT = 240
-EXPECTED_REPORTS = ["launch_downloader", "start_download", "download_success", "end_download", "launch_game"]
+# "end_download" comes from the engine's figures, which arrive before its
+# final result; "download_success" from the install step that follows.
+EXPECTED_REPORTS = ["launch_downloader", "start_download", "end_download", "download_success", "launch_game"]
 
 
 def host():

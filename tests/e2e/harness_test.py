@@ -63,6 +63,7 @@ class RecordTest(unittest.TestCase):
                  ('"C:\\games\\launcher.exe"', ""),
                  ('"C:\\games\\launcher.exe" ', ""),
                  ("launcher.exe -i  /SourceId=7", "-i  /SourceId=7"),
+                 ("-i --first-run", "-i --first-run"),
                  ('"Z:\\游戏 目录\\launcher.exe" -i x', "-i x")]
         for line, expected in cases:
             self.assertEqual(run_record.launcher_arguments(line), expected, line)
