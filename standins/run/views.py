@@ -12,10 +12,16 @@ FOLDER_CHOICE = ["+InstallPathLayout", "+OperationBtn", "+btn_install", "+Bottom
                  "-InstallingLayout", "-InstallFailLayout", "-ErrorPromptLayout", "-InstallCompleteLayout",
                  "-AdvanceSettingLayout"] + OVERLAYS
 
-# After the folder is confirmed: the installing view with its progress row.
+# After the folder is confirmed: the installing view with its progress row
+# and, in the caption, the speed button (the settings show it).
 INSTALLING = ["-InstallPathLayout", "-OperationBtn", "-btn_install", "-BottomLayout", "-ButtonUISetting",
               "-ErrorPromptLayout", "-InstallFailLayout", "-InstallCompleteLayout", "+InstallingLayout",
-              "+BottomInstallStateLayout", "+PrggressLayout", "+ProgressUI1", "+layout_speed"] + OVERLAYS
+              "+BottomInstallStateLayout", "+PrggressLayout", "+ProgressUI1", "+layout_speed", "+ButtonSpeed",
+              "+ButtonUIDLPause", "-ButtonUIDLStart"] + OVERLAYS
+
+# Paused: the resume button takes the pause button's place.
+PAUSED = [item for item in INSTALLING if item not in ("+ButtonUIDLPause", "-ButtonUIDLStart")] + \
+    ["-ButtonUIDLPause", "+ButtonUIDLStart"]
 
 # The speed-limit dialog over the installing view.
 SPEED_DIALOG = [item for item in INSTALLING if item not in ("-SetSpeedDlgCtn", "-wnd_mask")] + \

@@ -67,7 +67,9 @@ class Watch {
 
   // One look at the program; false once it should be ended.
   bool Look(double now) {
-    if (!m_window) m_window = FindProcessWindow(m_pid, m_request.windowClass);
+    if (!m_window || !IsWindowVisible(m_window)) {
+      if (HWND found = FindProcessWindow(m_pid, m_request.windowClass)) m_window = found;
+    }
     if (m_window && m_report.windowMs < 0 && IsPaintedOnScreen(m_window)) {
       m_report.windowMs = now;
       RECT rect = {};

@@ -7,6 +7,7 @@ struct Search {
   DWORD pid;
   const std::wstring* className;
   HWND found;
+  HWND hidden;
 };
 
 BOOL CALLBACK VisitWindow(HWND window, LPARAM context) {
@@ -17,6 +18,10 @@ BOOL CALLBACK VisitWindow(HWND window, LPARAM context) {
   wchar_t name[256] = {};
   GetClassNameW(window, name, 256);
   if (search->className->compare(name) != 0) return TRUE;
+  if (!IsWindowVisible(window)) {
+    if (!search->hidden) search->hidden = window;
+    return TRUE;
+  }
   search->found = window;
   return FALSE;
 }
@@ -24,9 +29,9 @@ BOOL CALLBACK VisitWindow(HWND window, LPARAM context) {
 }  // namespace
 
 HWND FindProcessWindow(DWORD pid, const std::wstring& className) {
-  Search search = {pid, &className, nullptr};
+  Search search = {pid, &className, nullptr, nullptr};
   EnumWindows(&VisitWindow, reinterpret_cast<LPARAM>(&search));
-  return search.found;
+  return search.found ? search.found : search.hidden;
 }
 
 bool IsPaintedOnScreen(HWND window) {

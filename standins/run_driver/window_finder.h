@@ -8,8 +8,8 @@
 
 namespace run_driver {
 
-// The first top-level window of that class owned by the process (any
-// process when pid is 0); visible or not. Null when there is none.
+// A top-level window of that class owned by the process (any process when
+// pid is 0): the first visible one, else the first hidden one, else null.
 HWND FindProcessWindow(DWORD pid, const std::wstring& className);
 
 // Visible, answering its message loop, and no part of it left to paint.

@@ -41,7 +41,7 @@ class WindowedRun(E2eTest):
             held = run.installed_bytes()
             time.sleep(2)
             self.assertLessEqual(run.installed_bytes() - held, 64 * 1024, "bytes kept coming while paused")
-            self.click(run, "ButtonUIDLStart", views.INSTALLING)
+            self.click(run, "ButtonUIDLStart", views.PAUSED)
             self.assertEqual(len(self.engine_calls(run, "ResumeSession")), 1)
 
             self.click(run, "ButtonSpeed", views.INSTALLING)
