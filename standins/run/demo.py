@@ -24,7 +24,6 @@ import wine_host  # noqa: E402
 from whole_run import WholeRun  # noqa: E402
 
 RUN_TIMEOUT = 900
-WINDOW_TIMEOUT_MS = "60000"
 
 
 def say(text):
@@ -84,8 +83,8 @@ class WindowSteps:
 
     def steps(self):
         """Generator: each step runs when the caller asks for the next."""
-        code, text = self.run.drive("wait-window", "MainWindow", WINDOW_TIMEOUT_MS, timeout=90)
-        if code != 0:
+        shown, text = self.run.wait_for_window()
+        if not shown:
             raise RuntimeError("the main window did not appear: " + text.strip())
         yield "window shown: " + self.shot("agreement")
         self.click("CheckReadTx", views.FOLDER_CHOICE)

@@ -73,6 +73,13 @@ def demo_settings(services, run_id=None, repository="game"):
     }
 
 
+def download_record_xml(folder):
+    """"Local.xml" as a finished folder choice leaves it."""
+    return ('<?xml version="1.0" encoding="UTF-8" ?>\n<Quillrun>\n    <DLRecord>\n'
+            "        <HasDownLoad>1</HasDownLoad>\n        <SelectPath>%s</SelectPath>\n"
+            "    </DLRecord>\n</Quillrun>\n" % escape(folder))
+
+
 def launcher_standin_ini(settings):
     """What the stand-in launcher writes on its "-i" run: the install-check
     values the program looks for after the install step."""

@@ -19,9 +19,9 @@ INSTALLING = ["-InstallPathLayout", "-OperationBtn", "-btn_install", "-BottomLay
               "+BottomInstallStateLayout", "+PrggressLayout", "+ProgressUI1", "+layout_speed", "+ButtonSpeed",
               "+ButtonUIDLPause", "-ButtonUIDLStart"] + OVERLAYS
 
-# Paused: the resume button takes the pause button's place.
-PAUSED = [item for item in INSTALLING if item not in ("+ButtonUIDLPause", "-ButtonUIDLStart")] + \
-    ["-ButtonUIDLPause", "+ButtonUIDLStart"]
+# Paused: the speed row goes and the resume button takes the pause button's place.
+PAUSED = [item for item in INSTALLING if item not in ("+ButtonUIDLPause", "-ButtonUIDLStart", "+layout_speed")] + \
+    ["-ButtonUIDLPause", "+ButtonUIDLStart", "-layout_speed"]
 
 # The speed-limit dialog over the installing view.
 SPEED_DIALOG = [item for item in INSTALLING if item not in ("-SetSpeedDlgCtn", "-wnd_mask")] + \

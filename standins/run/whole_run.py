@@ -11,6 +11,8 @@ stops the program (when still running) and every stand-in."""
 import json
 import os
 import shutil
+import subprocess
+import time
 
 import run_folder
 import run_record
@@ -164,6 +166,22 @@ class WholeRun:
                 return False
         return wine_host.wait_until(arrived, timeout, step=0.5)
 
+    def wait_for_window(self, timeout=90):
+        """(ok, text): waits for the main window to be painted. Short tries:
+        a look at a window still being created can stall under Wine, and a
+        stalled try is dropped and made again."""
+        end = time.monotonic() + timeout
+        text = "no try"
+        while time.monotonic() < end:
+            try:
+                code, text = self.drive("wait-window", MAIN_WINDOW_CLASS, "3000", timeout=15)
+                if code == 0:
+                    return True, text
+            except subprocess.TimeoutExpired:
+                text = "a look at the window stalled"
+            time.sleep(1)
+        return False, text
+
     def drive(self, *args, timeout=60):
         """Runs a driver command (wait-window, screenshot, click)."""
         return self.host.run([self.driver] + list(args), cwd=self.folder, timeout=timeout)
@@ -172,13 +190,12 @@ class WholeRun:
 def settings_encipherer(build, host):
     """A function that enciphers a settings file with the build's tool, or
     None while the build has no such tool."""
-    tool = run_folder.find_in_build(build, "settings_cipher.exe", required=False)
+    tool = run_folder.find_in_build(build, "encipher_config.exe", required=False)
     if tool is None:
         return None
 
     def encipher(plain, out):
-        code, text = host.run([tool, "encrypt", wine_host.windows_path(plain), wine_host.windows_path(out)],
-                              timeout=120)
+        code, text = host.run([tool, wine_host.windows_path(plain), wine_host.windows_path(out)], timeout=120)
         if code != 0 or not os.path.exists(out):
             raise RuntimeError("enciphering the settings failed: " + text.strip())
     return encipher

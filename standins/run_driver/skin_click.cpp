@@ -46,6 +46,9 @@ bool LocateControl(const ClickRequest& request, SIZE clientSize, POINT* centre, 
 
 void PostClick(HWND window, POINT at) {
   const LPARAM where = MAKELPARAM(at.x, at.y);
+  // The pointer comes from elsewhere: a control that took the place of the
+  // last one clicked (resume after pause) becomes the one under the pointer.
+  PostMessageW(window, WM_MOUSEMOVE, 0, MAKELPARAM(1, 1));
   PostMessageW(window, WM_MOUSEMOVE, 0, where);
   PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, where);
   PostMessageW(window, WM_LBUTTONUP, 0, where);

@@ -192,9 +192,17 @@ class Instances(E2eTest):
 
 
 class InstallFolders(E2eTest):
-    def install_into(self, parent):
+    def install_into(self, parent, from_record=False):
         with self.new_run(install_parent=parent) as run:
-            result = self.run_silently(run)
+            arguments = run.default_arguments()
+            if from_record:
+                # The folder of the last download, as "Local.xml" records it:
+                # UTF-8 all the way, where "/D=" would pass the ANSI code page.
+                run_folder = e2e_support.run_folder
+                run_folder.write_text(os.path.join(run.folder, "Local.xml"), run_folder.download_record_xml(
+                    e2e_support.wine_host.windows_path(parent)))
+                arguments = ["/S"]
+            result = self.run_silently(run, arguments)
             record = run.record(result["exit_code"], with_registry=False)
         summary = self.describe(record)
         self.assertEqual(result["exit_code"], 0, summary)
@@ -202,7 +210,7 @@ class InstallFolders(E2eTest):
         return record
 
     def test_chinese_folder_name_with_spaces(self):
-        self.install_into(os.path.join(self.work, "游戏 目录 一"))
+        self.install_into(os.path.join(self.work, "游戏 目录 一"), from_record=True)
 
     def test_folder_path_near_the_length_limit(self):
         # The chosen folder may hold 200 characters as the program sees it.

@@ -1,5 +1,6 @@
-"""The windowed run driven by posted clicks: the agreement, the folder
-confirmation, pause and resume, the speed limit, and the start button."""
+"""The windowed run driven by posted clicks: the agreement, the start with
+Windows box, the folder confirmation, pause and resume, the speed limit, and
+the start button."""
 import os
 import sys
 import time
@@ -27,12 +28,13 @@ class WindowedRun(E2eTest):
         slow = e2e_support.run_folder.demo_repository(e2e_support.BUILD, size_kb=4096, extra={"rate_kbps": 500})
         with self.new_run(repository=slow) as run:
             run.start(run.default_arguments(silent=False))
-            code, text = run.drive("wait-window", "MainWindow", "60000", timeout=90)
-            self.assertEqual(code, 0, text)
+            shown, text = run.wait_for_window()
+            self.assertTrue(shown, text)
             # The install button asks for the agreement first: nothing starts.
             self.click(run, "btn_install", views.FOLDER_CHOICE)
             self.assertEqual(self.engine_calls(run, "CreateSession"), [])
             self.click(run, "CheckReadTx", views.FOLDER_CHOICE)
+            self.click(run, "GameAtRun", views.FOLDER_CHOICE)
             self.click(run, "btn_install", views.FOLDER_CHOICE)
             self.assertTrue(e2e_support.wine_host.wait_until(lambda: run.installed_bytes() > 0, 60))
 
@@ -54,13 +56,16 @@ class WindowedRun(E2eTest):
             time.sleep(7)  # the install step's countdown
             self.click(run, "btn_start_game", views.COMPLETED)
             result = run.wait(60)
-            record = run.record(result["exit_code"] if result else None, with_registry=False)
+            record = run.record(result["exit_code"] if result else None)
         summary = self.describe(record)
         self.assertIsNotNone(result, summary)
         self.assertEqual(result["exit_code"], 0, summary)
         self.assertInstalledIdentical(record)
         self.assertEqual([launch["arguments"] for launch in record["launcher_runs"]][-1:], [""], summary)
         self.assertIn("launch_game", [a for a, _, _ in record["reports"]], summary)
+        # The launcher's Run value, as the ticked box asked: its path, a space, its parameter.
+        launcher = e2e_support.wine_host.windows_path(os.path.join(run.install_dir, "launcher.exe"))
+        self.assertEqual((record["run_value"] or "").lower(), (launcher + " -autorun").lower(), summary)
 
 
 if __name__ == "__main__":
