@@ -7,10 +7,11 @@ SKIN_FILE = "UISkinQuillrun.xml"
 
 OVERLAYS = ["-ExitInstallContainer", "-SetSpeedDlgCtn", "-wnd_mask", "-page_overwrite_tips"]
 
-# MiniManager::StartSelectDir: folder choice with the agreement row.
+# MiniManager::StartSelectDir: folder choice with the agreement row; a
+# folder that passed its checks shows the disk state and usage.
 FOLDER_CHOICE = ["+InstallPathLayout", "+OperationBtn", "+btn_install", "+BottomLayout", "+ButtonUISetting",
-                 "-InstallingLayout", "-InstallFailLayout", "-ErrorPromptLayout", "-InstallCompleteLayout",
-                 "-AdvanceSettingLayout"] + OVERLAYS
+                 "+fr_disk_state", "+fr_disk_usage",
+                 "-InstallingLayout", "-InstallFailLayout", "-ErrorPromptLayout", "-InstallCompleteLayout"] + OVERLAYS
 
 # After the folder is confirmed: the installing view with its progress row
 # and, in the caption, the speed button (the settings show it).
