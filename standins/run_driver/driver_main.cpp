@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "lib_src/duilib/UIRender.h"
-#include "lib_src/duilib/UIText.h"
+#include "common/text_convert.h"
 #include "standins/run_driver/program_run.h"
 #include "standins/run_driver/skin_click.h"
 #include "standins/run_driver/window_capture.h"
@@ -31,7 +31,7 @@ namespace {
 using Args = std::vector<std::wstring>;
 
 int Fail(const std::wstring& reason) {
-  std::fprintf(stderr, "run_driver: %s\n", DuiLib::WideToUtf8(reason).c_str());
+  std::fprintf(stderr, "run_driver: %s\n", Utf8FromWide(reason).c_str());
   return 1;
 }
 
@@ -133,7 +133,7 @@ int Click(const Args& args) {
   if (!run_driver::LocateControl(request, SIZE{client.right, client.bottom}, &centre, &error))
     return Fail(error);
   run_driver::PostClick(window, centre);
-  std::printf("clicked %s at %ld,%ld\n", DuiLib::WideToUtf8(request.control).c_str(), centre.x, centre.y);
+  std::printf("clicked %s at %ld,%ld\n", Utf8FromWide(request.control).c_str(), centre.x, centre.y);
   return 0;
 }
 
