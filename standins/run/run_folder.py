@@ -22,11 +22,15 @@ class BuildMissing(RuntimeError):
     """A piece of the build that a run needs is not there (yet)."""
 
 
+# Folders of runs under a build, whose copies of the program are not the build's.
+RUN_FOLDERS = ("/tests/e2e/runs/", "/demo/", "/bench_e2e/")
+
+
 def find_in_build(build, name, required=True):
     """The first file of that name under the build folder (breadth first)."""
-    for depth in range(0, 4):
+    for depth in range(0, 5):
         hits = sorted(glob.glob(os.path.join(build, *(["*"] * depth), name)))
-        hits = [hit for hit in hits if "/_CPack" not in hit and "/e2e_runs/" not in hit]
+        hits = [hit for hit in hits if not any(folder in hit for folder in RUN_FOLDERS)]
         if hits:
             return hits[0]
     if required:
