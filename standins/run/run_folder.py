@@ -114,6 +114,8 @@ def lay_out(build, folder, settings, encipher=None, debug_mode=False, plan=None,
 
     `encipher(plain_path, out_path)` enciphers the settings file; with
     `debug_mode` the file stays plain and "debug.ini" turns debug mode on."""
+    if not debug_mode and encipher is None:
+        raise BuildMissing("the build has no settings cipher tool (encipher_config.exe)")
     os.makedirs(os.path.join(folder, "pebrix"), exist_ok=True)
     program = os.path.join(folder, "Quillrun.exe")
     shutil.copy2(find_in_build(build, "Quillrun.exe"), program)
@@ -134,7 +136,7 @@ def lay_out(build, folder, settings, encipher=None, debug_mode=False, plan=None,
     plain = os.path.join(os.path.dirname(os.path.abspath(folder)), "Quillrun.plain.xml")
     write_text(plain, settings_xml(settings))
     target = os.path.join(folder, "Quillrun.xml")
-    if debug_mode or encipher is None:
+    if debug_mode:
         shutil.copy2(plain, target)
         write_text(os.path.join(folder, "debug.ini"), "[UI]\r\n")
     else:

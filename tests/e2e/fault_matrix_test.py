@@ -146,16 +146,38 @@ class ServiceFaults(E2eTest):
 class SettingsFaults(E2eTest):
     """A settings file the program cannot read: every key takes its default,
     which leaves it without a repository; the run ends with the engine's
-    manifest error and the user's files stay."""
+    manifest error, and the file itself is left as it was."""
 
-    def test_settings_file_corrupt(self):
+    def run_with_settings_file(self, write):
+        if e2e_support.run_folder.find_in_build(e2e_support.BUILD, "encipher_config.exe", required=False) is None:
+            self.skipTest("the build has no settings cipher tool")
         with self.new_run(debug_mode=False) as run:
-            with open(os.path.join(run.folder, "Quillrun.xml"), "wb") as out:
-                out.write(os.urandom(4096))
+            path = os.path.join(run.folder, "Quillrun.xml")
+            write(run, path)
+            with open(path, "rb") as source:
+                before = source.read()
             result = self.run_silently(run, timeout=400)
             record = run.record(result["exit_code"], with_registry=False)
+            with open(path, "rb") as source:
+                after = source.read()
         self.assertNotEqual(result["exit_code"], 0, self.describe(record))
         self.assertTrue(record["errors"], self.describe(record))
+        self.assertEqual(after, before)
+
+    def test_settings_file_corrupt(self):
+        def corrupt(run, path):
+            with open(path, "wb") as out:
+                out.write(os.urandom(4096))
+        self.run_with_settings_file(corrupt)
+
+    def test_settings_enciphered_with_another_key(self):
+        def other_key(run, path):
+            tool = e2e_support.run_folder.find_in_build(e2e_support.BUILD, "encipher_other_key.exe")
+            plain = os.path.join(run.work_dir, "Quillrun.plain.xml")
+            code, text = run.host.run([tool, e2e_support.wine_host.windows_path(plain),
+                                       e2e_support.wine_host.windows_path(path)], timeout=120)
+            self.assertEqual(code, 0, text)
+        self.run_with_settings_file(other_key)
 
 
 class Instances(E2eTest):
