@@ -209,8 +209,8 @@ EngineSession::Outcome EngineSession::DownloadFile(const RepoFile& file, Transfe
   const std::wstring partPath = target + L".pbxpart";
   if (file.size == 0) {
     // Nothing to fetch: an empty part is the whole file.
-    ScopedHandle empty(CreateFileW(partPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                           nullptr));
+    ScopedHandle empty(CreateFileW(partPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr));
   }
   const Outcome outcome = FetchInto(file, partPath, transfer);
   if (outcome != Outcome::kDone) return outcome;
@@ -259,7 +259,7 @@ EngineSession::Outcome EngineSession::FetchInto(const RepoFile& file, const std:
       }
     }
     ScopedHandle part(CreateFileW(partPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                          FILE_ATTRIBUTE_NORMAL, nullptr));
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
     LARGE_INTEGER position;
     position.QuadPart = static_cast<LONGLONG>(offset);
     if (!part.valid() || !SetFilePointerEx(part.get(), position, nullptr, FILE_BEGIN) ||
