@@ -62,18 +62,16 @@ bool CWindowWnd::RegisterSuperclass() {
   return false;
 }
 
-HWND CWindowWnd::Create(HWND parent, LPCTSTR name, DWORD style, DWORD exStyle, const RECT& rc,
-                        HMENU menu) {
-  return Create(parent, name, style, exStyle, rc.left, rc.top, rc.right - rc.left,
-                rc.bottom - rc.top, menu);
+HWND CWindowWnd::Create(HWND parent, LPCTSTR name, DWORD style, DWORD exStyle, const RECT& rc, HMENU menu) {
+  return Create(parent, name, style, exStyle, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, menu);
 }
 
-HWND CWindowWnd::Create(HWND parent, LPCTSTR name, DWORD style, DWORD exStyle, int x, int y, int cx,
-                        int cy, HMENU menu) {
+HWND CWindowWnd::Create(HWND parent, LPCTSTR name, DWORD style, DWORD exStyle, int x, int y, int cx, int cy,
+                        HMENU menu) {
   const bool registered = GetSuperClassName() ? RegisterSuperclass() : RegisterWindowClass();
   if (!registered) return nullptr;
-  HWND window = ::CreateWindowExW(exStyle, GetWindowClassName(), name, style, x, y, cx, cy, parent,
-                                  menu, CResourceSource::GetInstance(), this);
+  HWND window = ::CreateWindowExW(exStyle, GetWindowClassName(), name, style, x, y, cx, cy, parent, menu,
+                                  CResourceSource::GetInstance(), this);
   if (!window) {
     const DWORD error = ::GetLastError();
     KitLog().LogE(L"[CWindowWnd] CreateWindowExW failed err=%u class=%s", error, GetWindowClassName());
@@ -99,8 +97,7 @@ void CWindowWnd::CenterWindow() {
   HWND owner = ::GetWindow(m_hWnd, GW_OWNER);
   MONITORINFO monitor = {};
   monitor.cbSize = sizeof(monitor);
-  ::GetMonitorInfoW(::MonitorFromWindow(owner ? owner : m_hWnd, MONITOR_DEFAULTTONEAREST),
-                    &monitor);
+  ::GetMonitorInfoW(::MonitorFromWindow(owner ? owner : m_hWnd, MONITOR_DEFAULTTONEAREST), &monitor);
   const RECT work = monitor.rcWork;
   if (owner && ::IsWindowVisible(owner) && !::IsIconic(owner)) {
     ::GetWindowRect(owner, &area);

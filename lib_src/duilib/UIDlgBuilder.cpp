@@ -22,9 +22,7 @@ namespace {
 
 std::wstring Wide(const char* utf8) { return utf8 ? WideFromUtf8(utf8) : std::wstring(); }
 
-bool NameIs(const TiXmlElement* element, const char* name) {
-  return _stricmp(element->Value(), name) == 0;
-}
+bool NameIs(const TiXmlElement* element, const char* name) { return _stricmp(element->Value(), name) == 0; }
 
 }  // namespace
 
@@ -55,8 +53,7 @@ CControlUI* CDialogBuilder::Create(LPCTSTR skinFile, IDialogBuilderCallback* cal
   return root;
 }
 
-CControlUI* CDialogBuilder::CreateFromXml(const std::string& utf8Xml,
-                                          IDialogBuilderCallback* callback,
+CControlUI* CDialogBuilder::CreateFromXml(const std::string& utf8Xml, IDialogBuilderCallback* callback,
                                           CPaintManagerUI* manager, CControlUI* parent) {
   TiXmlDocument doc;
   doc.Parse(utf8Xml.c_str(), nullptr, TIXML_ENCODING_UTF8);
@@ -65,8 +62,7 @@ CControlUI* CDialogBuilder::CreateFromXml(const std::string& utf8Xml,
   CControlUI* root = nullptr;
   if (NameIs(top, "Window")) {
     ApplyWindow(top, manager);
-    for (const TiXmlElement* e = top->FirstChildElement(); e && !root;
-         e = e->NextSiblingElement()) {
+    for (const TiXmlElement* e = top->FirstChildElement(); e && !root; e = e->NextSiblingElement()) {
       if (NameIs(e, "Font")) continue;
       root = Parse(e, callback, manager);
     }

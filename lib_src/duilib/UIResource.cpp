@@ -37,8 +37,7 @@ void CResourceSource::SetResourcePath(const std::wstring& path) {
 const std::wstring& CResourceSource::GetResourcePath() { return State().path; }
 
 bool CResourceSource::IsAbsolutePath(const std::wstring& path) {
-  return path.find(L':') != std::wstring::npos ||
-         (!path.empty() && (path[0] == L'\\' || path[0] == L'/'));
+  return path.find(L':') != std::wstring::npos || (!path.empty() && (path[0] == L'\\' || path[0] == L'/'));
 }
 
 bool CResourceSource::SetResourceZip(const std::wstring& zip) {

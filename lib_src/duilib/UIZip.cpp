@@ -26,8 +26,7 @@ constexpr uint16_t kMethodDeflated = 8;
 constexpr uint32_t kMaxEntrySize = 64u * 1024 * 1024;
 
 uint16_t Get16(const std::string& b, size_t at) {
-  return static_cast<uint16_t>(static_cast<uint8_t>(b[at]) |
-                               (static_cast<uint8_t>(b[at + 1]) << 8));
+  return static_cast<uint16_t>(static_cast<uint8_t>(b[at]) | (static_cast<uint8_t>(b[at + 1]) << 8));
 }
 
 uint32_t Get32(const std::string& b, size_t at) {
@@ -60,9 +59,7 @@ std::string ZipArchive::NormalizeName(const std::string& name) {
   return out;
 }
 
-std::string ZipArchive::NormalizeName(const std::wstring& name) {
-  return NormalizeName(Utf8FromWide(name));
-}
+std::string ZipArchive::NormalizeName(const std::wstring& name) { return NormalizeName(Utf8FromWide(name)); }
 
 bool ZipArchive::OpenFile(const std::wstring& path) {
   m_open = false;
@@ -103,8 +100,7 @@ bool ZipArchive::ReadCentralDirectory() {
   const uint16_t count = Get16(m_bytes, end + 10);
   size_t at = Get32(m_bytes, end + 16);
   for (uint16_t i = 0; i < count; ++i) {
-    if (at + kCentralHeaderSize > m_bytes.size() || Get32(m_bytes, at) != kCentralHeaderSig)
-      return false;
+    if (at + kCentralHeaderSize > m_bytes.size() || Get32(m_bytes, at) != kCentralHeaderSig) return false;
     Entry entry;
     entry.method = Get16(m_bytes, at + 10);
     entry.crc = Get32(m_bytes, at + 16);
@@ -142,8 +138,7 @@ bool ZipArchive::Read(const std::wstring& name, std::string& out) const {
     KitLog().LogE(L"[ZipArchive] bad local header for %s", name.c_str());
     return false;
   }
-  const size_t data =
-      local + kLocalHeaderSize + Get16(m_bytes, local + 26) + Get16(m_bytes, local + 28);
+  const size_t data = local + kLocalHeaderSize + Get16(m_bytes, local + 26) + Get16(m_bytes, local + 28);
   if (data > m_bytes.size() || m_bytes.size() - data < entry->compressedSize) {
     KitLog().LogE(L"[ZipArchive] entry %s runs past the archive", name.c_str());
     return false;

@@ -59,9 +59,9 @@ void AppendRunRecord(const std::wstring& folder) {
   GetCurrentDirectoryW(MAX_PATH, current);
   const std::string line =
       "time=" + TimeText() + "\tcwd=" + ToUtf8(current) + "\tcmdline=" + ToUtf8(GetCommandLineW()) + "\r\n";
-  const ScopedHandle file(
-      CreateFileW((folder + L"\\launcher_runs.log").c_str(), FILE_APPEND_DATA,
-                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  const ScopedHandle file(CreateFileW((folder + L"\\launcher_runs.log").c_str(), FILE_APPEND_DATA,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.valid()) return;
   DWORD written = 0;
   WriteFile(file.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);

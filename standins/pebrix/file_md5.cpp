@@ -51,7 +51,7 @@ std::string FileMd5Hex(const std::wstring& path) {
   CryptHash hash;
   if (!hash.ok()) return {};
   const ScopedHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                     FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+                                      FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   if (!file.valid()) return {};
   char buffer[65536];
   DWORD read = 0;
