@@ -17,7 +17,6 @@
 namespace standin {
 namespace {
 
-constexpr DWORD kProgressIntervalMs = 100;
 constexpr DWORD kSpeedWindowMs = 500;
 constexpr DWORD kStallLimitMs = 30000;
 constexpr int kOpenAttempts = 3;
@@ -320,13 +319,14 @@ EngineSession::Outcome EngineSession::AfterBytes(Transfer& transfer, DWORD bytes
   m_transferred += bytes;
   transfer.lastDataTick = GetTickCount();
   ThrottleFor(transfer, bytes);
-  if (GetTickCount() - transfer.lastEmitTick >= kProgressIntervalMs) {
+  if (GetTickCount() - transfer.lastEmitTick >= static_cast<DWORD>(m_plan.progress_interval_ms)) {
     EmitProgress(kSessionStepDownloading, transfer.Percent(), &transfer);
   }
   return CheckFaults(transfer);
 }
 
 EngineSession::Outcome EngineSession::CheckFaults(Transfer& transfer) {
+  if (m_plan.fault_sessions >= 0 && m_id > m_plan.fault_sessions) return Outcome::kDone;
   const double percent = transfer.Percent();
   if (m_plan.crash_at_percent >= 0 && percent >= m_plan.crash_at_percent) {
     if (PVPebrix::SessionEvent* sink = Sink()) {

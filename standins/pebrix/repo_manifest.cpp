@@ -70,6 +70,10 @@ void FaultPlan::Apply(const std::map<std::string, std::string>& values) {
       fail_error_code = ToInt(value);
     else if (key == "crash_at_percent")
       crash_at_percent = ToInt(value);
+    else if (key == "fault_sessions")
+      fault_sessions = ToInt(value);
+    else if (key == "progress_interval_ms")
+      progress_interval_ms = ToInt(value);
     else if (key == "set_work_path")
       set_work_path_fails = value == "fail";
     else if (key == "create_session") {

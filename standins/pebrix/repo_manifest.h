@@ -26,6 +26,8 @@ struct FaultPlan {
   bool set_work_path_fails = false;
   bool create_session_override = false;
   int create_session_result = 0;
+  int fault_sessions = -1;         // the faults hit sessions 1..N only; -1: every session
+  int progress_interval_ms = 100;  // least time between two download progress records
   // Overlays the keys set in other onto this plan.
   void Apply(const std::map<std::string, std::string>& values);
 };

@@ -1,8 +1,12 @@
 """Stand-in of the platform's version service: answers a JSON POST with the
 game's version and repository sizes, or with one of the bad reply shapes a
-test asks for."""
+test asks for. Two shapes give no reply at all: "hang" keeps the connection
+open without answering (until the server stops) and "drop" closes it at once,
+as a service that is down would."""
 import json
 import os
+import socket
+import time
 
 from shaped_service import ShapedService
 
@@ -70,7 +74,11 @@ SHAPES = {
     "not_json": (200, "<html>busy</html>"),
     "empty": (200, ""),
     "not_found": (404, json.dumps({"result": {"error_code": 0}, "version_info": _info()})),
+    "hang": None,
+    "drop": None,
 }
+
+HANG_SECONDS = 3600
 
 
 def repository_size(repo_config):
@@ -114,6 +122,13 @@ class VersionService(ShapedService):
         if request.method != "POST" or request.path == "/":
             return False
         self.record(request)
+        if self.shape == "hang":
+            time.sleep(HANG_SECONDS)  # a daemon thread: the server's stop ends it
+            return True
+        if self.shape == "drop":
+            request.handler.close_connection = True
+            request.handler.connection.shutdown(socket.SHUT_RDWR)
+            return True
         reply = self.good_reply_for(request.path) if self.shape == "ok" else None
         status, text = reply or SHAPES[self.shape]
         request.send_text(status, text, "application/json")

@@ -17,7 +17,9 @@ bool EndsWithNoCase(const std::wstring& text, const wchar_t* suffix) {
   return text.size() >= length && _wcsicmp(text.c_str() + text.size() - length, suffix) == 0;
 }
 
-void PointAtSource(const std::wstring& source) {
+}  // namespace
+
+void PointAtSkinSource(const std::wstring& source) {
   if (EndsWithNoCase(source, L".zip")) {
     const size_t slash = source.find_last_of(L"\\/");
     DuiLib::CResourceSource::SetResourcePath(slash == std::wstring::npos ? L".\\"
@@ -29,10 +31,8 @@ void PointAtSource(const std::wstring& source) {
   }
 }
 
-}  // namespace
-
 bool RenderSkinToPng(const RenderRequest& request, std::wstring* error) {
-  PointAtSource(request.source);
+  PointAtSkinSource(request.source);
   DuiLib::CPaintManagerUI manager;
   manager.SetScale(request.scalePercent);
   DuiLib::CDialogBuilder builder;

@@ -13,6 +13,10 @@ struct RenderRequest {
   int scalePercent = 100;
 };
 
+// Makes the UI kit read skin files from a folder or, for a name ending in
+// ".zip", from that archive.
+void PointAtSkinSource(const std::wstring& source);
+
 // GDI+ must be running. On failure error says why.
 bool RenderSkinToPng(const RenderRequest& request, std::wstring* error);
 

@@ -1,0 +1,163 @@
+#!/usr/bin/env python3
+"""The demo: runs the downloader end to end against the loopback stand-ins
+and says what happened. scripts/demo builds first and runs this under a
+virtual display.
+
+  demo.py --build BUILD [--window] [--work DIR]
+
+Silent ("/S") by default; with --window the window is shown and driven by
+posted clicks (agreement, folder confirmation and start, then the start
+button), with a screenshot of each step. Exits with the downloader's exit
+code (its low byte; the summary shows it whole)."""
+import argparse
+import os
+import signal
+import sys
+import time
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import run_record  # noqa: E402
+import views  # noqa: E402
+import wine_host  # noqa: E402
+from whole_run import WholeRun  # noqa: E402
+
+RUN_TIMEOUT = 900
+
+
+def say(text):
+    print("demo: " + text, flush=True)
+
+
+class Progress:
+    """One line that follows the download by the bytes on disk; rewritten in
+    place on a terminal, else a line per tenth."""
+
+    def __init__(self, run):
+        self.run = run
+        self.total = max(run.served_bytes(), 1)
+        self.shown = False
+        self.last = -1
+        self.terminal = sys.stdout.isatty()
+
+    def show(self):
+        done = min(self.run.installed_bytes(), self.total)
+        percent = done * 100 // self.total
+        step = percent if self.terminal else percent // 10 * 10
+        if step == self.last:
+            return
+        self.last = step
+        line = "demo: download %3d%%  %7.2f of %.2f MB" % (percent, done / 1048576.0, self.total / 1048576.0)
+        sys.stdout.write("\r" + line if self.terminal else line + "\n")
+        sys.stdout.flush()
+        self.shown = self.terminal
+
+    def end(self):
+        if self.shown:
+            sys.stdout.write("\n")
+            self.shown = False
+
+
+class WindowSteps:
+    """The windowed run's clicks, one step at a time, each with a screenshot."""
+
+    def __init__(self, run, shots):
+        self.run = run
+        self.shots = shots
+        self.skin = wine_host.windows_path(os.path.join(run.folder, "res.zip"))
+        self.number = 0
+        os.makedirs(shots, exist_ok=True)
+
+    def shot(self, name):
+        self.number += 1
+        path = os.path.join(self.shots, "%02d_%s.png" % (self.number, name))
+        code, text = self.run.drive("screenshot", "MainWindow", wine_host.windows_path(path))
+        return path if code == 0 else "no screenshot (%s)" % text.strip()
+
+    def click(self, control, view):
+        code, text = self.run.drive(*views.click_args(self.skin, control, view))
+        if code != 0:
+            raise RuntimeError("click on %s failed: %s" % (control, text.strip()))
+        time.sleep(1.0)
+
+    def steps(self):
+        """Generator: each step runs when the caller asks for the next."""
+        shown, text = self.run.wait_for_window()
+        if not shown:
+            raise RuntimeError("the main window did not appear: " + text.strip())
+        yield "window shown: " + self.shot("agreement")
+        self.click("CheckReadTx", views.FOLDER_CHOICE)
+        yield "agreement ticked: " + self.shot("agreement_ticked")
+        self.click("btn_install", views.FOLDER_CHOICE)
+        yield "folder confirmed, download started: " + self.shot("download")
+        while not self.run.wait_for_report("download_success", 2):
+            yield None
+        # The install step counts down five seconds before the start button shows.
+        time.sleep(7)
+        yield "installed: " + self.shot("completed")
+        self.click("btn_start_game", views.COMPLETED)
+        yield "start button clicked"
+
+
+def run_demo(build, work, window):
+    host, build_folder, arch, refused = wine_host.WineHost.choose(build)
+    why = " (32-bit Wine cannot run here: %s)" % "; ".join(refused) if refused else ""
+    say("running the %s build%s" % (arch, why))
+    with WholeRun(build_folder, os.path.join(work, "run_" + arch), host) as run:
+        say("stand-ins on 127.0.0.1: HTTP %d (version service, reports, repository), HTTPS %d (short links), "
+            "UDP %d (QOS)" % (run.services.http_port, run.services.https_port, run.services.qos_port))
+        say("run folder %s" % run.folder)
+        arguments = run.default_arguments(silent=not window)
+        say("starting Quillrun.exe %s" % " ".join(arguments))
+        run.start(arguments, timeout_ms=RUN_TIMEOUT * 1000)
+        progress = Progress(run)
+        steps = WindowSteps(run, os.path.join(work, "screenshots")).steps() if window else None
+        deadline = time.monotonic() + RUN_TIMEOUT
+        while run.running() and time.monotonic() < deadline:
+            if steps is not None:
+                try:
+                    step = next(steps)
+                except StopIteration:
+                    steps = None
+                    step = None
+                if step:
+                    progress.end()
+                    say(step)
+            progress.show()
+            time.sleep(0.5)
+        progress.show()
+        progress.end()
+        result = run.wait(60)
+        exit_code = result["exit_code"] if result else None
+        record = run.record(exit_code)
+        print(run_record.summary(record, arch))
+        host.server_wait(30)
+        return exit_code
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--work", help="folder of the demo's runs (default: BUILD/demo)")
+    parser.add_argument("--window", action="store_true", help="show the window and click through it")
+    args = parser.parse_args()
+    # SIGTERM ends the demo like Ctrl-C: the stand-ins and the program stop.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
+    try:
+        exit_code = run_demo(os.path.abspath(args.build), os.path.abspath(args.work or os.path.join(args.build, "demo")),
+                             args.window)
+    except KeyboardInterrupt:
+        say("interrupted; every stand-in stopped")
+        return 130
+    except Exception as error:  # noqa: BLE001 - the demo reports and stops
+        say("failed: %s" % error)
+        return 1
+    if exit_code is None:
+        say("the downloader did not end in time and was stopped")
+        return 1
+    return 0 if exit_code == 0 else (exit_code & 0xFF) or 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,159 @@
+// run_driver: drives the program from outside for the demo, the end-to-end
+// tests and the benchmarks (a Windows program, so it runs beside the
+// program under Wine).
+//
+//   run_driver run REPORT.json TIMEOUT_MS WINDOW_CLASS [--end-on-window] -- PROGRAM [ARGS...]
+//       runs PROGRAM to its end; the report holds its full exit code, when
+//       its window was first painted, its peak working set and the CPU time
+//       of its window's thread
+//   run_driver wait-window CLASS TIMEOUT_MS      prints "window X Y W H" once painted
+//   run_driver screenshot CLASS OUT.png          the window as the screen shows it
+//   run_driver click CLASS SKIN_SOURCE SKIN_FILE CONTROL [+SHOWN|-HIDDEN ...]
+//       posts a click on a named control of the skin
+//
+// Exit status: 0 done, 1 failed (the reason on stderr), 2 usage.
+#include <windows.h>
+#include <shellapi.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "lib_src/duilib/UIRender.h"
+#include "common/text_convert.h"
+#include "standins/run_driver/program_run.h"
+#include "standins/run_driver/skin_click.h"
+#include "standins/run_driver/window_capture.h"
+#include "standins/run_driver/window_finder.h"
+
+namespace {
+
+using Args = std::vector<std::wstring>;
+
+int Fail(const std::wstring& reason) {
+  std::fprintf(stderr, "run_driver: %s\n", Utf8FromWide(reason).c_str());
+  return 1;
+}
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: run_driver run REPORT TIMEOUT_MS CLASS [--end-on-window] -- PROGRAM [ARGS...]\n"
+               "       run_driver wait-window CLASS TIMEOUT_MS\n"
+               "       run_driver screenshot CLASS OUT.png\n"
+               "       run_driver click CLASS SKIN_SOURCE SKIN_FILE CONTROL [+SHOWN|-HIDDEN ...]\n");
+  return 2;
+}
+
+// Arguments after the program, quoted for its command line.
+std::wstring JoinArguments(const Args& args, size_t from) {
+  std::wstring line;
+  for (size_t i = from; i < args.size(); ++i) {
+    if (!line.empty()) line += L" ";
+    const bool quote = args[i].empty() || args[i].find_first_of(L" \t") != std::wstring::npos;
+    line += quote ? L"\"" + args[i] + L"\"" : args[i];
+  }
+  return line;
+}
+
+int Run(const Args& args) {
+  if (args.size() < 6) return Usage();
+  run_driver::RunRequest request;
+  request.reportPath = args[2];
+  request.timeoutMs = static_cast<DWORD>(_wtoi(args[3].c_str()));
+  request.windowClass = args[4];
+  size_t at = 5;
+  for (; at < args.size() && args[at] != L"--"; ++at) {
+    if (args[at] == L"--end-on-window") request.endOnWindow = true;
+  }
+  if (at + 1 >= args.size()) return Usage();
+  request.program = args[at + 1];
+  request.arguments = JoinArguments(args, at + 2);
+  const run_driver::RunReport report = run_driver::RunAndWatch(request);
+  if (!run_driver::WriteReport(request.reportPath, report))
+    return Fail(L"cannot write " + request.reportPath);
+  if (!report.started)
+    return Fail(L"cannot start " + request.program + L": " + std::to_wstring(report.startError));
+  return 0;
+}
+
+HWND WaitForWindow(const std::wstring& windowClass, DWORD timeoutMs) {
+  const DWORD start = GetTickCount();
+  do {
+    HWND window = run_driver::FindProcessWindow(0, windowClass);
+    if (window && run_driver::IsPaintedOnScreen(window)) return window;
+    Sleep(20);
+  } while (GetTickCount() - start < timeoutMs);
+  return nullptr;
+}
+
+int WaitWindow(const Args& args) {
+  if (args.size() < 4) return Usage();
+  HWND window = WaitForWindow(args[2], static_cast<DWORD>(_wtoi(args[3].c_str())));
+  if (!window) return Fail(L"no painted window of class " + args[2]);
+  RECT rect = {};
+  GetWindowRect(window, &rect);
+  std::printf("window %ld %ld %ld %ld\n", rect.left, rect.top, rect.right - rect.left,
+              rect.bottom - rect.top);
+  return 0;
+}
+
+HWND VisibleWindow(const std::wstring& windowClass) {
+  HWND window = run_driver::FindProcessWindow(0, windowClass);
+  return window && IsWindowVisible(window) ? window : nullptr;
+}
+
+int Screenshot(const Args& args) {
+  if (args.size() < 4) return Usage();
+  HWND window = VisibleWindow(args[2]);
+  if (!window) return Fail(L"no visible window of class " + args[2]);
+  DuiLib::CGdiplusSession gdiplus;
+  std::wstring error;
+  if (!gdiplus.IsStarted()) return Fail(L"GDI+ did not start");
+  if (!run_driver::CaptureWindowPng(window, args[3], &error)) return Fail(error);
+  return 0;
+}
+
+int Click(const Args& args) {
+  if (args.size() < 6) return Usage();
+  HWND window = VisibleWindow(args[2]);
+  if (!window) return Fail(L"no visible window of class " + args[2]);
+  run_driver::ClickRequest request;
+  request.skinSource = args[3];
+  request.skinFile = args[4];
+  request.control = args[5];
+  for (size_t i = 6; i < args.size(); ++i) {
+    if (args[i].size() < 2) continue;
+    (args[i][0] == L'+' ? request.shown : request.hidden).push_back(args[i].substr(1));
+  }
+  RECT client = {};
+  GetClientRect(window, &client);
+  POINT centre = {};
+  std::wstring error;
+  DuiLib::CGdiplusSession gdiplus;
+  if (!run_driver::LocateControl(request, SIZE{client.right, client.bottom}, &centre, &error))
+    return Fail(error);
+  run_driver::PostClick(window, centre);
+  std::printf("clicked %s at %ld,%ld\n", Utf8FromWide(request.control).c_str(), centre.x, centre.y);
+  return 0;
+}
+
+}  // namespace
+
+int wmain() {
+  int count = 0;
+  LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (!argv) return Usage();
+  Args args(argv, argv + count);
+  LocalFree(argv);
+  if (args.size() < 2) return Usage();
+  try {
+    if (args[1] == L"run") return Run(args);
+    if (args[1] == L"wait-window") return WaitWindow(args);
+    if (args[1] == L"screenshot") return Screenshot(args);
+    if (args[1] == L"click") return Click(args);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "run_driver: %s\n", e.what());
+    return 1;
+  }
+  return Usage();
+}

@@ -1,0 +1,26 @@
+// Clicks a named control of a skinned window from outside the program: the
+// control's place comes from laying out the same skin at the window's size,
+// with the containers the program has shown or hidden at that moment named
+// by the caller, and the click is posted to the window as the mouse would.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace run_driver {
+
+struct ClickRequest {
+  std::wstring skinSource;  // the program's res.zip (or skin folder)
+  std::wstring skinFile;    // e.g. "UISkinQuillrun.xml"
+  std::wstring control;
+  std::vector<std::wstring> shown;
+  std::vector<std::wstring> hidden;
+};
+
+// The control's centre in the window's client coordinates.
+bool LocateControl(const ClickRequest& request, SIZE clientSize, POINT* centre, std::wstring* error);
+void PostClick(HWND window, POINT at);
+
+}  // namespace run_driver

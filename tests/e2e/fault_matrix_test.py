@@ -1,0 +1,246 @@
+"""The fault matrix: each fault ends the run with the right exit code and a
+logged reason, and loses nothing that was already on disk."""
+import os
+import shutil
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import e2e_support  # noqa: E402
+from e2e_support import E2eTest  # noqa: E402
+
+ERR_ENGINE_CRASHED = 7200001
+ERR_ENGINE_LOAD_FAILED = 7200002
+ERR_CREATE_SESSION_FAILED = 7200003
+PLANNED_ERROR = 4321
+
+
+def retries(count):
+    def edit(settings, services):
+        settings["Pebrix"]["RetryTimes"] = count
+    return edit
+
+
+def unreachable(key):
+    """Points one service host of the settings at a port nobody listens on."""
+    def edit(settings, services):
+        settings["Network"][key] = "127.0.0.1:%d" % e2e_support.free_port()
+    return edit
+
+
+def repository_with(build, **extra):
+    return e2e_support.run_folder.demo_repository(build, extra=extra)
+
+
+class EngineFaults(E2eTest):
+    """Faults of the download engine: each is retried, then ends the run."""
+
+    def run_to_failure(self, expected_code, logged, **options):
+        options.setdefault("edit_settings", retries(1))
+        with self.new_run(**options) as run:
+            result = self.run_silently(run)
+            record = run.record(result["exit_code"], with_registry=False)
+        summary = self.describe(record)
+        self.assertEqual(result["exit_code"], expected_code, summary)
+        self.assertLogged(record, logged)
+        actions = [a for a, _, _ in record["reports"]]
+        self.assertIn("download_failed", actions, summary)
+        self.assertNotIn("launch_game", actions, summary)
+        self.assertEqual(record["launcher_runs"], [], summary)
+        # The folder the user confirmed is still recorded.
+        self.assertEqual((record["download_record"] or {}).get("Quillrun\\DLRecord\\HasDownLoad"), "1", summary)
+        return record
+
+    def test_engine_library_missing(self):
+        with self.new_run(edit_settings=retries(1)) as run:
+            os.remove(os.path.join(run.folder, "pebrix", "PebrixProxy.dll"))
+            result = self.run_silently(run)
+            record = run.record(result["exit_code"], with_registry=False)
+        self.assertEqual(result["exit_code"], ERR_ENGINE_LOAD_FAILED, self.describe(record))
+        self.assertLogged(record, "load download client failed")
+
+    def test_engine_export_missing(self):
+        no_exports = e2e_support.run_folder.find_in_build(
+            e2e_support.BUILD, os.path.join("engine_test_noexport", "PebrixProxy.dll"), required=False)
+        if no_exports is None:
+            self.skipTest("the build has no library without the engine's exports")
+        with self.new_run(edit_settings=retries(1)) as run:
+            shutil.copy2(no_exports, os.path.join(run.folder, "pebrix", "PebrixProxy.dll"))
+            result = self.run_silently(run)
+            record = run.record(result["exit_code"], with_registry=False)
+        self.assertEqual(result["exit_code"], ERR_ENGINE_LOAD_FAILED, self.describe(record))
+        self.assertLogged(record, "load download client failed")
+
+    def test_work_path_refused(self):
+        self.run_to_failure(ERR_ENGINE_LOAD_FAILED, "load download client failed", plan={"set_work_path": "fail"})
+
+    def test_session_creation_returns_zero(self):
+        self.run_to_failure(ERR_CREATE_SESSION_FAILED, "create session failed", plan={"create_session": 0})
+
+    def test_session_creation_returns_minus_one(self):
+        self.run_to_failure(ERR_CREATE_SESSION_FAILED, "create session failed", plan={"create_session": -1})
+
+    def test_engine_crash_callback(self):
+        self.run_to_failure(ERR_ENGINE_CRASHED, "download session crash",
+                            repository=repository_with(e2e_support.BUILD, faults={"crash_at_percent": 30}))
+
+    def test_retries_exhausted(self):
+        record = self.run_to_failure(
+            PLANNED_ERROR, "download session failed", edit_settings=retries(2),
+            repository=repository_with(e2e_support.BUILD,
+                                       faults={"fail_at_percent": 50, "fail_error_code": PLANNED_ERROR}))
+        starts = [a for a, _, _ in record["reports"]].count("start_download")
+        self.assertEqual(starts, 3, self.describe(record))
+
+    def test_failures_then_success(self):
+        repository = repository_with(e2e_support.BUILD, faults={
+            "fail_at_percent": 50, "fail_error_code": PLANNED_ERROR, "fault_sessions": 2})
+        with self.new_run(repository=repository, edit_settings=retries(3)) as run:
+            result = self.run_silently(run)
+            record = run.record(result["exit_code"], with_registry=False)
+        summary = self.describe(record)
+        self.assertEqual(result["exit_code"], 0, summary)
+        self.assertInstalledIdentical(record)
+        actions = [a for a, _, _ in record["reports"]]
+        self.assertEqual(actions.count("start_download"), 3, summary)
+        self.assertIn("launch_game", actions, summary)
+        self.assertLogged(record, "download session failed")
+
+
+class ServiceFaults(E2eTest):
+    """A platform service that is down, hangs or talks nonsense: the run goes
+    on and installs everything; the reason is logged."""
+
+    def run_to_success(self, **options):
+        with self.new_run(**options) as run:
+            result = self.run_silently(run)
+            record = run.record(result["exit_code"], with_registry=False)
+        summary = self.describe(record)
+        self.assertEqual(result["exit_code"], 0, summary)
+        self.assertInstalledIdentical(record)
+        self.assertEqual(len(record["launcher_runs"]), 2, summary)
+        return record
+
+    def test_version_service_down(self):
+        self.run_to_success(platform={"version_shape": "drop"})
+
+    def test_version_service_hanging(self):
+        # The HTTP client has no time-out: the reports queued behind the
+        # hanging query are never sent, but the run itself completes.
+        self.run_to_success(platform={"version_shape": "hang"})
+
+    def test_version_service_answers_garbage(self):
+        self.run_to_success(platform={"version_shape": "not_json"})
+
+    def test_short_link_service_down(self):
+        self.run_to_success(edit_settings=unreachable("ShortLinkHost"))
+
+    def test_report_endpoint_down(self):
+        record = self.run_to_success(edit_settings=unreachable("ReportHost"))
+        self.assertEqual(record["reports"], [])
+
+    def test_qos_server_silent(self):
+        self.run_to_success(qos_answer="silent")
+
+
+class SettingsFaults(E2eTest):
+    """A settings file the program cannot read: every key takes its default,
+    which leaves it without a repository; the run ends with the engine's
+    manifest error, and the file itself is left as it was."""
+
+    def run_with_settings_file(self, write):
+        if e2e_support.run_folder.find_in_build(e2e_support.BUILD, "encipher_config.exe", required=False) is None:
+            self.skipTest("the build has no settings cipher tool")
+        with self.new_run(debug_mode=False) as run:
+            path = os.path.join(run.folder, "Quillrun.xml")
+            write(run, path)
+            with open(path, "rb") as source:
+                before = source.read()
+            result = self.run_silently(run, timeout=400)
+            record = run.record(result["exit_code"], with_registry=False)
+            with open(path, "rb") as source:
+                after = source.read()
+        self.assertNotEqual(result["exit_code"], 0, self.describe(record))
+        self.assertTrue(record["errors"], self.describe(record))
+        self.assertEqual(after, before)
+
+    def test_settings_file_corrupt(self):
+        def corrupt(run, path):
+            with open(path, "wb") as out:
+                out.write(os.urandom(4096))
+        self.run_with_settings_file(corrupt)
+
+    def test_settings_enciphered_with_another_key(self):
+        def other_key(run, path):
+            tool = e2e_support.run_folder.find_in_build(e2e_support.BUILD, "encipher_other_key.exe")
+            plain = os.path.join(run.work_dir, "Quillrun.plain.xml")
+            code, text = run.host.run([tool, e2e_support.wine_host.windows_path(plain),
+                                       e2e_support.wine_host.windows_path(path)], timeout=120)
+            self.assertEqual(code, 0, text)
+        self.run_with_settings_file(other_key)
+
+
+class Instances(E2eTest):
+    def test_second_instance_while_the_first_runs(self):
+        slow = repository_with(e2e_support.BUILD, rate_kbps=300)
+        with self.new_run(repository=slow) as run:
+            run.start(run.default_arguments())
+            self.assertTrue(e2e_support.wine_host.wait_until(lambda: run.installed_bytes() > 0, 120))
+            second = self.host.run([run.program, "/S"], cwd=run.folder, timeout=120)
+            result = run.wait(e2e_support.SILENT_RUN_TIMEOUT)
+            record = run.record(result["exit_code"] if result else None, with_registry=False)
+        summary = self.describe(record)
+        self.assertEqual(second[0], 0, "the second instance: " + second[1])
+        self.assertIsNotNone(result, summary)
+        self.assertEqual(result["exit_code"], 0, summary)
+        self.assertInstalledIdentical(record)
+        self.assertEqual([a for a, _, _ in record["reports"]].count("launch_downloader"), 1, summary)
+
+    def test_killed_mid_download_then_started_again_resumes(self):
+        slow = repository_with(e2e_support.BUILD, rate_kbps=400)
+        with self.new_run(repository=slow) as run:
+            total = run.served_bytes()
+            run.start(run.default_arguments())
+            self.assertTrue(e2e_support.wine_host.wait_until(lambda: run.installed_bytes() > total // 3, 180))
+            run.kill_program()
+            kept = run.installed_bytes()
+            self.host.server_wait(20)
+            result = self.run_silently(run)
+            record = run.record(result["exit_code"], with_registry=False)
+        summary = self.describe(record)
+        self.assertGreater(kept, 0)
+        self.assertEqual(result["exit_code"], 0, summary)
+        self.assertInstalledIdentical(record)
+
+
+class InstallFolders(E2eTest):
+    def install_into(self, parent, from_record=False):
+        with self.new_run(install_parent=parent) as run:
+            arguments = run.default_arguments()
+            if from_record:
+                # The folder of the last download, as "Local.xml" records it:
+                # UTF-8 all the way, where "/D=" would pass the ANSI code page.
+                run_folder = e2e_support.run_folder
+                run_folder.write_text(os.path.join(run.folder, "Local.xml"), run_folder.download_record_xml(
+                    e2e_support.wine_host.windows_path(parent)))
+                arguments = ["/S"]
+            result = self.run_silently(run, arguments)
+            record = run.record(result["exit_code"], with_registry=False)
+        summary = self.describe(record)
+        self.assertEqual(result["exit_code"], 0, summary)
+        self.assertInstalledIdentical(record)
+        return record
+
+    def test_chinese_folder_name_with_spaces(self):
+        self.install_into(os.path.join(self.work, "游戏 目录 一"), from_record=True)
+
+    def test_folder_path_near_the_length_limit(self):
+        # The chosen folder may hold 200 characters as the program sees it.
+        base = os.path.join(self.work, "long")
+        room = 200 - len(e2e_support.wine_host.windows_path(base)) - 1
+        self.assertGreater(room, 10)
+        self.install_into(os.path.join(base, "d" * room))
+
+
+if __name__ == "__main__":
+    e2e_support.main()

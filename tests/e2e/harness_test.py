@@ -1,0 +1,97 @@
+"""The end-to-end harness itself (host side, no Wine): its stand-ins always
+stop, the version service's silent shapes, and the reading of the records a
+run leaves behind."""
+import os
+import shutil
+import sys
+import tempfile
+import unittest
+import urllib.error
+import urllib.request
+
+sys.dont_write_bytecode = True
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(ROOT, "standins", "run"))
+
+import run_record  # noqa: E402
+import services  # noqa: E402
+
+REPOSITORY = {"game": {"files": [{"path": "a/b.bin", "size": 5000, "seed": 3}]}}
+
+
+def post(port, path, timeout):
+    request = urllib.request.Request("http://127.0.0.1:%d%s" % (port, path), data=b"{}")
+    return urllib.request.urlopen(request, timeout=timeout).read()
+
+
+class StandinsTest(unittest.TestCase):
+    def setUp(self):
+        self.work = tempfile.mkdtemp(prefix="e2e_harness_")
+
+    def tearDown(self):
+        shutil.rmtree(self.work, ignore_errors=True)
+
+    def test_every_stand_in_stops_also_when_one_does_not_start(self):
+        broken = services.Services(self.work, {"bad": {"files": [{"path": "../escape", "size": 1}]}})
+        with self.assertRaises(RuntimeError):
+            with broken:
+                pass
+        self.assertEqual(broken.processes, [])
+
+    def test_stand_ins_listen_on_free_ports_and_stop(self):
+        with services.Services(self.work, REPOSITORY) as running:
+            ports = {running.http_port, running.https_port, running.qos_port}
+            self.assertEqual(len(ports), 3)
+            self.assertIn(b"a/b.bin", urllib.request.urlopen(
+                "http://127.0.0.1:%d/repo/game" % running.http_port, timeout=10).read())
+            started = list(running.processes)
+        self.assertTrue(all(process.poll() is not None for process in started))
+
+    def test_version_service_drops_or_hangs_when_told(self):
+        with services.Services(self.work, REPOSITORY, {"version_shape": "drop"}, qos_answer=None) as running:
+            with self.assertRaises((urllib.error.URLError, ConnectionError)):
+                post(running.http_port, "/version", 10)
+            running.control(version_shape="hang")
+            with self.assertRaises(OSError):
+                post(running.http_port, "/version", 1.5)
+            self.assertEqual(len(running.state()["version_requests"]), 2)
+
+
+class RecordTest(unittest.TestCase):
+    def test_launcher_arguments_follow_the_program(self):
+        cases = [('"C:\\games\\launcher.exe" -i --first-run', "-i --first-run"),
+                 ('"C:\\games\\launcher.exe"', ""),
+                 ('"C:\\games\\launcher.exe" ', ""),
+                 ("launcher.exe -i  /SourceId=7", "-i  /SourceId=7"),
+                 ("-i --first-run", "-i --first-run"),
+                 ('"Z:\\游戏 目录\\launcher.exe" -i x', "-i x")]
+        for line, expected in cases:
+            self.assertEqual(run_record.launcher_arguments(line), expected, line)
+
+    def test_report_fields_from_the_endpoint_record(self):
+        comm = {"IntList": [0] * 9, "StrList": ["", "mac", "launch_game", "", "DF", "", '{"error_', 'code":0}']}
+        entry = {"report": {"Body": {"QOSRep": {"QosList": [{"AppendDesc": {"Comm": comm}}]}}}}
+        self.assertEqual(run_record.report_fields(entry), ("launch_game", "", '{"error_code":0}'))
+        self.assertTrue(run_record.report_fields({"report": None, "error": "bad JSON"})[0].startswith("<unreadable"))
+
+    def test_installed_files_compared_byte_for_byte(self):
+        work = tempfile.mkdtemp(prefix="e2e_record_")
+        try:
+            served, installed = os.path.join(work, "served"), os.path.join(work, "installed")
+            for folder in (served, installed):
+                os.makedirs(os.path.join(folder, "d"))
+            for name, data, copy in (("same.bin", b"abc", b"abc"), (os.path.join("d", "bad.bin"), b"xyz", b"xyZ"),
+                                     ("gone.bin", b"1", None)):
+                with open(os.path.join(served, name), "wb") as out:
+                    out.write(data)
+                if copy is not None:
+                    with open(os.path.join(installed, name), "wb") as out:
+                        out.write(copy)
+            self.assertEqual(run_record.installed_files(served, installed),
+                             [("d/bad.bin", 3, "differs"), ("gone.bin", 1, "missing"), ("same.bin", 3, "same")])
+        finally:
+            shutil.rmtree(work)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

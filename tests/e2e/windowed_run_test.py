@@ -1,0 +1,72 @@
+"""The windowed run driven by posted clicks: the agreement, the start with
+Windows box, the folder confirmation, pause and resume, the speed limit, and
+the start button."""
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import e2e_support  # noqa: E402
+from e2e_support import E2eTest  # noqa: E402
+
+import views  # noqa: E402
+
+STEP_PAUSE = 1.5
+
+
+class WindowedRun(E2eTest):
+    def click(self, run, control, view):
+        skin = e2e_support.wine_host.windows_path(os.path.join(run.folder, "res.zip"))
+        code, text = run.drive(*views.click_args(skin, control, view))
+        self.assertEqual(code, 0, "click on %s: %s" % (control, text))
+        time.sleep(STEP_PAUSE)
+
+    def engine_calls(self, run, name):
+        return [line for line in e2e_support.run_record.engine_calls(run.folder) if line.startswith(name)]
+
+    def test_clicked_through_from_agreement_to_start_game(self):
+        slow = e2e_support.run_folder.demo_repository(e2e_support.BUILD, size_kb=4096, extra={"rate_kbps": 500})
+        with self.new_run(repository=slow) as run:
+            run.start(run.default_arguments(silent=False))
+            shown, text = run.wait_for_window()
+            self.assertTrue(shown, text)
+            # The install button asks for the agreement first: nothing starts.
+            self.click(run, "btn_install", views.FOLDER_CHOICE)
+            self.assertEqual(self.engine_calls(run, "CreateSession"), [])
+            self.click(run, "CheckReadTx", views.FOLDER_CHOICE)
+            self.click(run, "GameAtRun", views.FOLDER_CHOICE)
+            self.click(run, "btn_install", views.FOLDER_CHOICE)
+            self.assertTrue(e2e_support.wine_host.wait_until(lambda: run.installed_bytes() > 0, 60))
+
+            self.click(run, "ButtonUIDLPause", views.INSTALLING)
+            self.assertEqual(len(self.engine_calls(run, "PauseSession")), 1)
+            held = run.installed_bytes()
+            time.sleep(2)
+            self.assertLessEqual(run.installed_bytes() - held, 64 * 1024, "bytes kept coming while paused")
+            self.click(run, "ButtonUIDLStart", views.PAUSED)
+            self.assertEqual(len(self.engine_calls(run, "ResumeSession")), 1)
+
+            self.click(run, "ButtonSpeed", views.INSTALLING)
+            self.click(run, "SSDlgOptLimit", views.SPEED_DIALOG)
+            self.click(run, "SSDlgOK", views.SPEED_DIALOG)
+            limits = self.engine_calls(run, "SetSpeedLimit")
+            self.assertTrue(any("4096" in line for line in limits), limits)
+
+            self.assertTrue(run.wait_for_report("download_success", 180))
+            time.sleep(7)  # the install step's countdown
+            self.click(run, "btn_start_game", views.COMPLETED)
+            result = run.wait(60)
+            record = run.record(result["exit_code"] if result else None)
+        summary = self.describe(record)
+        self.assertIsNotNone(result, summary)
+        self.assertEqual(result["exit_code"], 0, summary)
+        self.assertInstalledIdentical(record)
+        self.assertEqual([launch["arguments"] for launch in record["launcher_runs"]][-1:], [""], summary)
+        self.assertIn("launch_game", [a for a, _, _ in record["reports"]], summary)
+        # The launcher's Run value, as the ticked box asked: its path, a space, its parameter.
+        launcher = e2e_support.wine_host.windows_path(os.path.join(run.install_dir, "launcher.exe"))
+        self.assertEqual((record["run_value"] or "").lower(), (launcher + " -autorun").lower(), summary)
+
+
+if __name__ == "__main__":
+    e2e_support.main()
