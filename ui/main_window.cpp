@@ -1,0 +1,366 @@
+// MainWindow: construction, bus subscriptions, creation, the window
+// procedure, the agreement-error timer, the grey mask and the tray menu.
+#include "ui/main_window.h"
+
+#include <shlwapi.h>
+
+#include "ui/main_window_owner.h"
+#include "bus/login_messages.h"
+#include "bus/report_messages.h"
+#include "bus/repo_messages.h"
+#include "common/cmdline.h"
+#include "common/format.h"
+#include "common/path_util.h"
+
+namespace {
+
+Logger g_mainWindowLog("MainWindow");
+
+// Overlays open behind the grey mask; never below 0.
+int g_maskOverlayCount = 0;
+
+constexpr size_t kPromptUnits = 260;
+constexpr int kWindowIconSize = 48;
+constexpr int kTrayIconSize = 32;
+
+HICON LoadIconFile(const std::wstring& path, int size) {
+  return static_cast<HICON>(::LoadImageW(nullptr, path.c_str(), IMAGE_ICON, size, size, LR_LOADFROMFILE));
+}
+
+template <class T>
+T* FindAs(DuiLib::CPaintManagerUI& pm, const wchar_t* name) {
+  return dynamic_cast<T*>(pm.FindControl(name));
+}
+
+}  // namespace
+
+MainWindow::MainWindow(MiniManager* owner) : m_trayIcon(this) {
+  m_owner = owner;
+  SubscribeBroadcasts();
+}
+
+MainWindow::~MainWindow() = default;
+
+LPCTSTR MainWindow::GetWindowClassName() const { return kMainWindowClassName; }
+
+UINT MainWindow::GetClassStyle() const { return CS_HREDRAW | CS_VREDRAW; }
+
+void MainWindow::OnFinalMessage(HWND /*window*/) {}
+
+void MainWindow::SubscribeBroadcasts() {
+  subscribe_message_broadcast<i_broadcast_login_success>(
+      [](const std::shared_ptr<i_broadcast_login_success>&) {});
+  subscribe_message_broadcast<i_broadcast_logout_success>(
+      [](const std::shared_ptr<i_broadcast_logout_success>&) {});
+  subscribe_message_broadcast<i_broadcast_repo_info_update>(
+      [this](const std::shared_ptr<i_broadcast_repo_info_update>& msg) { OnRepoInfoUpdate(msg); });
+  subscribe_message_broadcast<i_broadcast_version_info_respond>(
+      [this](const std::shared_ptr<i_broadcast_version_info_respond>& msg) { OnRepoInfoRes(msg); });
+}
+
+void MainWindow::OnRepoInfoRes(const std::shared_ptr<i_broadcast_version_info_respond>& msg) {
+  if (!msg) return;
+  m_bKeyFileCfgExists = msg->ret != 0 || !msg->key_file_path.empty();
+  g_mainWindowLog.LogE(L"[MiniManager] OnRepoInfoRes m_bKeyFileCfgExists=%d", m_bKeyFileCfgExists ? 1 : 0);
+}
+
+void MainWindow::CreateMainWindow() {
+  const bool silent = IsSilentInstall();
+  if (silent) m_log.LogT(L"[MainWindow::CreateMainWindow()]unvisible for silent install");
+  Create(nullptr, kMainWindowCaption, silent ? kMainWindowStyleHidden : kMainWindowStyleVisible,
+         WS_EX_WINDOWEDGE, 0, 0, kMainWindowWidth, kMainWindowHeight);
+  m_created = true;
+
+  HICON bigIcon = nullptr;
+  HICON trayIcon = nullptr;
+  std::wstring moduleDir;
+  if (GetModuleDir(moduleDir)) {
+    const std::wstring iconPath = PathJoin(moduleDir, L"icon.ico");
+    bigIcon = LoadIconFile(iconPath, kWindowIconSize);
+    trayIcon = LoadIconFile(iconPath, kTrayIconSize);
+  }
+  SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon));
+  CenterWindow();
+
+  if (!silent) {
+    ::ShowWindow(m_hWnd, SW_SHOWNORMAL);
+    m_log.LogT(L"[MainWindow::CreateMainWindow()]show max for unsilent install");
+    ShowAndActivate();
+  }
+  InitAgreementState();
+  if (silent) return;
+
+  m_log.LogT(L"[MainWindow::CreateMainWindow()]create tray for unsilent install");
+  if (m_trayIcon.CreateWnd(false) && m_trayIcon.m_wnd) {
+    m_trayIcon.SetTaskbarCreatedMessage(::RegisterWindowMessageW(L"TaskbarCreated"));
+  }
+  m_trayIcon.Create(trayIcon);
+}
+
+LRESULT MainWindow::OnCreate() {
+  m_pm.Init(m_hWnd);
+  DuiLib::CDialogBuilder builder;
+  DuiLib::CControlUI* root = builder.Create(kMainSkinFile, nullptr, &m_pm);
+  if (!root) g_mainWindowLog.LogE(L"cannot build the main window from %s", kMainSkinFile);
+  m_pm.AttachDialog(root);
+  m_pm.AddNotifier(this);
+  InitControls();
+  SendLaunchReport();
+
+  const std::wstring installedIcon = ReadHkcuString(kUninstallKey, L"DisplayIcon");
+  if (!installedIcon.empty() && ::PathFileExistsW(installedIcon.c_str())) ShowOverwriteTips(true);
+  InitOverwriteTips();
+
+  ::SetWindowTextW(m_hWnd, kMainWindowCaption);
+  return 0;
+}
+
+void MainWindow::SendLaunchReport() {
+  auto report = std::make_shared<i_service_data_report>();
+  report->action = "launch_downloader";
+  report->ext_content = "";
+  invoke_service(report);
+}
+
+void MainWindow::InitOverwriteTips() {
+  m_pOverwriteContent = FindAs<DuiLib::CLabelUI>(m_pm, L"txt_overwrite_content");
+  if (!m_pOverwriteContent) return;
+  m_installedVersion = ReadHkcuString(kUninstallKey, L"DisplayVersion");
+  m_pOverwriteContent->SetText(FormatInstalledPrompt(m_installedVersion));
+}
+
+std::wstring FormatInstalledPrompt(const std::wstring& installedVersion) {
+  if (installedVersion.empty()) return L"检测到您的本地已存在Morvessa，是否退出安装";
+  wchar_t text[kPromptUnits] = {};
+  const std::wstring part = L"(" + installedVersion + L")";
+  FormatWide(text, kPromptUnits, L"检测到您的本地已存在Morvessa%s，是否退出安装Morvessa", part.c_str());
+  return text;
+}
+
+std::wstring FormatUpdatePrompt(const std::wstring& installedVersion, const std::wstring& newVersion) {
+  const std::wstring installedPart = installedVersion.empty() ? L"" : L"(" + installedVersion + L")";
+  const std::wstring newPart = newVersion.empty() ? L"" : L"(" + newVersion + L")";
+  wchar_t text[kPromptUnits] = {};
+  FormatWide(text, kPromptUnits, L"检测到您的本地已存在Morvessa%s，是否退出安装Morvessa%s",
+             installedPart.c_str(), newPart.c_str());
+  return text;
+}
+
+DuiLib::CControlUI* MainWindow::Find(const wchar_t* name) const { return m_pm.FindControl(name); }
+
+void MainWindow::InitControls() {
+  using namespace DuiLib;
+  m_pBtnClose = FindAs<CButtonUI>(m_pm, L"ButtonClose");
+  m_pBtnMin = FindAs<CButtonUI>(m_pm, L"ButtonMin");
+  m_pBtnSpeed = FindAs<CButtonUI>(m_pm, L"ButtonSpeed");
+  m_pBtnLogin = FindAs<CButtonUI>(m_pm, L"LECLoginBtn");
+  m_pBtnLogout = FindAs<CButtonUI>(m_pm, L"LECLogoutBtn");
+  m_pBtnInstall = FindAs<CButtonUI>(m_pm, L"btn_install");
+  m_pBtnStartGame = FindAs<CButtonUI>(m_pm, L"btn_start_game");
+  m_pCheckReadTx = FindAs<COptionUI>(m_pm, L"CheckReadTx");
+  m_pBtnReadTx = FindAs<CButtonUI>(m_pm, L"ButtonUIReadTx");
+  m_pBtnReadGamePrivacy = FindAs<CButtonUI>(m_pm, L"ButtonUIReadGamePrivacyTx");
+  m_pBtnReadChildPrivacy = FindAs<CButtonUI>(m_pm, L"ButtonUIReadChildPrivacyTx");
+  m_pTextUserProError = FindAs<CLabelUI>(m_pm, L"TextUserProError");
+  m_pTextInfo = FindAs<CLabelUI>(m_pm, L"TextUIInfo");
+  m_pTextPercent = FindAs<CLabelUI>(m_pm, L"TextUIPercent");
+  m_pTextSpeed = FindAs<CLabelUI>(m_pm, L"TextUISpeed");
+  m_pTextLeft = FindAs<CLabelUI>(m_pm, L"TextUILeft");
+  m_pTextInstallFail = FindAs<CLabelUI>(m_pm, L"TextUIInstallFail");
+  m_pBtnRestart = FindAs<CButtonUI>(m_pm, L"ButtonRestart");
+  m_pProgress = FindAs<CProgressUI>(m_pm, L"ProgressUI1");
+  m_pBtnPause = FindAs<CButtonUI>(m_pm, L"ButtonUIDLPause");
+  m_pBtnResume = FindAs<CButtonUI>(m_pm, L"ButtonUIDLStart");
+  m_pBtnSetting = FindAs<CButtonUI>(m_pm, L"ButtonUISetting");
+  m_pBtnSettingBack = FindAs<CButtonUI>(m_pm, L"ButtonUISettingBack");
+  m_pTxtInstallPath = FindAs<CLabelUI>(m_pm, L"txt_install_path");
+  m_pBtnBrowse = FindAs<CButtonUI>(m_pm, L"ButtonBrowse");
+  m_pTextErrorInfo = FindAs<CLabelUI>(m_pm, L"TextErrorInfo");
+  m_pTextPkgSizeInfo = FindAs<CLabelUI>(m_pm, L"TextPkgSizeInfo");
+  m_pExitInstallContainer = Find(L"ExitInstallContainer");
+  m_pTxtCancelTips = FindAs<CLabelUI>(m_pm, L"txt_cancel_tips");
+  m_pBtnSure = FindAs<CButtonUI>(m_pm, L"ButtonUISure");
+  m_pBtnCancel = FindAs<CButtonUI>(m_pm, L"ButtonUICancel");
+  m_pBtnInstallClose = FindAs<CButtonUI>(m_pm, L"BtnInstallClose");
+  m_pBtnStop = Find(L"btn_stop");
+  m_pSetSpeedDlg = Find(L"SetSpeedDlgCtn");
+  m_pSSDlgClose = FindAs<CButtonUI>(m_pm, L"SSDlgClose");
+  m_pSSDlgOK = FindAs<CButtonUI>(m_pm, L"SSDlgOK");
+  m_pSSDlgCancel = FindAs<CButtonUI>(m_pm, L"SSDlgCancel");
+  m_pSSDlgOptNoLimit = FindAs<COptionUI>(m_pm, L"SSDlgOptNoLimit");
+  m_pSSDlgOptLimit = FindAs<COptionUI>(m_pm, L"SSDlgOptLimit");
+  m_pSSDlgSpeedEdit = FindAs<CEditUI>(m_pm, L"SSDlgSpeedEdit");
+  m_pWndMask = Find(L"wnd_mask");
+  m_pBtnLink = FindAs<CButtonUI>(m_pm, L"ButtonUILink");
+  m_pUserInstallPara = FindAs<COptionUI>(m_pm, L"UserInstallPara");
+  m_pGameAtRun = FindAs<COptionUI>(m_pm, L"GameAtRun");
+  m_pBottomLayout = Find(L"BottomLayout");
+  m_pInstallPathLayout = Find(L"InstallPathLayout");
+  m_pOperationBtn = Find(L"OperationBtn");
+  m_pErrorPromptLayout = Find(L"ErrorPromptLayout");
+  m_pAdvanceSettingLayout = Find(L"AdvanceSettingLayout");
+  m_pInstallingLayout = Find(L"InstallingLayout");
+  m_pBottomInstallStateLayout = Find(L"BottomInstallStateLayout");
+  m_pInstallingCenterPlaceholder = Find(L"InstallingCenterPlaceholder");
+  m_pProgressLayout = Find(L"PrggressLayout");
+  m_pInstallFailLayout = Find(L"InstallFailLayout");
+  m_pInstallCompleteLayout = Find(L"InstallCompleteLayout");
+  m_pPageOverwriteTips = Find(L"page_overwrite_tips");
+  m_pLayoutSpeed = Find(L"layout_speed");
+  m_pCtnSpeed = Find(L"ctn_speed");
+  m_pTextDownloadSize = FindAs<CLabelUI>(m_pm, L"TextUIDownloadSize");
+  m_pCtnSlider = Find(L"ctn_slider");
+  m_pDiskState = Find(L"fr_disk_state");
+  m_pDiskIconSpace = Find(L"disk_tips_ico_space");
+  m_pDiskIconWarning = Find(L"disk_tips_ico_warning");
+  m_pDiskIconWait = Find(L"disk_tips_ico_wait");
+  m_pDiskUsage = Find(L"fr_disk_usage");
+  m_pTxtTotalSize = FindAs<CLabelUI>(m_pm, L"txt_total_size");
+  m_pTxtDiskUsed = FindAs<CLabelUI>(m_pm, L"txt_disk_used");
+  m_pTxtDiskFree = FindAs<CLabelUI>(m_pm, L"txt_disk_free");
+  m_pDiskUsedBar = Find(L"ctn_disk_used_size");
+  m_pNeedSizeBar = Find(L"ctn_need_size");
+}
+
+void MainWindow::InitAgreementState() {
+  if (m_pCheckReadTx && m_owner) {
+    ShowBottomLayout(true);
+    if (m_owner->need_read_tx_) {
+      m_pCheckReadTx->Selected(false, true);
+    } else {
+      EnableInstallButton(true);
+    }
+  } else if (m_pCheckReadTx) {
+    m_pCheckReadTx->SetVisible(false);
+    m_pCheckReadTx->SetEnabled(false);
+  } else {
+    ShowBottomLayout(false);
+    EnableInstallButton(true);
+  }
+  if (m_pBtnLink) m_pBtnLink->SetVisible(m_owner && !m_owner->bg_link_.empty());
+  if (m_pBtnSpeed && m_owner && m_owner->set_speed_visible_) m_pBtnSpeed->SetVisible(true);
+}
+
+LRESULT MainWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+  try {
+    LRESULT result = 0;
+    switch (msg) {
+      case WM_CREATE:
+        return OnCreate();
+      case WM_DESTROY:
+        m_trayIcon.OnDestroy();
+        if (m_owner) m_owner->OnUserExit();
+        return 0;
+      case WM_CLOSE:
+        result = 1;
+        break;
+      case WM_NCCALCSIZE:
+      case WM_NCPAINT:
+      case WM_NCLBUTTONDBLCLK:
+        return 0;
+      case WM_NCHITTEST:
+        return NcHitTestCaption(lParam, m_hWnd, m_pm);
+      case WM_NCACTIVATE:
+        if (!::IsIconic(m_hWnd)) return wParam == 0 ? 1 : 0;
+        result = wParam == 0 ? 1 : 0;
+        break;
+      case WM_COMMAND:
+        if (LOWORD(wParam) == kTrayCommandExit) {
+          if (m_owner) m_owner->RequestClose();
+          return 0;
+        }
+        if (LOWORD(wParam) == kTrayCommandOpen) {
+          ShowAndActivate();
+          return 0;
+        }
+        break;
+      case WM_TIMER:
+        if (wParam == kAgreementErrorTimerId) {
+          OnAgreementTimer();
+          return 0;
+        }
+        break;
+      default:
+        break;
+    }
+    if (m_pm.MessageHandler(msg, wParam, lParam, result)) return result;
+    return CWindowWnd::HandleMessage(msg, wParam, lParam);
+  } catch (const std::exception& e) {
+    g_mainWindowLog.LogE(L"main window message 0x%X failed: %S", msg, e.what());
+  } catch (...) {
+    g_mainWindowLog.LogE(L"main window message 0x%X failed", msg);
+  }
+  return 0;
+}
+
+void MainWindow::OnAgreementTimer() {
+  ::KillTimer(m_hWnd, kAgreementErrorTimerId);
+  if (m_pTextUserProError) m_pTextUserProError->SetVisible(false);
+  if (m_pBtnInstall && !m_pBtnInstall->IsEnabled() && m_pTextErrorInfo) {
+    m_pTextErrorInfo->SetVisible(true);
+  }
+}
+
+void MainWindow::RestartAgreementTimer() {
+  if (!m_hWnd) return;
+  ::KillTimer(m_hWnd, kAgreementErrorTimerId);
+  ::SetTimer(m_hWnd, kAgreementErrorTimerId, kAgreementErrorTimeoutMs, nullptr);
+}
+
+LRESULT NcHitTestCaption(LPARAM lParam, HWND window, DuiLib::CPaintManagerUI& manager) {
+  POINT pt = {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+  ::ScreenToClient(window, &pt);
+  const RECT caption = manager.GetCaptionRect();
+  if (pt.x >= caption.left && pt.x < caption.right && pt.y >= caption.top && pt.y < caption.bottom) {
+    DuiLib::CControlUI* control = manager.FindControl(pt);
+    if (!control) return HTCAPTION;
+    const std::wstring className = control->GetClass();
+    if (className == L"ContainerUI" || className == L"VerticalLayoutUI" ||
+        className == L"HorizontalLayoutUI") {
+      return HTCAPTION;
+    }
+  }
+  return HTCLIENT;
+}
+
+void MainWindow::UpdateMask(int type) { SetMaskImage(type); }
+
+void MainWindow::SetMaskImage(int type) {
+  if (!m_pWndMask) return;
+  const int skinHeight = m_pm.GetDPIObj()->ScaleBack(m_pm.GetInitSize().cy);
+  m_pWndMask->SetAttribute(L"height", std::to_wstring(skinHeight));
+  if (type == 0 || type == 1) {
+    m_pWndMask->SetBkImage(L"mask_normal.png");
+  } else if (type == 2) {
+    m_pWndMask->SetBkImage(L"mask_large.png");
+  } else {
+    m_pWndMask->SetBkImage(L"");
+  }
+}
+
+void MainWindow::ShowMask(bool show) {
+  g_maskOverlayCount += show ? 1 : -1;
+  if (g_maskOverlayCount < 1) g_maskOverlayCount = 0;
+  if (!m_pWndMask) return;
+  if (m_pWndMask->IsVisible() && g_maskOverlayCount == 0) {
+    m_pWndMask->SetVisible(false);
+  } else if (!m_pWndMask->IsVisible() && g_maskOverlayCount > 0) {
+    m_pWndMask->SetVisible(true);
+  }
+}
+
+int MainWindow::GetMaskOverlayCount() { return g_maskOverlayCount; }
+
+void MainWindow::ResetMaskOverlayCountForTest() { g_maskOverlayCount = 0; }
+
+void MainWindow::ShowTrayMenu() {
+  HMENU menu = ::LoadMenuW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kTrayMenuResourceId));
+  if (!menu) return;
+  HMENU popup = ::GetSubMenu(menu, 0);
+  if (popup) {
+    POINT cursor = {};
+    ::GetCursorPos(&cursor);
+    ::TrackPopupMenu(popup, 0, cursor.x, cursor.y, 0, m_hWnd, nullptr);
+  }
+  ::DestroyMenu(menu);
+}

@@ -1,0 +1,249 @@
+// MainWindow: the program's one visible window. A skinned window of the UI
+// kit built from "UISkinQuillrun.xml"; the controller and the stages drive
+// its views through the display operations below, and its clicks go back to
+// the controller (Notify, in main_window_commands.cpp). UI thread only.
+//
+// Files: main_window.cpp (construction, creation, window procedure, mask,
+// tray menu), main_window_display.cpp (display operations, FormatSize,
+// ReadHkcuString, BringWindowToFront), main_window_commands.cpp (Notify and
+// the install, speed-limit and log-out commands).
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "bus/control_base.h"
+#include "common/logger.h"
+#include "lib_src/duilib/UIlib.h"
+#include "ui/my_tray_icon.h"
+
+class MiniManager;
+class i_broadcast_repo_info_update;
+class i_broadcast_version_info_respond;
+
+// Window messages, ids and texts shared with the tray icon and the tests.
+constexpr wchar_t kMainWindowClassName[] = L"MainWindow";
+constexpr wchar_t kMainWindowCaption[] = L"Morvessa下载器";
+constexpr wchar_t kMainSkinFile[] = L"UISkinQuillrun.xml";
+constexpr int kMainWindowWidth = 462;
+constexpr int kMainWindowHeight = 652;
+constexpr DWORD kMainWindowStyleHidden = 0x86CA0000;   // popup, caption, system menu, minimise box
+constexpr DWORD kMainWindowStyleVisible = 0x96CA0000;  // the same with WS_VISIBLE
+constexpr UINT_PTR kAgreementErrorTimerId = 1224;
+constexpr UINT kAgreementErrorTimeoutMs = 3000;
+constexpr UINT kTrayMenuResourceId = 101;
+constexpr WORD kTrayCommandExit = 40003;
+constexpr WORD kTrayCommandOpen = 40004;
+constexpr wchar_t kUninstallKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\qek_launcher";
+
+// Disk-state icons of the folder view.
+enum DiskStateIcon : int { kDiskStateSpace = 0, kDiskStateWarning = 1, kDiskStateWait = 2 };
+
+// "2.00 GB", "1.50 MB", "3.00 KB", "2.00 B"; 1 byte or less (and NaN) is "0KB".
+std::wstring FormatSize(double bytes);
+// The text of an HKCU value; empty when the key or value is missing or the
+// value does not fit 260 bytes. Failures are logged.
+std::wstring ReadHkcuString(const std::wstring& keyPath, const std::wstring& valueName);
+// Restores a minimised window, shows it and brings it to the front.
+void BringWindowToFront(HWND window);
+// WM_NCHITTEST of every skinned window: HTCAPTION over the skin's caption
+// rectangle where no control (other than a plain container) lies, else HTCLIENT.
+LRESULT NcHitTestCaption(LPARAM lParam, HWND window, DuiLib::CPaintManagerUI& manager);
+
+// "speed" in KB/s: "1.50 KB/s", "2.00 MB/s"; empty up to 1 KB/s.
+std::wstring FormatSpeedText(double speed);
+// "hh:mm:ss" (hours unlimited) for seconds above 0; empty otherwise.
+std::wstring FormatTimeLeftText(int32_t seconds);
+// The already-installed prompt before the version service answers.
+std::wstring FormatInstalledPrompt(const std::wstring& installedVersion);
+// The already-installed prompt once the new version is known.
+std::wstring FormatUpdatePrompt(const std::wstring& installedVersion, const std::wstring& newVersion);
+// A language text used as a printf format with one argument: used as the
+// format only when it holds exactly that one conversion ("%s" or "%.2f"
+// style for a double), else shown as it stands. Never more than 259 units.
+std::wstring FormatLanguageText(const std::wstring& key, const wchar_t* argument);
+std::wstring FormatLanguageText(const std::wstring& key, double argument);
+
+class MainWindow : public DuiLib::CWindowWnd, public DuiLib::INotifyUI, public control_base {
+ public:
+  explicit MainWindow(MiniManager* owner);
+  ~MainWindow() override;
+
+  // CWindowWnd
+  LPCTSTR GetWindowClassName() const override;
+  UINT GetClassStyle() const override;
+  LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+  void OnFinalMessage(HWND window) override;
+
+  // INotifyUI: clicks, selections and text changes (main_window_commands.cpp).
+  void Notify(DuiLib::TNotifyUI& msg) override;
+
+  // Creates the window (hidden in a silent run), its icons and tray icon.
+  void CreateMainWindow();
+  void InitAgreementState();
+
+  // Commands (main_window_commands.cpp).
+  bool CheckInstallOptions();
+  void StartInstall();
+  void ResumeDownload();
+  void RequestLogoutTips();
+  void ShowSpeedLimitDialog(bool show);
+  void InitSpeedLimitDialog();
+  void SetSpeedLimitMode(bool limited);
+  bool ReadSpeedLimit(int32_t& limit);
+  void ShowTrayMenu();
+
+  // Grey mask behind the overlays.
+  void UpdateMask(int type);
+  void SetMaskImage(int type);
+  void ShowMask(bool show);
+  // Overlays currently open (process-wide, UI thread).
+  static int GetMaskOverlayCount();
+  static void ResetMaskOverlayCountForTest();
+
+  // Texts and numbers of the installing view.
+  void SetInfoText(const std::wstring& text);
+  void SetPercentText(const std::wstring& text);
+  void SetSpeedText(double speed);
+  void SetProgress(uint32_t percent);
+  void SetTimeLeft(int32_t seconds);
+  void UpdateDownloadSize(double finished, double total);
+  void ShowInstallFailText(const std::wstring& text);
+  void SetInstallPathText(const std::wstring& text);
+
+  // Views and buttons.
+  void ShowBottomLayout(bool show);
+  void EnableInstallButton(bool enable);
+  void ShowInstallPathLayout(bool show);
+  void SwitchToInstalling();
+  void CloseAdvanceSetting();
+  void ShowSettingButton(bool show);
+  void ShowInstallingLayout();
+  void HideInstallingLayout();
+  void ShowInstallFailLayout();
+  void ShowStartGameBtn(bool show, bool enable);
+  void SetPauseResumeButtons(bool show, bool running);
+  void ShowSpeedLayout(bool show, bool hideDetails);
+  void ShowStopButton(bool show);
+  void ShowOverwriteTips(bool show);
+  void ShowDiskState(bool show);
+  void SetDiskStateIcon(int state);
+  void ShowExitInstallationTips(bool show);
+  void ShowAndActivate();
+
+  // Errors and panels.
+  void ShowErrorInfo(bool isError, const std::wstring& text);
+  void ShowAgreementError(bool show);
+  void UpdateDiskUsage(double total, double free, double needed);
+
+  // Bus handlers.
+  void OnRepoInfoUpdate(const std::shared_ptr<i_broadcast_repo_info_update>& msg);
+  void OnRepoInfoRes(const std::shared_ptr<i_broadcast_version_info_respond>& msg);
+
+  // For the download stage, which switches a few controls itself.
+  DuiLib::CPaintManagerUI& GetPaintManager() { return m_pm; }
+  DuiLib::CControlUI* GetPercentTextControl() const { return m_pTextPercent; }
+  DuiLib::CControlUI* GetTimeLeftControl() const { return m_pTextLeft; }
+
+  bool IsCreated() const { return m_created; }
+  bool IsDiskStateShown() const { return m_diskStateShown; }
+  bool IsKeyFileCfgExists() const { return m_bKeyFileCfgExists; }
+  MiniManager* GetOwner() const { return m_owner; }
+
+ private:
+  LRESULT OnCreate();
+  void InitControls();
+  void SubscribeBroadcasts();
+  void SendLaunchReport();
+  void InitOverwriteTips();
+  void OnAgreementTimer();
+  void RestartAgreementTimer();
+  void ShowDiskUsageOf(const std::wstring& path, double neededBytes);
+  DuiLib::CControlUI* Find(const wchar_t* name) const;
+
+  DuiLib::CPaintManagerUI m_pm;
+  MiniManager* m_owner = nullptr;
+  CMyTrayIcon m_trayIcon;
+
+  // Control references, found once by InitControls; null when the skin has none.
+  DuiLib::CButtonUI* m_pBtnClose = nullptr;
+  DuiLib::CButtonUI* m_pBtnMin = nullptr;
+  DuiLib::CButtonUI* m_pBtnSpeed = nullptr;
+  DuiLib::CButtonUI* m_pBtnLogin = nullptr;
+  DuiLib::CButtonUI* m_pBtnLogout = nullptr;
+  DuiLib::CButtonUI* m_pBtnInstall = nullptr;
+  DuiLib::CButtonUI* m_pBtnStartGame = nullptr;
+  DuiLib::COptionUI* m_pCheckReadTx = nullptr;
+  DuiLib::CButtonUI* m_pBtnReadTx = nullptr;
+  DuiLib::CButtonUI* m_pBtnReadGamePrivacy = nullptr;
+  DuiLib::CButtonUI* m_pBtnReadChildPrivacy = nullptr;
+  DuiLib::CLabelUI* m_pTextUserProError = nullptr;
+  DuiLib::CLabelUI* m_pTextInfo = nullptr;
+  DuiLib::CLabelUI* m_pTextPercent = nullptr;
+  DuiLib::CLabelUI* m_pTextSpeed = nullptr;
+  DuiLib::CLabelUI* m_pTextLeft = nullptr;
+  DuiLib::CLabelUI* m_pTextInstallFail = nullptr;
+  DuiLib::CButtonUI* m_pBtnRestart = nullptr;
+  DuiLib::CProgressUI* m_pProgress = nullptr;
+  DuiLib::CButtonUI* m_pBtnPause = nullptr;
+  DuiLib::CButtonUI* m_pBtnResume = nullptr;
+  DuiLib::CButtonUI* m_pBtnSetting = nullptr;
+  DuiLib::CButtonUI* m_pBtnSettingBack = nullptr;
+  DuiLib::CLabelUI* m_pTxtInstallPath = nullptr;
+  DuiLib::CButtonUI* m_pBtnBrowse = nullptr;
+  DuiLib::CLabelUI* m_pTextErrorInfo = nullptr;
+  DuiLib::CLabelUI* m_pTextPkgSizeInfo = nullptr;
+  DuiLib::CControlUI* m_pExitInstallContainer = nullptr;
+  DuiLib::CLabelUI* m_pTxtCancelTips = nullptr;
+  DuiLib::CButtonUI* m_pBtnSure = nullptr;
+  DuiLib::CButtonUI* m_pBtnCancel = nullptr;
+  DuiLib::CButtonUI* m_pBtnInstallClose = nullptr;
+  DuiLib::CControlUI* m_pBtnStop = nullptr;
+  DuiLib::CControlUI* m_pSetSpeedDlg = nullptr;
+  DuiLib::CButtonUI* m_pSSDlgClose = nullptr;
+  DuiLib::CButtonUI* m_pSSDlgOK = nullptr;
+  DuiLib::CButtonUI* m_pSSDlgCancel = nullptr;
+  DuiLib::COptionUI* m_pSSDlgOptNoLimit = nullptr;
+  DuiLib::COptionUI* m_pSSDlgOptLimit = nullptr;
+  DuiLib::CEditUI* m_pSSDlgSpeedEdit = nullptr;
+  DuiLib::CControlUI* m_pWndMask = nullptr;
+  DuiLib::CButtonUI* m_pBtnLink = nullptr;
+  DuiLib::COptionUI* m_pUserInstallPara = nullptr;
+  DuiLib::COptionUI* m_pGameAtRun = nullptr;
+  DuiLib::CControlUI* m_pBottomLayout = nullptr;
+  DuiLib::CControlUI* m_pInstallPathLayout = nullptr;
+  DuiLib::CControlUI* m_pOperationBtn = nullptr;
+  DuiLib::CControlUI* m_pErrorPromptLayout = nullptr;
+  DuiLib::CControlUI* m_pAdvanceSettingLayout = nullptr;
+  DuiLib::CControlUI* m_pInstallingLayout = nullptr;
+  DuiLib::CControlUI* m_pBottomInstallStateLayout = nullptr;
+  DuiLib::CControlUI* m_pInstallingCenterPlaceholder = nullptr;
+  DuiLib::CControlUI* m_pProgressLayout = nullptr;
+  DuiLib::CControlUI* m_pInstallFailLayout = nullptr;
+  DuiLib::CControlUI* m_pInstallCompleteLayout = nullptr;
+  DuiLib::CControlUI* m_pPageOverwriteTips = nullptr;
+  DuiLib::CControlUI* m_pLayoutSpeed = nullptr;
+  DuiLib::CControlUI* m_pCtnSpeed = nullptr;
+  DuiLib::CLabelUI* m_pTextDownloadSize = nullptr;
+  DuiLib::CControlUI* m_pCtnSlider = nullptr;
+  DuiLib::CControlUI* m_pDiskState = nullptr;
+  DuiLib::CControlUI* m_pDiskIconSpace = nullptr;
+  DuiLib::CControlUI* m_pDiskIconWarning = nullptr;
+  DuiLib::CControlUI* m_pDiskIconWait = nullptr;
+  DuiLib::CControlUI* m_pDiskUsage = nullptr;
+  DuiLib::CLabelUI* m_pTxtTotalSize = nullptr;
+  DuiLib::CLabelUI* m_pTxtDiskUsed = nullptr;
+  DuiLib::CLabelUI* m_pTxtDiskFree = nullptr;
+  DuiLib::CControlUI* m_pDiskUsedBar = nullptr;
+  DuiLib::CControlUI* m_pNeedSizeBar = nullptr;
+
+  Logger m_log{"MainWindowLog"};
+  bool m_created = false;
+  bool m_diskStateShown = false;
+  bool m_bKeyFileCfgExists = true;
+  std::wstring m_installedVersion;
+  DuiLib::CLabelUI* m_pOverwriteContent = nullptr;
+};

@@ -1,0 +1,397 @@
+// MainWindow's display operations: texts and numbers of the installing view,
+// the views and buttons, errors, the disk panel and the install size; and
+// the helpers FormatSize, ReadHkcuString and BringWindowToFront.
+#include <shlwapi.h>
+
+#include <cmath>
+#include <cwchar>
+#include <vector>
+
+#include "ui/main_window_owner.h"
+#include "app/ui_language.h"
+#include "bus/repo_messages.h"
+#include "common/format.h"
+#include "common/text_convert.h"
+#include "ui/main_window.h"
+
+namespace {
+
+Logger g_displayLog("MainWindow");
+
+constexpr size_t kShortTextUnits = 32;
+constexpr size_t kLanguageTextUnits = 260;
+constexpr DWORD kRegistryValueBytes = 260;
+constexpr double kGiB = 1073741824.0;
+constexpr double kMiB = 1048576.0;
+constexpr double kKiB = 1024.0;
+constexpr int kMinNeedBarWidth = 3;
+
+void SetVisible(DuiLib::CControlUI* control, bool visible) {
+  if (control) control->SetVisible(visible);
+}
+
+void SetTextAndTip(DuiLib::CControlUI* control, const std::wstring& text) {
+  if (!control) return;
+  control->SetText(text);
+  control->SetToolTip(text);
+}
+
+// The conversions of a printf format: "%%" is no conversion; every other
+// "%" starts one, which runs to its conversion letter.
+std::vector<wchar_t> ConversionLetters(const std::wstring& format) {
+  std::vector<wchar_t> letters;
+  for (size_t i = 0; i < format.size(); ++i) {
+    if (format[i] != L'%') continue;
+    if (i + 1 < format.size() && format[i + 1] == L'%') {
+      ++i;
+      continue;
+    }
+    size_t j = i + 1;
+    while (j < format.size() && wcschr(L"0123456789.-+# lhI", format[j])) ++j;
+    letters.push_back(j < format.size() ? format[j] : L'\0');
+    // A width or precision taken from the arguments would read one more.
+    if (format.find(L'*', i) < j) letters.push_back(L'*');
+    i = j;
+  }
+  return letters;
+}
+
+bool HoldsOnly(const std::wstring& format, const wchar_t* allowed) {
+  const std::vector<wchar_t> letters = ConversionLetters(format);
+  return letters.size() == 1 && letters[0] != L'\0' && wcschr(allowed, letters[0]);
+}
+
+std::wstring FormatShort(const wchar_t* format, double value) {
+  wchar_t buffer[kShortTextUnits] = {};
+  FormatWide(buffer, kShortTextUnits, format, value);
+  return buffer;
+}
+
+}  // namespace
+
+// ---- Free functions ----
+
+std::wstring FormatSize(double bytes) {
+  if (bytes >= kGiB) return FormatShort(L"%.2f GB", bytes / kGiB);
+  if (bytes >= kMiB) return FormatShort(L"%.2f MB", bytes / kMiB);
+  if (bytes >= kKiB) return FormatShort(L"%.2f KB", bytes / kKiB);
+  if (bytes > 1) return FormatShort(L"%.2f B", bytes);
+  return L"0KB";
+}
+
+std::wstring FormatSpeedText(double speed) {
+  if (speed >= 1024) return FormatShort(L"%.2f MB/s", speed / 1024);
+  if (speed > 1) return FormatShort(L"%.2f KB/s", speed);
+  return L"";
+}
+
+std::wstring FormatTimeLeftText(int32_t seconds) {
+  if (seconds <= 0) return L"";
+  wchar_t buffer[kShortTextUnits] = {};
+  FormatWide(buffer, kShortTextUnits, L"%02d:%02d:%02d", seconds / 3600, seconds % 3600 / 60, seconds % 60);
+  return buffer;
+}
+
+std::wstring FormatLanguageText(const std::wstring& key, const wchar_t* argument) {
+  const std::wstring format = GetLanguageText(key);
+  if (!HoldsOnly(format, L"s")) {
+    g_displayLog.LogE(L"language text %s is not a format with one %%s; shown as it stands", key.c_str());
+    return format;
+  }
+  wchar_t buffer[kLanguageTextUnits] = {};
+  FormatWide(buffer, kLanguageTextUnits, format.c_str(), argument);
+  return buffer;
+}
+
+std::wstring FormatLanguageText(const std::wstring& key, double argument) {
+  const std::wstring format = GetLanguageText(key);
+  if (!HoldsOnly(format, L"fFeEgG")) {
+    g_displayLog.LogE(L"language text %s is not a format with one number; shown as it stands", key.c_str());
+    return format;
+  }
+  wchar_t buffer[kLanguageTextUnits] = {};
+  FormatWide(buffer, kLanguageTextUnits, format.c_str(), argument);
+  return buffer;
+}
+
+std::wstring ReadHkcuString(const std::wstring& keyPath, const std::wstring& valueName) {
+  wchar_t buffer[kRegistryValueBytes / sizeof(wchar_t) + 1] = {};
+  HKEY key = nullptr;
+  LONG status = ::RegOpenKeyExW(HKEY_CURRENT_USER, keyPath.c_str(), 0, KEY_QUERY_VALUE, &key);
+  if (status != ERROR_SUCCESS) {
+    g_displayLog.LogE(L"open reg failed err=%d", static_cast<int>(status));
+    return L"";
+  }
+  DWORD size = kRegistryValueBytes;
+  status =
+      ::RegQueryValueExW(key, valueName.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size);
+  ::RegCloseKey(key);
+  if (status != ERROR_SUCCESS) {
+    g_displayLog.LogE(L"RegQueryValueEx failed err=%d", static_cast<int>(status));
+    return L"";
+  }
+  buffer[kRegistryValueBytes / sizeof(wchar_t)] = L'\0';  // a value without its NUL
+  return buffer;
+}
+
+void BringWindowToFront(HWND window) {
+  if (!::IsWindow(window)) return;
+  WINDOWPLACEMENT placement = {};
+  placement.length = sizeof(placement);
+  if (::GetWindowPlacement(window, &placement) && placement.showCmd == SW_SHOWMINIMIZED) {
+    ::ShowWindow(window, SW_RESTORE);
+  }
+  ::ShowWindow(window, SW_SHOW);
+  ::SetForegroundWindow(window);
+  ::BringWindowToTop(window);
+}
+
+// ---- Texts and numbers of the installing view ----
+
+void MainWindow::SetInfoText(const std::wstring& text) {
+  if (m_created && m_pTextInfo) m_pTextInfo->SetText(text);
+}
+
+void MainWindow::SetPercentText(const std::wstring& text) {
+  if (m_created && m_pTextPercent) m_pTextPercent->SetText(text + L"%");
+}
+
+void MainWindow::SetSpeedText(double speed) {
+  if (!m_created || speed == 0.0) return;
+  if (m_pTextSpeed) m_pTextSpeed->SetText(FormatSpeedText(speed));
+}
+
+void MainWindow::SetProgress(uint32_t percent) {
+  if (!m_created || !m_pProgress) return;
+  const uint32_t minimum = static_cast<uint32_t>(m_pProgress->GetMinValue());
+  const uint32_t maximum = static_cast<uint32_t>(m_pProgress->GetMaxValue());
+  m_pProgress->SetValue(static_cast<int>(minimum + (maximum - minimum) * percent / 100));
+  if (!m_pCtnSlider) return;
+  const DuiLib::CDPI* dpi = m_pm.GetDPIObj();
+  const RECT bar = m_pProgress->GetRelativePos();
+  const uint32_t width = static_cast<uint32_t>(bar.right - bar.left);
+  const int offset = dpi->ScaleBack(static_cast<int>(width * percent / 100));
+  RECT padding = dpi->ScaleBack(m_pCtnSlider->GetPadding());
+  padding.left = offset;
+  m_pCtnSlider->SetPadding(padding);
+}
+
+void MainWindow::SetTimeLeft(int32_t seconds) {
+  if (!m_created || seconds == 0) return;
+  if (m_pTextLeft) m_pTextLeft->SetText(FormatTimeLeftText(seconds));
+}
+
+void MainWindow::UpdateDownloadSize(double finished, double total) {
+  if (m_pTextDownloadSize) {
+    m_pTextDownloadSize->SetText(FormatSize(finished) + L"/" + FormatSize(total));
+  }
+  m_log.LogT(L"[MainWindow::UpdateDownloadSize()] finished: %lf, total: %lf", finished, total);
+}
+
+void MainWindow::ShowInstallFailText(const std::wstring& text) {
+  if (!m_pTextInstallFail) return;
+  m_pTextInstallFail->SetAutoCalcHeight(true);
+  SetTextAndTip(m_pTextInstallFail, text);
+}
+
+void MainWindow::SetInstallPathText(const std::wstring& text) {
+  if (m_created) SetTextAndTip(m_pTxtInstallPath, text);
+}
+
+// ---- Views and buttons ----
+
+void MainWindow::ShowBottomLayout(bool show) { SetVisible(m_pBottomLayout, show); }
+
+void MainWindow::EnableInstallButton(bool enable) {
+  if (m_pBtnInstall) m_pBtnInstall->SetEnabled(enable);
+}
+
+void MainWindow::ShowInstallPathLayout(bool show) {
+  UpdateMask(show ? 1 : 0);
+  SetVisible(m_pOperationBtn, show);
+  SetVisible(m_pBtnInstall, show);
+  SetVisible(m_pErrorPromptLayout, false);
+  SetVisible(m_pInstallFailLayout, false);
+  SetVisible(m_pInstallPathLayout, show);
+}
+
+void MainWindow::SwitchToInstalling() {
+  UpdateMask(0);
+  SetVisible(m_pErrorPromptLayout, false);
+  SetVisible(m_pInstallPathLayout, false);
+  SetVisible(m_pInstallingLayout, true);
+  ShowSettingButton(true);
+}
+
+void MainWindow::CloseAdvanceSetting() {
+  UpdateMask(1);
+  SetVisible(m_pErrorPromptLayout, false);
+  SetVisible(m_pInstallPathLayout, false);
+  SetVisible(m_pAdvanceSettingLayout, false);
+  ShowSettingButton(true);
+}
+
+void MainWindow::ShowSettingButton(bool show) {
+  SetVisible(m_pBtnSetting, show);
+  SetVisible(m_pBtnSettingBack, false);
+}
+
+void MainWindow::ShowInstallingLayout() {
+  SetVisible(m_pInstallingCenterPlaceholder, true);
+  SetVisible(m_pBottomInstallStateLayout, true);
+  SetVisible(m_pInstallingLayout, true);
+  SetVisible(m_pProgressLayout, true);
+  SetVisible(m_pProgress, true);
+  SetVisible(m_pInstallFailLayout, false);
+  SetVisible(m_pBtnRestart, false);
+  ShowOverwriteTips(false);
+}
+
+void MainWindow::HideInstallingLayout() {
+  SetVisible(m_pInstallingLayout, false);
+  if (m_created) SetVisible(m_pBottomInstallStateLayout, false);
+}
+
+void MainWindow::ShowInstallFailLayout() {
+  SetVisible(m_pInstallingCenterPlaceholder, true);
+  SetVisible(m_pInstallPathLayout, false);
+  SetVisible(m_pInstallingLayout, false);
+  SetVisible(m_pInstallFailLayout, true);
+  SetVisible(m_pBtnRestart, true);
+}
+
+void MainWindow::ShowStartGameBtn(bool show, bool enable) {
+  SetVisible(m_pInstallCompleteLayout, show);
+  if (!m_created || !m_pBtnStartGame) return;
+  m_log.LogT(L"[MainWindow::ShowStartGameBtn()] show: %d, enable: %d", show ? 1 : 0, enable ? 1 : 0);
+  m_pBtnStartGame->SetVisible(show);
+  m_pBtnStartGame->SetEnabled(enable);
+}
+
+void MainWindow::SetPauseResumeButtons(bool show, bool running) {
+  SetVisible(m_pBtnPause, show && running);
+  SetVisible(m_pBtnResume, show && !running);
+}
+
+void MainWindow::ShowSpeedLayout(bool show, bool hideDetails) {
+  SetVisible(m_pLayoutSpeed, show);
+  if (!hideDetails) return;
+  SetVisible(m_pLayoutSpeed, true);
+  if (m_pTextSpeed) {
+    SetVisible(m_pCtnSpeed, false);
+    m_pTextSpeed->SetVisible(false);
+  }
+  SetVisible(m_pTextDownloadSize, false);
+}
+
+void MainWindow::ShowStopButton(bool show) { SetVisible(m_pBtnStop, show); }
+
+void MainWindow::ShowOverwriteTips(bool show) { SetVisible(m_pPageOverwriteTips, show); }
+
+void MainWindow::ShowDiskState(bool show) {
+  m_diskStateShown = show;
+  SetVisible(m_pDiskState, show);
+}
+
+void MainWindow::SetDiskStateIcon(int state) {
+  SetVisible(m_pDiskIconSpace, state == kDiskStateSpace);
+  SetVisible(m_pDiskIconWarning, state == kDiskStateWarning);
+  SetVisible(m_pDiskIconWait, state == kDiskStateWait);
+}
+
+void MainWindow::ShowExitInstallationTips(bool show) {
+  m_log.LogT(L"[ShowExitInstallationTips] bShow: %d", show ? 1 : 0);
+  if (show && m_hWnd) SendMessage(WM_SYSCOMMAND, SC_RESTORE, 0);
+  if (!m_pExitInstallContainer || m_pExitInstallContainer->IsVisible() == show) return;
+  if (m_pTxtCancelTips) {
+    const bool removing = m_owner && m_owner->remove_install_dir_;
+    m_pTxtCancelTips->SetText(GetLanguageText(removing ? L"TIPS_CANCEL_DOWNLOAD" : L"TIPS_CLOSE_DOWNLOAD"));
+  }
+  m_pExitInstallContainer->SetVisible(show);
+  ShowMask(show);
+}
+
+void MainWindow::ShowAndActivate() {
+  if (!m_created) return;
+  ::ShowWindow(m_hWnd, SW_SHOWNORMAL);
+  BringWindowToFront(m_hWnd);
+}
+
+// ---- Errors and panels ----
+
+void MainWindow::ShowErrorInfo(bool isError, const std::wstring& text) {
+  if (!m_created) return;
+  if (isError) SetVisible(m_pTextUserProError, false);
+  if (m_pTextErrorInfo) {
+    if (!isError) m_pTextErrorInfo->SetText(L"");
+    m_pTextErrorInfo->SetVisible(isError);
+  }
+  SetDiskStateIcon(isError ? kDiskStateWarning : kDiskStateSpace);
+  DuiLib::CLabelUI* target = isError ? m_pTextErrorInfo : m_pTextPkgSizeInfo;
+  if (!text.empty() && target) {
+    target->SetVisible(true);
+    SetTextAndTip(target, text);
+  }
+  if (m_pTextUserProError && m_pTextUserProError->IsVisible()) RestartAgreementTimer();
+}
+
+void MainWindow::ShowAgreementError(bool show) {
+  SetVisible(m_pTextUserProError, show);
+  if (m_pTextErrorInfo) {
+    m_pTextErrorInfo->SetVisible(!show);
+    if (m_pTextErrorInfo->GetText().empty()) m_pTextErrorInfo->SetVisible(false);
+  }
+  if (m_pTextUserProError && show) RestartAgreementTimer();
+}
+
+void MainWindow::UpdateDiskUsage(double total, double free, double needed) {
+  if (m_pDiskUsage && !m_pDiskUsage->IsVisible()) m_pDiskUsage->SetVisible(true);
+  if (m_pTxtTotalSize) m_pTxtTotalSize->SetText(FormatLanguageText(L"TXT_DISK_TOTAL_SIZE", total));
+  if (m_pTxtDiskUsed) {
+    m_pTxtDiskUsed->SetText(FormatLanguageText(L"TXT_DISK_USED_SIZE", total - free));
+  }
+  if (m_pTxtDiskFree) {
+    m_pTxtDiskFree->SetText(FormatLanguageText(L"TXT_DISK_FREE_SIZE", FormatSize(free * kGiB).c_str()));
+  }
+  if (!m_pDiskUsedBar || !m_pNeedSizeBar) return;
+  DuiLib::CControlUI* barParent = m_pNeedSizeBar->GetParent();
+  if (!barParent) return;
+  const double fullWidth = m_pm.GetDPIObj()->ScaleBack(barParent->GetFixedWidth());
+  // A drive of unknown size shows empty bars rather than dividing by zero.
+  const bool known = total > 0 && std::isfinite(total);
+  int used = known ? static_cast<int>((total - free) * fullWidth / total) : 0;
+  int need = known ? static_cast<int>(fullWidth * needed / total) : 0;
+  used = used < 0 ? 0 : (used > fullWidth ? static_cast<int>(fullWidth) : used);
+  if (need <= 0) need = kMinNeedBarWidth;
+  m_pDiskUsedBar->SetVisible(used != 0);
+  m_pNeedSizeBar->SetVisible(true);
+  m_pDiskUsedBar->SetFixedWidth(used);
+  m_pNeedSizeBar->SetFixedWidth(need);
+}
+
+void MainWindow::OnRepoInfoUpdate(const std::shared_ptr<i_broadcast_repo_info_update>& msg) {
+  if (!msg) return;
+  const RepoInfo& repo = msg->repo_info;
+  if (m_pOverwriteContent) {
+    std::wstring newVersion;
+    Utf8ToWideString(repo.version_id, newVersion);
+    m_pOverwriteContent->SetText(FormatUpdatePrompt(m_installedVersion, newVersion));
+  }
+  if (repo.total_uncompress_size == 0) return;
+  SetDiskStateIcon(kDiskStateSpace);
+  const std::wstring path = m_pTxtInstallPath ? m_pTxtInstallPath->GetText() : L"";
+  ShowDiskUsageOf(path, static_cast<double>(repo.total_uncompress_size));
+}
+
+void MainWindow::ShowDiskUsageOf(const std::wstring& path, double neededBytes) {
+  const int drive = ::PathGetDriveNumberW(path.c_str());
+  if (drive < 0) return;
+  wchar_t root[4] = {};
+  ::PathBuildRootW(root, drive);
+  ULARGE_INTEGER freeToCaller = {};
+  ULARGE_INTEGER totalBytes = {};
+  if (!::GetDiskFreeSpaceExW(root, &freeToCaller, &totalBytes, nullptr)) return;
+  UpdateDiskUsage(static_cast<double>(totalBytes.QuadPart) / kGiB,
+                  static_cast<double>(freeToCaller.QuadPart) / kGiB, neededBytes / kGiB);
+  ShowErrorInfo(false, FormatLanguageText(L"TXT_GAME_INSTALL_SIZE", FormatSize(neededBytes).c_str()));
+}
