@@ -1,0 +1,127 @@
+#include "app/app_entry.h"
+
+#include <gdiplus.h>
+#include <objbase.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "app/exit_codes.h"
+#include "app/firewall.h"
+#include "app/interim_main_window.h"
+#include "app/mini_manager.h"
+#include "app/ui_language.h"
+#include "app/windows_version.h"
+#include "common/cmdline.h"
+#include "common/config.h"
+#include "common/logger.h"
+#include "common/path_util.h"
+#include "common/text_convert.h"
+#include "lib_src/duilib/UIManager.h"
+
+namespace {
+
+Logger& MainLog() {
+  static Logger log("MainLog");
+  return log;
+}
+
+void RegisterFirewall() {
+  wchar_t exePath[kPathUnits] = {};
+  if (GetModuleFileNameW(nullptr, exePath, kPathUnits) == 0) return;
+  CoInitialize(nullptr);
+  RegisterWithFirewall(exePath, GetWindowsVersionClass());
+  CoUninitialize();
+}
+
+void PointUiKitAtSkin(HINSTANCE instance) {
+  DuiLib::CPaintManagerUI::SetInstance(instance);
+  std::wstring skinPath = GetSkinResourcePath();
+  if (!skinPath.empty()) {
+    DuiLib::CPaintManagerUI::SetResourcePath(skinPath.c_str());
+    return;
+  }
+  wchar_t modulePath[kPathUnits] = {};
+  GetModuleFileNameW(instance, modulePath, kPathUnits);
+  std::wstring folder(modulePath);
+  folder.erase(folder.find_last_of(L'\\') + 1);
+  DuiLib::CPaintManagerUI::SetResourcePath(folder.c_str());
+  DuiLib::CPaintManagerUI::SetResourceZip(L"res.zip");
+}
+
+void LoadUiLanguage() {
+  CConfig config(L"Quillrun.xml");
+  std::wstring language = config.GetString(L"Quillrun\\UISetting\\Language", kDefaultUiLanguage);
+  SupportedLanguages = config.GetString(L"Quillrun\\UISetting\\SupportLanguage", kDefaultSupportedLanguages);
+  LoadLanguageFile(language);
+}
+
+}  // namespace
+
+void LogCommandLine(const char* cmdLine) {
+  std::wstring wide;
+  AnsiToWide(cmdLine ? cmdLine : "", wide);
+  MainLog().LogT(L"[Main]Begin, cmd:%s", wide.c_str());
+  MainLog().LogT(L"[Main]Splite params:");
+  for (int i = 1; i < __argc; ++i) {
+    std::wstring arg;
+    AnsiToWide(__argv[i] ? __argv[i] : "", arg);
+    MainLog().LogT(L"[Main]      %s", arg.c_str());
+  }
+}
+
+bool FoundRunningInstance(HANDLE& mutex) {
+  mutex = CreateMutexW(nullptr, TRUE, kSingleInstanceMutexName);
+  if (!mutex || GetLastError() != ERROR_ALREADY_EXISTS) return false;
+  CloseHandle(mutex);
+  mutex = nullptr;
+  HWND running = FindWindowW(nullptr, kMainWindowCaption);
+  if (IsWindow(running)) {
+    ShowWindow(running, SW_SHOWNORMAL);
+    SetForegroundWindow(running);
+  }
+  return true;
+}
+
+std::wstring GetSkinResourcePath() {
+  if (!IsDebugMode()) return std::wstring();
+  std::wstring folder;
+  if (!GetModuleDir(folder)) return std::wstring();
+  std::wstring path = PathJoin(folder, L"res\\");
+  return PathExists(path.c_str()) ? path : std::wstring();
+}
+
+int RunQuillrun(HINSTANCE instance, const char* cmdLine) {
+  LogCommandLine(cmdLine);
+  HANDLE mutex = nullptr;
+  if (FoundRunningInstance(mutex)) return 0;
+  RegisterFirewall();
+
+  Gdiplus::GdiplusStartupInput gdiplusInput;
+  ULONG_PTR gdiplusToken = 0;
+  Gdiplus::GdiplusStartup(&gdiplusToken, &gdiplusInput, nullptr);
+  PointUiKitAtSkin(instance);
+  if (FAILED(CoInitialize(nullptr))) {
+    // Nothing can run without COM; that is a failed run, not a success.
+    MainLog().LogE(L"[Main]CoInitialize failed");
+    return kExitComInitFailed;
+  }
+  LoadUiLanguage();
+
+  int exitCode = 0;
+  {
+    auto manager = std::make_shared<MiniManager>();
+    manager->Init();
+    manager->Run();
+    manager->UnInit();
+    exitCode = manager->GetExitCode();
+    // The version query keeps the controller alive until the process ends.
+  }
+  Gdiplus::GdiplusShutdown(gdiplusToken);
+  CoUninitialize();
+  if (mutex) {
+    ReleaseMutex(mutex);
+    CloseHandle(mutex);
+  }
+  return exitCode;
+}

@@ -1,0 +1,22 @@
+// The body of the entry point, in start-up order (see win_main.cpp).
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+// The named mutex that keeps a second instance from starting.
+constexpr wchar_t kSingleInstanceMutexName[] = L"626A5DEA-C74B-4476-8693-191DEF4DE81E";
+
+int RunQuillrun(HINSTANCE instance, const char* cmdLine);
+
+// True when another instance holds the mutex; its main window has then been
+// restored and brought to the front. Otherwise mutex holds this instance's
+// mutex (null when it could not be made).
+bool FoundRunningInstance(HANDLE& mutex);
+
+// "res\" beside the module in debug mode when it exists, else empty.
+std::wstring GetSkinResourcePath();
+
+// Logs the command line and its arguments.
+void LogCommandLine(const char* cmdLine);

@@ -1,0 +1,29 @@
+#include "app/auto_run.h"
+
+#include <windows.h>
+
+#include <cwchar>
+
+#include "common/path_util.h"
+
+bool WriteRegKeyForAtRun(const wchar_t* name, const wchar_t* data, bool remove) {
+  if (!data) return false;
+  HKEY key = nullptr;
+  if (remove) {
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kRunKeyPath, 0, KEY_WRITE, &key) != ERROR_SUCCESS) return false;
+    bool deleted = RegDeleteValueW(key, name) == ERROR_SUCCESS;
+    RegCloseKey(key);
+    return deleted;
+  }
+  if (RegCreateKeyExW(HKEY_CURRENT_USER, kRunKeyPath, 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY,
+                      nullptr, &key, nullptr) != ERROR_SUCCESS)
+    return false;
+  // The byte count leaves the terminating NUL out, as the value has always been written.
+  DWORD bytes = static_cast<DWORD>(wcslen(data) * sizeof(wchar_t));
+  bool set =
+      RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(data), bytes) == ERROR_SUCCESS;
+  RegCloseKey(key);
+  return set;
+}
+
+bool SetAutoRun(bool remove) { return WriteRegKeyForAtRun(kOwnRunValueName, GetExePath(), remove); }

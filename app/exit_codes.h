@@ -1,0 +1,9 @@
+// Process exit codes of start-up failures (the stages' own error codes
+// become the exit code otherwise, 0 after a complete run).
+#pragma once
+
+#include <cstdint>
+
+constexpr int32_t kExitComInitFailed = 7200201;       // COM could not start for the run
+constexpr int32_t kExitHiddenWindowFailed = 7200202;  // the controller's window could not be made
+constexpr int32_t kExitInstallCheckFailed = 7200203;  // no installation found after the install stage

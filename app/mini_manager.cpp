@@ -1,0 +1,249 @@
+// Construction, start-up and the message loop of the controller.
+#include <winsock2.h>  // before windows.h: the reporter needs Winsock 2
+
+#include "app/mini_manager.h"
+
+#include <io.h>
+
+#include "app/exit_codes.h"
+#include "app/interim_main_window.h"
+#include "app/stage_factory.h"
+#include "app/ui_seams.h"
+#include "common/cmdline.h"
+#include "common/crash_handler.h"
+#include "common/format.h"
+#include "common/path_util.h"
+#include "common/privilege.h"
+#include "common/string_util.h"
+#include "common/text_convert.h"
+#include "lib_src/duilib/UIManager.h"
+#include "report/cfg_mgr.h"
+#include "report/quillrun_qos.h"
+
+namespace {
+
+// Registry texts are read into fixed buffers of this many bytes.
+constexpr DWORD kRegBufferBytes = 520;
+
+bool CheckFileExists(const std::wstring& path) {
+  if (path.empty()) return false;
+  wchar_t absolute[kPathUnits] = {};
+  if (!MakeAbsolutePath(path.c_str(), absolute)) return false;
+  return _waccess(absolute, 0) == 0;
+}
+
+// A REG_SZ value as text; the buffer always ends in a NUL, however the value
+// was stored.
+bool QueryRegText(HKEY key, const std::wstring& name, std::wstring& out) {
+  wchar_t buffer[kRegBufferBytes / sizeof(wchar_t) + 1] = {};
+  DWORD bytes = kRegBufferBytes;
+  if (RegQueryValueExW(key, name.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &bytes) !=
+      ERROR_SUCCESS)
+    return false;
+  buffer[kRegBufferBytes / sizeof(wchar_t)] = L'\0';
+  out = buffer;
+  return true;
+}
+
+bool ContainsNoCase(const std::wstring& text, const std::wstring& part) {
+  std::wstring lowerText = text, lowerPart = part;
+  for (auto& c : lowerText) c = static_cast<wchar_t>(towlower(c));
+  for (auto& c : lowerPart) c = static_cast<wchar_t>(towlower(c));
+  return lowerText.find(lowerPart) != std::wstring::npos;
+}
+
+}  // namespace
+
+MiniManager::MiniManager() {
+  main_window_ = std::make_unique<MainWindow>(this);
+  qos_ = std::make_shared<QuillrunQos>();
+  config_.Open(L"Quillrun.xml", !IsDebugMode());
+  local_config_.Open(L"Local.xml", false);
+  local_encry_config_.Open(L"LocalEncry.xml", !IsDebugMode());
+  if (!EnablePrivilege(L"SeCreateGlobalPrivilege")) {
+    ShowMessageBox(nullptr, L"We were unable to obtain the appropriate permissions, please turn on UAC!",
+                   L"Error", MB_OK);
+    ExitProcess(static_cast<UINT>(-1));
+  }
+  SubscribeBus();
+}
+
+MiniManager::~MiniManager() {
+  UnInit();
+  if (current_stage_) current_stage_->UnInit();
+  current_stage_.reset();
+  starting_stage_.reset();
+  cfg_mgr_.reset();
+}
+
+bool MiniManager::Init() {
+  cfg_mgr_ = std::make_unique<CCfgMgr>(shared_from_this());
+  if (!InitBugReport(weak_from_this())) ExitProcess(static_cast<UINT>(-1));
+  logger_.LogT(L"[MiniManager::MiniManager()][init bugreport]");
+  if (!CreateWnd(false)) {
+    logger_.LogE(L"[MiniManager::Init()][create window failed]");
+    // Without this window nothing could end the run: say so in the exit code
+    // and leave the message loop as soon as it starts.
+    SetExitCode(kExitHiddenWindowFailed);
+    PostQuitMessage(0);
+    return false;
+  }
+  std::string reportUri;
+  ReadSettings(reportUri);
+  qos_->Init(business_id_, reportUri);
+  promote_id_ = GetPromoteID();
+  std::string promoteUtf8, intlUtf8;
+  WideToUtf8String(promote_id_, promoteUtf8);
+  WideToUtf8String(intl_game_id_, intlUtf8);
+  qos_->RequestShort2Long(promoteUtf8, intlUtf8);
+  if (!promote_id_.empty()) WritePromoteId();
+  cfg_mgr_->Init();
+  if (need_check_install_ && CheckInstall()) {
+    std::wstring text =
+        L"It is detected that you have installed this application locally, the installation path:" +
+        install_path_;
+    ShowMessageBox(nullptr, text.c_str(), L"Tips", MB_OK);
+    Quit();
+    return true;
+  }
+  LoadPicInfo();
+  main_window_->CreateMainWindow();
+  StartSelectDir();
+  if (IsSilentInstall() || HasSkipSelDirSwitch()) {
+    logger_.LogT(L"[MainWindow::CreateMainWindow()]start for silent install or skip seldir");
+    main_window_->StartInstall();
+  }
+  return true;
+}
+
+void MiniManager::ReadSettings(std::string& reportUri) {
+  business_id_ = config_.GetInt(L"Quillrun\\Product\\BUSINESSID", 2000);
+  game_id_ = config_.GetString(L"Quillrun\\Product\\GameID", L"55555");
+  distribute_id_ = config_.GetString(L"Quillrun\\Product\\DistributeID", L"");
+  user_install_para_ = config_.GetString(L"Quillrun\\GameParam\\UserInstallPara", L"");
+  need_close_notify_ = config_.GetInt(L"Quillrun\\UISetting\\NeedCloseNotify", 1) != 0;
+  independent_run_win_ = config_.GetInt(L"Quillrun\\UISetting\\IndependentRunWin", 1) != 0;
+  need_read_tx_ = config_.GetInt(L"Quillrun\\UISetting\\NeedReadTx", 0) != 0;
+  bool chessCard = config_.GetInt(L"Quillrun\\GameParam\\IsChessCard", 0) != 0;
+  ua_reg_exp_ = config_.GetString(L"Quillrun\\GameParam\\UARegExp", L"");
+  user_web_url_ = config_.GetString(
+      chessCard ? L"Quillrun\\UISetting\\ChessCardUrl" : L"Quillrun\\UISetting\\UserWebUrl", L"");
+  game_web_url_ = config_.GetString(L"Quillrun\\UISetting\\GameWebUrl", L"");
+  child_web_url_ = config_.GetString(L"Quillrun\\UISetting\\ChildWebUrl", L"");
+  third_web_url_ = config_.GetString(L"Quillrun\\UISetting\\ThirdWebUrl", L"");
+  bg_link_ = config_.GetString(L"Quillrun\\UISetting\\BGLink", L"");
+  set_speed_visible_ = config_.GetInt(L"Quillrun\\UISetting\\SetSpeedVisible", 1) != 0;
+  limit_speed_ = config_.GetInt(L"Quillrun\\Pebrix\\LimitSpeed", 0);
+  game_auto_run_ = config_.GetInt(L"Quillrun\\AutoRun\\GameAutoRun", 0) != 0;
+  need_check_install_ = config_.GetInt(L"Quillrun\\CheckInstall\\NeedCheckInstall", 0) != 0;
+  launcher_cfg_path_ = config_.GetString(L"Quillrun\\GameParam\\LauncherCfgPath", L"cfg.ini");
+  if (config_.GetInt(L"Quillrun\\GameParam\\IsLauncher", 1) == 0 &&
+      !ContainsNoCase(launcher_cfg_path_, L"launcher\\"))
+    launcher_cfg_path_ = L"launcher\\" + launcher_cfg_path_;
+  intl_game_id_ = config_.GetString(L"Quillrun\\Product\\IntlGameID", L"");
+  reportUri.clear();
+  WideToUtf8String(config_.GetString(L"Quillrun\\Pebrix\\ReportUri", L""), reportUri);
+  repo_uri_.clear();
+  WideToUtf8String(config_.GetString(L"Quillrun\\Pebrix\\RepoUri", L""), repo_uri_);
+  exe_name_.clear();
+  WideToUtf8String(config_.GetString(L"Quillrun\\GameParam\\ExeName", L""), exe_name_);
+}
+
+bool MiniManager::CheckInstall() {
+  logger_.LogT(L"[MiniManager::CheckInstall()][run start]");
+  std::wstring installKey =
+      config_.GetString(L"Quillrun\\CheckInstall\\InstallKey", L"SOFTWARE\\Quillrunloader\\Drogame");
+  std::wstring dirName = config_.GetString(L"Quillrun\\CheckInstall\\InstallDirRegName", L"InstallPath");
+  std::wstring checkFile = config_.GetString(L"Quillrun\\CheckInstall\\CheckFile", L"..\\Vorn");
+  std::wstring exeName = config_.GetString(L"Quillrun\\CheckInstall\\ExeRegName", L"setup");
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, installKey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
+    is_installed_ = false;
+    return false;
+  }
+  std::wstring installPath, exeValue;
+  bool found = QueryRegText(key, dirName, installPath) && QueryRegText(key, exeName, exeValue);
+  RegCloseKey(key);
+  if (!found) {
+    is_installed_ = false;
+    return false;
+  }
+  install_path_ = installPath;
+  check_file_path_ = PathJoin(install_path_, checkFile);
+  logger_.LogT(L"[CheckInstallStage::run()][vorn exe][install path %s][path %s]", install_path_.c_str(),
+               check_file_path_.c_str());
+  if (CheckFileExists(check_file_path_)) {
+    is_installed_ = true;
+    return true;
+  }
+  logger_.LogT(L"[CheckInstallStage::run()][vorn.exe not exist]");
+  is_installed_ = false;
+  return false;
+}
+
+void MiniManager::LoadPicInfo() {
+  struct PictureList {
+    const wchar_t* numKey;
+    const wchar_t* timerKey;
+    int32_t timerDefault;
+    const wchar_t* pathFormat;
+    const wchar_t* countLog;
+    const wchar_t* pushLog;
+    std::vector<std::wstring>* paths;
+  };
+  const PictureList lists[] = {
+      {L"Quillrun\\PIC\\Num", L"Quillrun\\PIC\\Timer", 10000, L"Quillrun\\PIC\\Path%d",
+       L"[MiniManager::LoadPicInfo()]Num=%d, Timer=%d", L"[MiniManager::LoadPicInfo()]   push Path:%s",
+       &pic_paths_},
+      {L"Quillrun\\Animation\\Num", L"Quillrun\\Animation\\Timer", 100, L"Quillrun\\Animation\\Path%d",
+       L"[MiniManager::LoadPicInfo()]Animation, Num=%d, Timer=%d", L"[LoadPicInfo]Animation, push Path:%s",
+       &animation_paths_},
+  };
+  for (const PictureList& list : lists) {
+    int32_t count = config_.GetInt(list.numKey, 0);
+    int32_t timer = config_.GetInt(list.timerKey, list.timerDefault);
+    logger_.LogT(list.countLog, count, timer);
+    list.paths->clear();
+    for (int32_t n = 1; n <= count; ++n) {
+      wchar_t key[32] = {};
+      FormatWide(key, 32, list.pathFormat, n);
+      std::wstring path = config_.GetString(key, L"");
+      logger_.LogT(list.pushLog, path.c_str());
+      list.paths->push_back(path);
+    }
+  }
+}
+
+bool MiniManager::InitBugReport(std::weak_ptr<MiniManager> self) {
+  wchar_t path[256] = {};
+  if (GetModuleFileNameW(nullptr, path, 256) == 0) return false;
+  InitCrashHandler();
+  SetCrashCallback([self](const std::string& text) {
+    if (auto manager = self.lock()) manager->ReportCrash(text);
+  });
+  return true;
+}
+
+void MiniManager::ReadUserInstallPara() {
+  user_install_para_ = config_.GetString(L"Quillrun\\GameParam\\UserInstallPara", L"");
+}
+
+void MiniManager::Run() {
+  logger_.LogT(L"[MiniManager::Run()][start message loop]");
+  DuiLib::CPaintManagerUI::MessageLoop();
+  logger_.LogT(L"[MiniManager::Run()][stop message loop]");
+}
+
+void MiniManager::UnInit() {
+  if (m_wnd) Uninitialize();
+}
+
+int32_t MiniManager::GetNeedLoginSetting() {
+  return local_encry_config_.GetInt(L"Quillrun\\LoginParam\\NeedLogin", -1);
+}
+
+HWND MiniManager::GetMainWindowHandle() const {
+  if (!main_window_) return nullptr;
+  HWND wnd = main_window_->GetHWND();
+  return wnd && IsWindow(wnd) ? wnd : nullptr;
+}

@@ -1,0 +1,189 @@
+// MiniManager: the application controller, one per process, created by the
+// entry point under shared ownership. It owns the windows, the settings
+// stores, the reporter, the version query and the current stage; it runs
+// the stage machine on messages posted to its hidden window, serves its bus
+// services and ends the run. UI thread only, apart from the crash callback
+// and the delayed-quit thread.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/stage_base.h"
+#include "app/vorn_wnd_msg_processor.h"
+#include "bus/control_base.h"
+#include "bus/login_messages.h"
+#include "bus/repo_messages.h"
+#include "bus/tips_messages.h"
+#include "common/config.h"
+#include "common/logger.h"
+#include "report/cfg_mgr_owner.h"
+
+class CCfgMgr;
+class CTipsWnd;
+class MainWindow;
+class QuillrunQos;
+class CloseNotifyInfoWindow;
+
+// Builds the stage of a type for the controller; null for an unknown type.
+using StageFactory = std::function<std::unique_ptr<StageBase>(StageType type, MiniManager* manager)>;
+
+class MiniManager : public VornWndMsgProcessor,
+                    public control_base,
+                    public std::enable_shared_from_this<MiniManager>,
+                    public CfgMgrOwner {
+ public:
+  MiniManager();
+  ~MiniManager() override;
+  MiniManager(const MiniManager&) = delete;
+  MiniManager& operator=(const MiniManager&) = delete;
+
+  // Start-up; the manager must be under shared ownership. False when the
+  // hidden window cannot be created (the exit code then says so and nothing
+  // else runs).
+  bool Init();
+  // The message loop of the UI thread, until WM_QUIT.
+  void Run();
+  // Destroys the hidden window; after the message loop.
+  void UnInit();
+
+  bool CheckInstall();
+  void LoadPicInfo();
+  bool InitBugReport(std::weak_ptr<MiniManager> self);
+  void ReadUserInstallPara();
+  // Every setting Init reads, in its order; the ReportUri setting (UTF-8)
+  // goes to reportUri.
+  void ReadSettings(std::string& reportUri);
+
+  // Stage machine.
+  void OnRecvWndMsg(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
+  void StartSelectDir();
+  void OnStageSuceess();
+  void OnStageFailed(WPARAM wParam, LPARAM lParam);
+  void OnDownloadFileRetry();
+  void SetExitCode(int32_t code);
+  int32_t GetExitCode() const { return exit_code_; }
+  // Tests build fake stages; an empty factory restores the real stages.
+  void SetStageFactory(StageFactory factory);
+  // StageBase::SetCurrent: the stage being started (or the current one)
+  // becomes current_stage_ and its type phase_; a stage it replaces is
+  // released.
+  void MakeCurrent(StageBase* stage);
+
+  // Bus services and broadcasts.
+  void SubscribeBus();
+  void OnGetMiniGameInfo(const std::shared_ptr<i_service_get_mini_game_info>& msg);
+  void ShowNotLoginTips(const std::shared_ptr<i_service_show_not_login_tips>& msg);
+  void ShowLogoutTips(const std::shared_ptr<i_service_show_logout_tips>& msg);
+  void OnTipsWndMsg(const std::shared_ptr<i_broadcast_tips_wnd_msg>& msg);
+  void OnLoginSuccess(const std::shared_ptr<i_broadcast_login_success>& msg);
+  void OnRepoInfoUpdate(const std::shared_ptr<i_broadcast_repo_info_update>& msg);
+  void OnRepoInfoUpdate();
+
+  // Operations of the windows.
+  void RequestClose();
+  void OnUserExit();
+  void SetDownloadSpeedLimit(int32_t limit);
+  void OnClickStartGameBtn();
+  void OnClickRestartBtn();
+  // The install button: re-checks the folder stage's folder and confirms it.
+  void ConfirmInstallDir();
+
+  // Attribution and post-download registration (mini_manager_attribution.cpp).
+  std::wstring GetPromoteID();
+  void WritePromoteId();
+  void OnDownloadSuccess();
+  void WriteDistributeId();
+  void RemoveInstallDir();
+  void ReportCrash(const std::string& text);
+
+  // Quit and shutdown. The side effects of the quit sequence run once,
+  // however many paths call Quit.
+  void Quit();
+  void PostErrorQuit();
+  static DWORD WINAPI DelayedQuitThread(LPVOID record);
+
+  // CfgMgrOwner.
+  std::string GetRepoUri() const override { return repo_uri_; }
+  int32_t GetNeedLoginSetting() override;
+
+  MainWindow* main_window() const { return main_window_.get(); }
+  // The main window's window, or null while it does not exist.
+  HWND GetMainWindowHandle() const;
+  StageBase* current_stage() const { return current_stage_.get(); }
+  CConfig& config() { return config_; }
+  CConfig& local_config() { return local_config_; }
+  CConfig& local_encry_config() { return local_encry_config_; }
+  const std::shared_ptr<QuillrunQos>& qos() const { return qos_; }
+  const std::shared_ptr<CTipsWnd>& tips_wnd() const { return tips_wnd_; }
+  CCfgMgr* cfg_mgr() const { return cfg_mgr_.get(); }
+  bool quit_started() const { return quit_started_; }
+
+  // Members in the order of construction. Windows and stages read and write
+  // several of them directly.
+  bool game_auto_run_ = false;
+  bool need_read_tx_ = false;
+  std::wstring user_web_url_;
+  std::wstring game_web_url_;
+  std::wstring child_web_url_;
+  std::wstring third_web_url_;
+  std::wstring ua_reg_exp_;
+  std::wstring user_install_para_;
+  std::unique_ptr<CCfgMgr> cfg_mgr_;
+  std::shared_ptr<CTipsWnd> tips_wnd_;
+  std::unique_ptr<MainWindow> main_window_;
+  std::unique_ptr<StageBase> current_stage_;
+  int32_t phase_ = STAGE_NONE;
+  Logger logger_{"MiniManager"};
+  std::wstring install_path_;
+  std::wstring launcher_exe_path_;
+  std::wstring check_file_path_;
+  bool is_installed_ = false;
+  bool need_check_install_ = false;
+  std::shared_ptr<QuillrunQos> qos_;
+  CConfig config_;
+  CConfig local_config_;
+  CConfig local_encry_config_;
+  int32_t business_id_ = 0;
+  std::vector<std::wstring> pic_paths_;
+  std::vector<std::wstring> animation_paths_;
+  std::shared_ptr<CloseNotifyInfoWindow> close_notify_wnd_;
+  bool need_close_notify_ = false;
+  bool independent_run_win_ = false;
+  int32_t exit_code_ = 0;
+  std::wstring game_id_;
+  std::wstring bg_link_;
+  bool set_speed_visible_ = true;
+  int32_t limit_speed_ = 0;
+  std::wstring launcher_cfg_path_;
+  std::wstring promote_id_;
+  std::wstring intl_game_id_;
+  bool remove_install_dir_ = false;
+  std::string repo_uri_;
+  std::wstring distribute_id_;
+  std::string exe_name_;
+
+ private:
+  // Starting and removing stages.
+  void StartStage(StageType type);
+  void RemoveCurrentStage();
+  // A stage message still queued when its stage is gone must not reach the
+  // stage that follows: drop them all before a new stage starts.
+  void DropPendingStageMessages();
+  StageInputs MakeStageInputs() const;
+  void ShowTips(const std::string& recordJson);
+
+  StageFactory stage_factory_;
+  // Owns a stage between its construction and its run's SetCurrent.
+  std::unique_ptr<StageBase> starting_stage_;
+  bool quit_started_ = false;
+};
+
+// Registers the launcher's URL protocol through a ".reg" file and regedit;
+// true when regedit could be started.
+bool WriteUrlProtocol(const std::wstring& exePath);

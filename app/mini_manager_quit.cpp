@@ -1,0 +1,50 @@
+// The end of a run: stop what still runs, then one second later close the
+// main window and end the UI thread's message loop.
+#include "app/interim_main_window.h"
+#include "app/mini_manager.h"
+
+namespace {
+
+struct QuitRecord {
+  MiniManager* manager;
+  DWORD threadId;
+};
+
+}  // namespace
+
+void MiniManager::Quit() {
+  if (main_window_) main_window_->ShowWindow(false);
+  // Several paths end the run (the stage machine, the close button, the main
+  // window's destruction); the download is stopped, reported and its folder
+  // removed once, and one delayed quit is enough.
+  if (quit_started_) return;
+  quit_started_ = true;
+  if (current_stage_ && current_stage_->GetStageType() == STAGE_DOWNLOAD_FILE) {
+    current_stage_->StopDownload();
+    if (remove_install_dir_) RemoveInstallDir();
+  }
+  auto* record = new QuitRecord{this, GetCurrentThreadId()};
+  HANDLE thread = CreateThread(nullptr, 0, &MiniManager::DelayedQuitThread, record, 0, nullptr);
+  if (thread) {
+    CloseHandle(thread);
+  } else {
+    delete record;
+    logger_.LogE(L"[MiniManager::Quit]no delayed-quit thread, error %d", static_cast<int>(GetLastError()));
+    PostQuitMessage(0);
+  }
+}
+
+void MiniManager::PostErrorQuit() {
+  logger_.LogE(L"[MiniManager::PostErrorQuit()][PostErrorQuit]");
+  Quit();
+}
+
+DWORD WINAPI MiniManager::DelayedQuitThread(LPVOID param) {
+  auto* record = static_cast<QuitRecord*>(param);
+  Sleep(1000);
+  HWND mainWnd = record->manager->GetMainWindowHandle();
+  if (mainWnd) PostMessageW(mainWnd, WM_CLOSE, 1, 0);
+  PostThreadMessageW(record->threadId, WM_QUIT, 0, 0);
+  delete record;
+  return 0;
+}

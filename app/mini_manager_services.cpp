@@ -1,0 +1,163 @@
+// The controller's bus services and broadcasts, and the operations the
+// windows call.
+#include <json/json.h>
+
+#include "app/auto_run.h"
+#include "app/game_id.h"
+#include "app/interim_main_window.h"
+#include "app/mini_manager.h"
+#include "bus/json_text.h"
+#include "common/text_convert.h"
+#include "report/cfg_mgr.h"
+
+namespace {
+
+std::string TipsButtonParam(bool confirmLogout) {
+  Json::Value param(Json::objectValue);
+  if (confirmLogout) param["click_msg"] = "confirm_logout_msg";
+  param["close_wnd"] = 1;
+  param["visible"] = 1;
+  return json_compact_text(param);
+}
+
+}  // namespace
+
+void MiniManager::SubscribeBus() {
+  register_message_service<i_service_get_mini_game_info>(
+      [this](const std::shared_ptr<i_service_get_mini_game_info>& msg) { OnGetMiniGameInfo(msg); });
+  register_message_service<i_service_show_not_login_tips>(
+      [this](const std::shared_ptr<i_service_show_not_login_tips>& msg) { ShowNotLoginTips(msg); });
+  register_message_service<i_service_show_logout_tips>(
+      [this](const std::shared_ptr<i_service_show_logout_tips>& msg) { ShowLogoutTips(msg); });
+  subscribe_message_broadcast<i_broadcast_tips_wnd_msg>(
+      [this](const std::shared_ptr<i_broadcast_tips_wnd_msg>& msg) { OnTipsWndMsg(msg); });
+  subscribe_message_broadcast<i_broadcast_login_success>(
+      [this](const std::shared_ptr<i_broadcast_login_success>& msg) { OnLoginSuccess(msg); });
+  subscribe_message_broadcast<i_broadcast_logout_success>(nullptr);
+  subscribe_message_broadcast<i_broadcast_repo_info_update>(
+      [this](const std::shared_ptr<i_broadcast_repo_info_update>& msg) { OnRepoInfoUpdate(msg); });
+}
+
+void MiniManager::OnGetMiniGameInfo(const std::shared_ptr<i_service_get_mini_game_info>& msg) {
+  uint64_t gameId = 0;
+  if (!ParseGameId(game_id_, gameId)) {
+    // A broken setting must not stop the start-up: the game id reads as 0.
+    logger_.LogE(L"[MiniManager::OnGetMiniGameInfo]GameID is not a decimal number in range: %s",
+                 game_id_.c_str());
+  }
+  msg->game_id = gameId;
+  msg->branch_id = config_.GetInt(L"Quillrun\\Pebrix\\BranchID", 1);
+  msg->version_id = config_.GetInt(L"Quillrun\\Pebrix\\VersionID", 0);
+  msg->need_login_pack_cfg = config_.GetInt(L"Quillrun\\Pebrix\\NeedLogin", 0);
+  msg->is_for_launcher = config_.GetInt(L"Quillrun\\GameParam\\IsLauncher", 0);
+  msg->mini_need_size = config_.GetMinNeedSize() * 1024;
+  msg->promote_id.clear();
+  WideToUtf8String(promote_id_, msg->promote_id);
+}
+
+void MiniManager::ShowNotLoginTips(const std::shared_ptr<i_service_show_not_login_tips>& msg) {
+  (void)msg;
+  WarningTipsInfo info;
+  info.content = u8"\u8bf7\u5148\u767b\u5f55\u8d26\u53f7\uff0c\u518d\u8fdb\u884c\u4e0b\u8f7d\uff01";
+  info.confirm_param = TipsButtonParam(false);
+  ShowTips(info.to_string());
+}
+
+void MiniManager::ShowLogoutTips(const std::shared_ptr<i_service_show_logout_tips>& msg) {
+  (void)msg;
+  WarningTipsInfo info;
+  info.content = u8"\u662f\u5426\u786e\u8ba4\u6ce8\u9500\u5f53\u524d\u767b\u5f55\u8d26\u53f7\uff1f";
+  info.cancel_param = TipsButtonParam(false);
+  info.confirm_param = TipsButtonParam(true);
+  ShowTips(info.to_string());
+}
+
+void MiniManager::ShowTips(const std::string& recordJson) {
+  // The tips overlay attaches to the main window; while that has no window
+  // nothing is shown.
+  if (!tips_wnd_ || !GetMainWindowHandle()) return;
+  (void)recordJson;
+}
+
+void MiniManager::OnTipsWndMsg(const std::shared_ptr<i_broadcast_tips_wnd_msg>& msg) {
+  if (msg->msg.empty()) return;
+  Json::Value root;
+  if (!json_parse_text(msg->msg.c_str(), root) || !root.isObject()) return;
+  // The buttons' own settings do the work (closing the overlay); a click
+  // message asks nothing more of the controller.
+  if (root.isMember("click_msg") && root["click_msg"].isString()) (void)root["click_msg"].asString();
+}
+
+void MiniManager::OnLoginSuccess(const std::shared_ptr<i_broadcast_login_success>& msg) {
+  logger_.LogT(L"login success, uin %llu", static_cast<unsigned long long>(msg->uin));
+}
+
+void MiniManager::OnRepoInfoUpdate(const std::shared_ptr<i_broadcast_repo_info_update>& msg) {
+  (void)msg;
+  OnRepoInfoUpdate();
+}
+
+void MiniManager::OnRepoInfoUpdate() {
+  if (current_stage_ && current_stage_->GetStageType() == STAGE_SELECT_DIR) current_stage_->RecheckPath();
+}
+
+void MiniManager::RequestClose() {
+  if (phase_ == STAGE_DOWNLOAD_FILE || phase_ == STAGE_INSTALL_GAME) {
+    if (need_close_notify_ && GetMainWindowHandle()) {
+      main_window_->ShowExitInstallationTips(true);
+      return;
+    }
+    OnUserExit();
+    return;
+  }
+  Quit();
+}
+
+void MiniManager::OnUserExit() {
+  logger_.LogT(L"[MiniManager::OnUserExit()]enter");
+  switch (phase_) {
+    case STAGE_SELECT_DIR:
+      logger_.LogT(L"[MiniManager::OnUserExit()]quit at selectdir");
+      break;
+    case STAGE_DOWNLOAD_FILE:
+      logger_.LogT(L"[MiniManager::OnUserExit()]quit while download");
+      break;
+    case STAGE_INSTALL_GAME:
+      logger_.LogT(L"[MiniManager::OnUserExit()]quit while install");
+      SetAutoRun(true);
+      break;
+    case STAGE_COMPLETED:
+      logger_.LogT(L"[MiniManager::OnUserExit()]quit at completed");
+      SetAutoRun(true);
+      break;
+    default:
+      break;
+  }
+  Quit();
+}
+
+void MiniManager::SetDownloadSpeedLimit(int32_t limit) {
+  // Without a running session the next one picks limit_speed_ up.
+  if (current_stage_ && current_stage_->GetStageType() == STAGE_DOWNLOAD_FILE)
+    current_stage_->SetSpeedLimit(limit);
+}
+
+void MiniManager::OnClickStartGameBtn() {
+  if (!current_stage_) {
+    logger_.LogE(L"[MiniManager::OnClickStartGameBtn][CurrentStage null,now exit]");
+    PostErrorQuit();
+    return;
+  }
+  if (current_stage_->GetStageType() == STAGE_COMPLETED) current_stage_->RestartGame();
+}
+
+void MiniManager::OnClickRestartBtn() {
+  logger_.LogT(L"[MiniManager]OnClickRestartBtn");
+  if (cfg_mgr_) cfg_mgr_->ReqPkgInfo();
+  StartSelectDir();
+}
+
+void MiniManager::ConfirmInstallDir() {
+  if (!current_stage_ || current_stage_->GetStageType() != STAGE_SELECT_DIR) return;
+  if (current_stage_->RecheckPath()) current_stage_->DoSureDir();
+}

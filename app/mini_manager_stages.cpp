@@ -1,0 +1,197 @@
+// The stage machine: stages are started by type and report their end by
+// messages posted to the controller's hidden window.
+#include "app/auto_run.h"
+#include "app/exit_codes.h"
+#include "app/interim_main_window.h"
+#include "app/mini_manager.h"
+#include "app/stage_factory.h"
+#include "common/cmdline.h"
+
+void MiniManager::SetStageFactory(StageFactory factory) { stage_factory_ = std::move(factory); }
+
+void MiniManager::MakeCurrent(StageBase* stage) {
+  if (starting_stage_.get() == stage) {
+    // The stage it replaces (a failed completed stage) is released here.
+    current_stage_ = std::move(starting_stage_);
+  }
+  if (current_stage_.get() == stage) phase_ = stage->GetStageType();
+}
+
+StageInputs MiniManager::MakeStageInputs() const {
+  StageInputs inputs;
+  inputs.install_path = install_path_;
+  inputs.launcher_exe_path = launcher_exe_path_;
+  inputs.install_param = user_install_para_;
+  inputs.game_auto_run = game_auto_run_;
+  return inputs;
+}
+
+void MiniManager::StartStage(StageType type) {
+  DropPendingStageMessages();
+  std::unique_ptr<StageBase> stage = stage_factory_ ? stage_factory_(type, this) : CreateStage(type, this);
+  if (!stage) {
+    logger_.LogE(L"[MiniManager]no stage of type %d", static_cast<int>(type));
+    PostErrorQuit();
+    return;
+  }
+  stage->SetInputs(MakeStageInputs());
+  StageBase* started = stage.get();
+  starting_stage_ = std::move(stage);
+  started->Init();
+  started->run();
+  // A stage whose run did not make itself current still belongs to the run.
+  if (starting_stage_.get() == started) MakeCurrent(started);
+}
+
+void MiniManager::RemoveCurrentStage() {
+  if (!current_stage_) return;
+  current_stage_->UnInit();
+  current_stage_.reset();
+  DropPendingStageMessages();
+}
+
+void MiniManager::DropPendingStageMessages() {
+  if (!m_wnd) return;
+  MSG msg;
+  while (PeekMessageW(&msg, m_wnd, kFirstStageMessage, kLastStageMessage, PM_REMOVE)) {
+    logger_.LogE(L"[MiniManager]dropped message 0x%X of a finished stage", msg.message);
+  }
+}
+
+void MiniManager::OnRecvWndMsg(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  (void)wnd;
+  try {
+    switch (msg) {
+      case WM_STAGE_SUCCEEDED:
+        OnStageSuceess();
+        break;
+      case WM_STAGE_FAILED:
+        OnStageFailed(wParam, lParam);
+        break;
+      case WM_DOWNLOAD_RETRY:
+        OnDownloadFileRetry();
+        break;
+      default:
+        break;
+    }
+  } catch (const std::exception& e) {
+    logger_.LogE(L"[MiniManager::OnRecvWndMsg]exception %S", e.what());
+  } catch (...) {
+    logger_.LogE(L"[MiniManager::OnRecvWndMsg]unknown exception");
+  }
+}
+
+void MiniManager::OnDownloadFileRetry() {
+  if (!current_stage_ || current_stage_->GetStageType() != STAGE_DOWNLOAD_FILE) return;
+  logger_.LogE(L"[MiniManager::OnDownloadFileRetry]");
+  current_stage_->RetryDownload();
+}
+
+void MiniManager::StartSelectDir() {
+  main_window_->UpdateMask(1);
+  main_window_->ShowInstallPathLayout(true);
+  main_window_->ShowSettingButton(true);
+  main_window_->ShowBottomLayout(true);
+  main_window_->HideInstallingLayout();
+  main_window_->ShowStartGameBtn(false, false);
+  StartStage(STAGE_SELECT_DIR);
+}
+
+void MiniManager::OnStageSuceess() {
+  if (!current_stage_) {
+    logger_.LogE(L"[MiniManager::OnStageSuceess][CurrentStage null,now exit]");
+    PostErrorQuit();
+    return;
+  }
+  switch (current_stage_->GetStageType()) {
+    case STAGE_SELECT_DIR:
+      install_path_ = current_stage_->GetInstallPath();
+      RemoveCurrentStage();
+      main_window_->ShowInstallPathLayout(false);
+      main_window_->ShowBottomLayout(false);
+      main_window_->ShowSettingButton(false);
+      main_window_->ShowStartGameBtn(false, true);
+      main_window_->ShowInstallingLayout();
+      if (!independent_run_win_) main_window_->ShowStartGameBtn(true, false);
+      StartStage(STAGE_DOWNLOAD_FILE);
+      break;
+    case STAGE_DOWNLOAD_FILE:
+      SetAutoRun(true);
+      launcher_exe_path_ = current_stage_->GetGameExePath();
+      RemoveCurrentStage();
+      StartStage(STAGE_INSTALL_GAME);
+      OnDownloadSuccess();
+      break;
+    case STAGE_INSTALL_GAME:
+      RemoveCurrentStage();
+      if (need_check_install_ && !CheckInstall()) {
+        logger_.LogE(L"[MiniManager::OnStageSuceess][install no checkinstall failed]");
+        // The game is not where the install should have put it: not a success.
+        SetExitCode(kExitInstallCheckFailed);
+        PostErrorQuit();
+        return;
+      }
+      StartStage(STAGE_COMPLETED);
+      if (independent_run_win_) {
+        main_window_->HideInstallingLayout();
+        main_window_->ShowStartGameBtn(true, true);
+        main_window_->ShowSettingButton(false);
+        main_window_->ShowBottomLayout(false);
+        main_window_->ShowExitInstallationTips(false);
+      }
+      SetExitCode(0);
+      break;
+    case STAGE_COMPLETED:
+      RemoveCurrentStage();
+      SetExitCode(0);
+      Quit();
+      break;
+    default:
+      break;
+  }
+}
+
+void MiniManager::OnStageFailed(WPARAM wParam, LPARAM lParam) {
+  logger_.LogE(L"[MiniManager::OnStageFailed]wParam:%d, lParam:%d", static_cast<int>(wParam),
+               static_cast<int>(lParam));
+  phase_ = STAGE_COMPLETED;
+  if (!current_stage_) {
+    logger_.LogE(L"[MiniManager::OnStageFailed][CurrentStage null,now exit]");
+    PostErrorQuit();
+    return;
+  }
+  main_window_->ShowInstallFailLayout();
+  StageType type = current_stage_->GetStageType();
+  logger_.LogE(L"[MiniManager::OnStageFailed]current stage:%d", static_cast<int>(type));
+  int32_t code = static_cast<int32_t>(wParam);
+  switch (type) {
+    case STAGE_DOWNLOAD_FILE:
+      logger_.LogE(L"[MiniManager::OnStageFailed]on download FAIL");
+      launcher_exe_path_ = current_stage_->GetGameExePath();
+      RemoveCurrentStage();
+      SetExitCode(code);
+      break;
+    case STAGE_INSTALL_GAME:
+      logger_.LogE(L"[MiniManager::OnStageFailed]on install FAIL");
+      RemoveCurrentStage();
+      SetExitCode(code);
+      break;
+    case STAGE_COMPLETED:
+      logger_.LogE(L"[MiniManager::OnStageFailed]on start kiv FAIL");
+      SetExitCode(code);
+      break;
+    default:
+      logger_.LogE(L"[MiniManager::OnStageFailed]on unknown FAIL");
+      break;
+  }
+  if (IsSilentInstall()) {
+    logger_.LogE(L"[MiniManager::OnStageFailed]exit for silent install");
+    PostErrorQuit();
+  }
+  if (GetMainWindowHandle()) main_window_->ShowAndActivate();
+}
+
+void MiniManager::SetExitCode(int32_t code) {
+  logger_.LogT(L"[MiniManager]SetExitCode(%d)", code);
+  exit_code_ = code;
+}
