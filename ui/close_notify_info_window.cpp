@@ -33,7 +33,7 @@ int32_t SpeedLimitOfText(const std::wstring& text) {
   return static_cast<int32_t>(value);
 }
 
-CloseNotifyInfoWindow::CloseNotifyInfoWindow(CloseNotifyOwner& owner) : m_owner(&owner) {}
+CloseNotifyInfoWindow::CloseNotifyInfoWindow(CloseNotifyOwner* owner) : m_owner(owner) {}
 
 CloseNotifyInfoWindow::~CloseNotifyInfoWindow() {
   if (m_hWnd != nullptr && ::IsWindow(m_hWnd)) ::DestroyWindow(m_hWnd);
@@ -57,7 +57,7 @@ LRESULT CloseNotifyInfoWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lPa
     case WM_NCLBUTTONDBLCLK:
       return 0;
     case WM_NCHITTEST:
-      return NcHitTestCaption(lParam, m_hWnd, &m_pm);
+      return NcHitTestCaption(lParam, m_hWnd, m_pm);
     case WM_NCACTIVATE:
       if (!::IsIconic(m_hWnd)) return wParam == 0 ? TRUE : FALSE;
       break;

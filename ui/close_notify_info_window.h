@@ -16,8 +16,8 @@ class CloseNotifyInfoWindow : public DuiLib::CWindowWnd, public DuiLib::INotifyU
  public:
   // The owner (may be null) outlives the window.
   explicit CloseNotifyInfoWindow(MiniManager* owner);
-  // An owner given by its operations; it outlives the window.
-  explicit CloseNotifyInfoWindow(CloseNotifyOwner& owner);
+  // An owner given by its operations (may be null); it outlives the window.
+  explicit CloseNotifyInfoWindow(CloseNotifyOwner* owner);
   ~CloseNotifyInfoWindow() override;
 
   LPCTSTR GetWindowClassName() const override;
