@@ -3,8 +3,6 @@
 
 #include <json/json.h>
 
-#include "bus/json_text.h"
-
 namespace {
 
 const char kDefaultTips[] = "登录失败，请重试。";
@@ -17,9 +15,7 @@ std::shared_ptr<ISubWnd> CreateLoginFail() { return std::make_shared<CLoginFail>
 
 std::string LoginFailTipsText(const std::string& json) {
   Json::Value root;
-  if (json.empty() || !json_parse_text(json.c_str(), json.c_str() + json.size(), root) || !root.isObject()) {
-    return kDefaultTips;
-  }
+  if (!ParseShowObject(json, root)) return kDefaultTips;
   const Json::Value& fields = root;
   const Json::Value& code = fields["err_code"];
   const Json::Value& message = fields["err_msg"];
@@ -30,9 +26,7 @@ std::string LoginFailTipsText(const std::string& json) {
 }
 
 void CLoginFail::Init(std::shared_ptr<ISubWndHost> host) {
-  if (!host) return;
-  m_host = host;
-  DuiLib::CPaintManagerUI* manager = host->GetPaintManager();
+  DuiLib::CPaintManagerUI* manager = AttachHost(m_host, host);
   m_panel = FindHostControl<DuiLib::CControlUI>(manager, L"LoginFailCtn");
   m_tips = FindHostControl<DuiLib::CControlUI>(manager, L"LFCTips");
   m_retry = FindHostControl<DuiLib::CControlUI>(manager, L"LFCRetry");

@@ -7,7 +7,6 @@
 
 #include <json/json.h>
 
-#include "bus/json_text.h"
 #include "common/logger.h"
 #include "common/text_convert.h"
 
@@ -28,9 +27,7 @@ void ShellOpen(const std::wstring& url) {
 // The page address of a shown text, or empty.
 std::wstring NewPictureUrl(const std::string& json) {
   Json::Value root;
-  if (json.empty() || !json_parse_text(json.c_str(), json.c_str() + json.size(), root) || !root.isObject()) {
-    return std::wstring();
-  }
+  if (!ParseShowObject(json, root)) return std::wstring();
   const Json::Value& fields = root;
   const Json::Value& url = fields["new_pic_url"];
   std::wstring wide;
@@ -54,9 +51,7 @@ std::shared_ptr<ISubWnd> CreatePictCheck() { return std::make_shared<CPictCheck>
 CPictCheck::CPictCheck() : m_openUrl(&ShellOpen) {}
 
 void CPictCheck::Init(std::shared_ptr<ISubWndHost> host) {
-  if (!host) return;
-  m_host = host;
-  DuiLib::CPaintManagerUI* manager = host->GetPaintManager();
+  DuiLib::CPaintManagerUI* manager = AttachHost(m_host, host);
   m_panel = FindHostControl<DuiLib::CControlUI>(manager, L"PictCheckCtn");
   m_setProtect = FindHostControl<DuiLib::CControlUI>(manager, L"PCCSetProtect");
   m_cancel = FindHostControl<DuiLib::CControlUI>(manager, L"PCCCancel");

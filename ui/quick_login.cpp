@@ -30,9 +30,7 @@ std::shared_ptr<ISubWnd> CreateQuickLogin() { return std::make_shared<CQuickLogi
 CQuickLogin::CQuickLogin() : m_download(&CurlWrapper::DownloadToFile), m_pictureRoot(GetExeDirString()) {}
 
 void CQuickLogin::Init(std::shared_ptr<ISubWndHost> host) {
-  if (!host) return;
-  m_host = host;
-  DuiLib::CPaintManagerUI* manager = host->GetPaintManager();
+  DuiLib::CPaintManagerUI* manager = AttachHost(m_host, host);
   m_panel = FindHostControl<DuiLib::CControlUI>(manager, L"QuickLoginCtn");
   m_list = FindHostControl<DuiLib::CListUI>(manager, L"QLCList");
   m_switch = FindHostControl<DuiLib::CControlUI>(manager, L"QLCSwitchNor");

@@ -12,9 +12,7 @@ const wchar_t kScanFinishedText[] = L"安全扫描已结束";
 std::shared_ptr<ISubWnd> CreateSecurityCheck() { return std::make_shared<CSecurityCheck>(); }
 
 void CSecurityCheck::Init(std::shared_ptr<ISubWndHost> host) {
-  if (!host) return;
-  m_host = host;
-  DuiLib::CPaintManagerUI* manager = host->GetPaintManager();
+  DuiLib::CPaintManagerUI* manager = AttachHost(m_host, host);
   m_panel = FindHostControl<DuiLib::CControlUI>(manager, L"SecurityCheckCtn");
   m_tips = FindHostControl<DuiLib::CControlUI>(manager, L"SCCTips");
 }

@@ -2,6 +2,7 @@
 // UI thread only (the registry itself is created thread-safely).
 #include "ui/sub_wnd.h"
 
+#include "bus/json_text.h"
 #include "common/text_convert.h"
 
 SubWndRegistry& GetSubWndRegistry() {
@@ -18,6 +19,17 @@ std::shared_ptr<ISubWnd> CreateSubWnd(int32_t id) {
   auto it = registry.find(id);
   if (it == registry.end() || !it->second) return nullptr;
   return it->second();
+}
+
+DuiLib::CPaintManagerUI* AttachHost(std::weak_ptr<ISubWndHost>& slot,
+                                    const std::shared_ptr<ISubWndHost>& host) {
+  if (!host) return nullptr;
+  slot = host;
+  return host->GetPaintManager();
+}
+
+bool ParseShowObject(const std::string& json, Json::Value& root) {
+  return !json.empty() && json_parse_text(json.c_str(), json.c_str() + json.size(), root) && root.isObject();
 }
 
 DuiLib::CPaintManagerUI* HostPaintManager(const std::weak_ptr<ISubWndHost>& host) {

@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+#include <json/json.h>
+
 #include "lib_src/duilib/UIlib.h"
 
 class ISubWndHost;
@@ -68,6 +70,12 @@ void RegisterLoginSubWnds();
 // A new sub-window of that id, or null when none is registered.
 std::shared_ptr<ISubWnd> CreateSubWnd(int32_t id);
 
+// Keeps a weak reference to a non-null host and returns its paint manager
+// for the sub-window's control look-up; null for a null host or one
+// without a window.
+DuiLib::CPaintManagerUI* AttachHost(std::weak_ptr<ISubWndHost>& slot,
+                                    const std::shared_ptr<ISubWndHost>& host);
+
 // The host's paint manager, or null when the host is gone or has no window.
 DuiLib::CPaintManagerUI* HostPaintManager(const std::weak_ptr<ISubWndHost>& host);
 
@@ -76,6 +84,10 @@ template <class T>
 T* FindHostControl(DuiLib::CPaintManagerUI* manager, const wchar_t* name) {
   return manager != nullptr ? dynamic_cast<T*>(manager->FindControl(name)) : nullptr;
 }
+
+// The JSON object a shown text carries; false for an empty text, text that
+// does not parse, or a root that is no object.
+bool ParseShowObject(const std::string& json, Json::Value& root);
 
 // Sets a control's visibility when the control exists.
 void SetControlVisible(DuiLib::CControlUI* control, bool visible);
