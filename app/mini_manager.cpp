@@ -6,7 +6,7 @@
 #include <io.h>
 
 #include "app/exit_codes.h"
-#include "app/interim_main_window.h"
+#include "ui/main_window.h"
 #include "app/stage_factory.h"
 #include "app/ui_seams.h"
 #include "common/cmdline.h"

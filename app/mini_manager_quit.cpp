@@ -1,6 +1,6 @@
 // The end of a run: stop what still runs, then one second later close the
 // main window and end the UI thread's message loop.
-#include "app/interim_main_window.h"
+#include "ui/main_window.h"
 #include "app/mini_manager.h"
 
 namespace {

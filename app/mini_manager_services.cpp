@@ -4,7 +4,7 @@
 
 #include "app/auto_run.h"
 #include "app/game_id.h"
-#include "app/interim_main_window.h"
+#include "ui/main_window.h"
 #include "app/mini_manager.h"
 #include "bus/json_text.h"
 #include "common/text_convert.h"

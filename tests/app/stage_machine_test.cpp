@@ -1,0 +1,228 @@
+// The controller's stage machine, driven by fake stages that post the real
+// stage messages to its hidden window.
+#include <gtest/gtest.h>
+
+#include "app/exit_codes.h"
+#include "app/mini_manager.h"
+#include "tests/app/stage_machine_fakes.h"
+
+namespace {
+
+constexpr StageMessage kSucceed{WM_STAGE_SUCCEEDED, 0};
+constexpr StageMessage kRetry{WM_DOWNLOAD_RETRY, 7200003};
+StageMessage Fail(WPARAM code) { return {WM_STAGE_FAILED, code}; }
+
+class StageMachineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    manager_ = std::make_shared<MiniManager>();
+    ASSERT_TRUE(manager_->CreateWnd(false));
+    std::string reportUri;
+    manager_->ReadSettings(reportUri);
+    manager_->SetStageFactory(FakeStageFactory(record_));
+  }
+  void TearDown() override { manager_->UnInit(); }
+
+  void ScriptAllSucceed() {
+    for (StageType type : {STAGE_SELECT_DIR, STAGE_DOWNLOAD_FILE, STAGE_INSTALL_GAME, STAGE_COMPLETED})
+      record_.onRun[type] = {kSucceed};
+  }
+
+  StageRecord record_;
+  std::shared_ptr<MiniManager> manager_;
+};
+
+TEST_F(StageMachineTest, FullRunWalksEveryStageAndEndsWithZero) {
+  ScriptAllSucceed();
+  manager_->SetExitCode(5);  // a complete run ends with 0 whatever came before
+  manager_->StartSelectDir();
+  ASSERT_TRUE(PumpUntilQuit(5000));
+
+  EXPECT_EQ(record_.started, (std::vector<StageType>{STAGE_SELECT_DIR, STAGE_DOWNLOAD_FILE, STAGE_INSTALL_GAME,
+                                                     STAGE_COMPLETED}));
+  EXPECT_EQ(manager_->GetExitCode(), 0);
+  EXPECT_EQ(manager_->current_stage(), nullptr);
+  // Each stage got what the one before it found.
+  EXPECT_EQ(manager_->install_path_, kFakeInstallPath);
+  EXPECT_EQ(record_.inputs[STAGE_DOWNLOAD_FILE].install_path, kFakeInstallPath);
+  EXPECT_EQ(record_.inputs[STAGE_INSTALL_GAME].launcher_exe_path, kFakeLauncherPath);
+  EXPECT_EQ(record_.inputs[STAGE_COMPLETED].launcher_exe_path, kFakeLauncherPath);
+  EXPECT_EQ(record_.inputs[STAGE_COMPLETED].install_path, kFakeInstallPath);
+  // Finished stages were uninitialised: folder, download, install, completed.
+  EXPECT_EQ(record_.uninits, 4);
+}
+
+TEST_F(StageMachineTest, FinalFailureKeepsItsCodeAndShowsTheFailureView) {
+  struct Case {
+    StageType failing;
+    WPARAM code;
+    bool stageStaysCurrent;
+  };
+  const Case cases[] = {
+      {STAGE_DOWNLOAD_FILE, 7200003, false},
+      {STAGE_INSTALL_GAME, 7200101, false},
+      {STAGE_COMPLETED, ERROR_FILE_NOT_FOUND, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.failing));
+    StageRecord record;
+    auto manager = std::make_shared<MiniManager>();
+    ASSERT_TRUE(manager->CreateWnd(false));
+    manager->SetStageFactory(FakeStageFactory(record));
+    ScriptAllSucceed();
+    record.onRun = record_.onRun;
+    record.onRun[c.failing] = {Fail(c.code)};
+
+    manager->StartSelectDir();
+    PumpPending();
+
+    EXPECT_EQ(manager->GetExitCode(), static_cast<int32_t>(c.code));
+    EXPECT_EQ(manager->phase_, STAGE_COMPLETED);
+    EXPECT_FALSE(manager->quit_started()) << "a visible run waits for the user";
+    if (c.stageStaysCurrent) {
+      ASSERT_NE(manager->current_stage(), nullptr);
+      EXPECT_EQ(manager->current_stage()->GetStageType(), STAGE_COMPLETED);
+    } else {
+      EXPECT_EQ(manager->current_stage(), nullptr);
+    }
+    manager->UnInit();
+  }
+}
+
+TEST_F(StageMachineTest, RetryThenSuccessEndsWithZero) {
+  ScriptAllSucceed();
+  record_.onRun[STAGE_DOWNLOAD_FILE] = {kRetry};
+  record_.onRetry[STAGE_DOWNLOAD_FILE] = {kSucceed};
+  manager_->StartSelectDir();
+  ASSERT_TRUE(PumpUntilQuit(5000));
+  EXPECT_EQ(record_.retries, 1);
+  EXPECT_EQ(manager_->GetExitCode(), 0);
+}
+
+TEST_F(StageMachineTest, RestartFromTheFailureViewThenSuccessEndsWithZero) {
+  ScriptAllSucceed();
+  record_.onRun[STAGE_DOWNLOAD_FILE] = {Fail(7200002)};
+  record_.onLaterRun[STAGE_DOWNLOAD_FILE] = {kSucceed};
+  manager_->StartSelectDir();
+  PumpPending();
+  ASSERT_EQ(manager_->GetExitCode(), 7200002);
+
+  manager_->OnClickRestartBtn();
+  ASSERT_TRUE(PumpUntilQuit(5000));
+  EXPECT_EQ(manager_->GetExitCode(), 0);
+  EXPECT_EQ(record_.runs[STAGE_SELECT_DIR], 2);
+}
+
+TEST_F(StageMachineTest, RetryMessageOutsideTheDownloadIsIgnored) {
+  for (StageType type : {STAGE_SELECT_DIR, STAGE_INSTALL_GAME}) {
+    SCOPED_TRACE(static_cast<int>(type));
+    StageRecord record;
+    auto manager = std::make_shared<MiniManager>();
+    ASSERT_TRUE(manager->CreateWnd(false));
+    manager->SetStageFactory(FakeStageFactory(record));
+    record.onRun[STAGE_SELECT_DIR] = {kSucceed};
+    record.onRun[STAGE_DOWNLOAD_FILE] = {kSucceed};
+    record.onRun[type] = {kRetry};
+
+    manager->StartSelectDir();
+    PumpPending();
+
+    EXPECT_EQ(record.retries, 0);
+    ASSERT_NE(manager->current_stage(), nullptr);
+    EXPECT_EQ(manager->current_stage()->GetStageType(), type);
+    EXPECT_EQ(manager->GetExitCode(), 0);
+    manager->UnInit();
+  }
+}
+
+TEST_F(StageMachineTest, MessageOfAReplacedStageDoesNotReachItsSuccessor) {
+  // The folder stage reports twice; the second report was queued for a stage
+  // that is gone by the time it arrives.
+  record_.onRun[STAGE_SELECT_DIR] = {kSucceed, kSucceed};
+  manager_->StartSelectDir();
+  PumpPending();
+  ASSERT_NE(manager_->current_stage(), nullptr);
+  EXPECT_EQ(manager_->current_stage()->GetStageType(), STAGE_DOWNLOAD_FILE);
+  EXPECT_EQ(record_.started.size(), 2u);
+
+  // A failure the download stage queued before a restart replaced it.
+  record_.onRun[STAGE_SELECT_DIR] = {};
+  PostMessageW(manager_->m_wnd, WM_STAGE_FAILED, 7200001, 0);
+  manager_->StartSelectDir();
+  PumpPending();
+  EXPECT_EQ(manager_->GetExitCode(), 0);
+  ASSERT_NE(manager_->current_stage(), nullptr);
+  EXPECT_EQ(manager_->current_stage()->GetStageType(), STAGE_SELECT_DIR);
+}
+
+TEST_F(StageMachineTest, MessageWithoutAStageQuitsWithTheCodeUnchanged) {
+  manager_->SetExitCode(42);
+  PostMessageW(manager_->m_wnd, WM_STAGE_SUCCEEDED, 0, 0);
+  ASSERT_TRUE(PumpUntilQuit(5000));
+  EXPECT_EQ(manager_->GetExitCode(), 42);
+}
+
+TEST_F(StageMachineTest, MissingInstallationAfterTheInstallIsAFailedRun) {
+  ScriptAllSucceed();
+  manager_->need_check_install_ = true;  // no install key in the test prefix
+  manager_->StartSelectDir();
+  ASSERT_TRUE(PumpUntilQuit(5000));
+  EXPECT_EQ(manager_->GetExitCode(), kExitInstallCheckFailed);
+  EXPECT_EQ(record_.runs[STAGE_COMPLETED], 0);
+}
+
+TEST_F(StageMachineTest, StartGameButtonRestartsOnlyTheCompletedStage) {
+  record_.onRun[STAGE_SELECT_DIR] = {kSucceed};
+  manager_->StartSelectDir();
+  PumpPending();
+  manager_->OnClickStartGameBtn();  // download stage current: nothing
+  EXPECT_EQ(record_.restarts, 0);
+
+  StageRecord record;
+  auto manager = std::make_shared<MiniManager>();
+  ASSERT_TRUE(manager->CreateWnd(false));
+  manager->SetStageFactory(FakeStageFactory(record));
+  for (StageType type : {STAGE_SELECT_DIR, STAGE_DOWNLOAD_FILE, STAGE_INSTALL_GAME})
+    record.onRun[type] = {kSucceed};
+  record.onRun[STAGE_COMPLETED] = {Fail(ERROR_ACCESS_DENIED)};
+  manager->StartSelectDir();
+  PumpPending();
+  ASSERT_EQ(manager->GetExitCode(), static_cast<int32_t>(ERROR_ACCESS_DENIED));
+  manager->OnClickStartGameBtn();
+  EXPECT_EQ(record.restarts, 1);
+  ASSERT_TRUE(PumpUntilQuit(5000));
+  EXPECT_EQ(manager->GetExitCode(), 0);
+  manager->UnInit();
+}
+
+TEST_F(StageMachineTest, QuitStopsTheDownloadOnceHoweverOftenItIsCalled) {
+  record_.onRun[STAGE_SELECT_DIR] = {kSucceed};
+  manager_->StartSelectDir();
+  PumpPending();
+  ASSERT_EQ(manager_->phase_, STAGE_DOWNLOAD_FILE);
+  manager_->remove_install_dir_ = true;
+  manager_->need_close_notify_ = false;
+
+  manager_->RequestClose();  // no confirmation: user exit, then quit
+  manager_->Quit();
+  manager_->OnUserExit();  // the main window's destruction
+  manager_->PostErrorQuit();
+  ASSERT_TRUE(PumpUntilQuit(5000));
+  EXPECT_FALSE(PumpUntilQuit(1500)) << "one delayed quit, one WM_QUIT";
+  EXPECT_EQ(record_.stops, 1);
+  EXPECT_EQ(manager_->GetExitCode(), 0);
+}
+
+TEST_F(StageMachineTest, CloseRequestAsksFirstOnlyWhileDownloadingWithAWindow) {
+  // Without a main window there is nobody to ask: a close while
+  // downloading goes straight to the user exit.
+  record_.onRun[STAGE_SELECT_DIR] = {kSucceed};
+  manager_->StartSelectDir();
+  PumpPending();
+  manager_->need_close_notify_ = true;
+  manager_->RequestClose();
+  EXPECT_TRUE(manager_->quit_started());
+  ASSERT_TRUE(PumpUntilQuit(5000));
+}
+
+}  // namespace

@@ -1,0 +1,30 @@
+// Every language text the program looks up, with the printf conversion the
+// code passes when it uses the text as a format. The language files of the
+// skin source hold each of these keys.
+#pragma once
+
+enum class LanguageFormat { kPlain, kOneNumber, kOneString };
+
+struct LanguageKey {
+  const wchar_t* key;
+  LanguageFormat format;
+};
+
+inline constexpr LanguageKey kLanguageKeys[] = {
+    {L"TXT_INITIALIZING", LanguageFormat::kPlain},
+    {L"TIPS_DOWNLOADING", LanguageFormat::kPlain},
+    {L"TXT_DOWNLOAD_PAUSED", LanguageFormat::kPlain},
+    {L"TIPS_INSTALLING", LanguageFormat::kPlain},
+    {L"TIPS_CLOSE_DOWNLOAD", LanguageFormat::kPlain},
+    {L"TIPS_CANCEL_DOWNLOAD", LanguageFormat::kPlain},
+    {L"TXT_DISK_TOTAL_SIZE", LanguageFormat::kOneNumber},
+    {L"TXT_DISK_USED_SIZE", LanguageFormat::kOneNumber},
+    {L"TXT_DISK_FREE_SIZE", LanguageFormat::kOneString},
+    {L"TXT_GAME_INSTALL_SIZE", LanguageFormat::kOneString},
+    {L"TIPS_NO_SPACE", LanguageFormat::kOneString},
+    {L"TIPS_RECYCLE_PATH", LanguageFormat::kPlain},
+    {L"TIPS_INVALID_PATH_TOO_LONG", LanguageFormat::kPlain},
+    {L"TIPS_INVALID_PATH_ILLEGAL", LanguageFormat::kPlain},
+    {L"TIPS_INVALID_PATH_NO_PERMISSION", LanguageFormat::kPlain},
+    {L"TIPS_ERROR_UNKNOW", LanguageFormat::kPlain},
+};
