@@ -14,7 +14,9 @@ void MiniManager::MakeCurrent(StageBase* stage) {
     // The stage it replaces (a failed completed stage) is released here.
     current_stage_ = std::move(starting_stage_);
   }
-  if (current_stage_.get() == stage) phase_ = stage->GetStageType();
+  // The phase follows the last stage that made itself current, also one the
+  // controller does not hold (a stage run on its own).
+  phase_ = stage->GetStageType();
 }
 
 StageInputs MiniManager::MakeStageInputs() const {

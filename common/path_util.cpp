@@ -218,3 +218,8 @@ bool SafeFormatPath(wchar_t* buffer, size_t size, bool mayCut, const wchar_t* fo
   va_end(args);
   return written >= 0 ? true : mayCut;
 }
+
+bool ReadEnvironmentPath(const wchar_t* name, wchar_t* out) {
+  const DWORD length = GetEnvironmentVariableW(name, out, static_cast<DWORD>(kPathUnits));
+  return length > 0 && length < kPathUnits;
+}

@@ -30,3 +30,7 @@ bool SafeCopyPath(wchar_t* out /* kPathUnits */, const wchar_t* source);
 bool CopyPathPrefix(wchar_t* out /* kPathUnits */, const wchar_t* source, size_t count);
 bool SafeAppendPath(wchar_t* buffer /* kPathUnits */, const wchar_t* text);
 bool SafeFormatPath(wchar_t* buffer, size_t size, bool mayCut, const wchar_t* format, ...);
+
+// A folder named by an environment variable ("appdata", "ProgramData"); false
+// when it is unset or does not fit a path buffer.
+bool ReadEnvironmentPath(const wchar_t* name, wchar_t* out /* kPathUnits */);

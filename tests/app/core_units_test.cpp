@@ -19,7 +19,8 @@ bool ReadRunValue(const wchar_t* name, std::wstring& out) {
   wchar_t data[1024] = {};
   DWORD bytes = sizeof(data) - sizeof(wchar_t);
   DWORD type = 0;
-  bool found = RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(data), &bytes) == ERROR_SUCCESS;
+  bool found =
+      RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(data), &bytes) == ERROR_SUCCESS;
   RegCloseKey(key);
   out = data;
   return found && type == REG_SZ;
@@ -92,7 +93,7 @@ TEST(WindowsVersion, ClassesByVersion) {
     int expected;
   };
   const Case cases[] = {
-      {2, 5, 0, 0}, {2, 5, 1, 1}, {2, 5, 2, 1}, {2, 6, 0, 2}, {2, 6, 1, 2},
+      {2, 5, 0, 0}, {2, 5, 1, 1}, {2, 5, 2, 1},  {2, 6, 0, 2}, {2, 6, 1, 2},
       {2, 6, 2, 0}, {2, 6, 3, 0}, {2, 10, 0, 0}, {1, 5, 1, 0}, {1, 6, 1, 0},
   };
   for (const Case& c : cases)
@@ -110,8 +111,8 @@ class InstallCheckTest : public ::testing::Test {
   }
   HKEY CreateKey() {
     HKEY key = nullptr;
-    RegCreateKeyExW(HKEY_CURRENT_USER, L"SOFTWARE\\Quillrunloader\\Drogame", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                    &key, nullptr);
+    RegCreateKeyExW(HKEY_CURRENT_USER, L"SOFTWARE\\Quillrunloader\\Drogame", 0, nullptr, 0, KEY_ALL_ACCESS,
+                    nullptr, &key, nullptr);
     return key;
   }
 };

@@ -48,11 +48,13 @@ struct ReportCatcher : control_base {
 
 bool ReadRunValue(std::wstring& out) {
   HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run", 0, KEY_READ, &key))
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run", 0, KEY_READ,
+                    &key))
     return false;
   wchar_t data[512] = {};
   DWORD bytes = sizeof(data) - sizeof(wchar_t);
-  bool found = RegQueryValueExW(key, kRunValueName, nullptr, nullptr, reinterpret_cast<BYTE*>(data), &bytes) == 0;
+  bool found =
+      RegQueryValueExW(key, kRunValueName, nullptr, nullptr, reinterpret_cast<BYTE*>(data), &bytes) == 0;
   RegCloseKey(key);
   out = data;
   return found;

@@ -1,0 +1,27 @@
+// The downloaded launcher's own files, prepared for its first start: the
+// distribution id in its enciphered JSON configuration, and its local
+// databases removed. UI thread, after the download.
+#pragma once
+
+#include <string>
+
+class Logger;
+
+enum class DistributeIdResult {
+  kWritten,
+  kNoId,            // empty id: the file is not touched
+  kNoFile,          // logged
+  kUnreadable,      // cannot be read or deciphered, or no JSON object
+  kNoLauncherInfo,  // no object member "LauncherInfo": left unchanged
+  kWriteFailed,     // the old file is kept
+};
+
+// Sets LauncherInfo.DistributeID in the configuration at `path` (JSON,
+// enciphered as a whole with the settings-file cipher) and writes it back
+// in styled form.
+DistributeIdResult WriteLauncherDistributeId(const std::wstring& path, const std::wstring& distributeId,
+                                             Logger& logger);
+
+// Deletes "brov_launcher\test_launcher.db" and "brov_launcher\production_launcher.db"
+// under `appDataDir` where present; failures are not reported.
+void DeleteLauncherDatabases(const std::wstring& appDataDir);

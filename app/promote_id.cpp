@@ -1,0 +1,76 @@
+// Promote-id text rules; any thread.
+#include "app/promote_id.h"
+
+#include <windows.h>
+
+#include <regex>
+
+#include "common/logger.h"
+
+std::wstring CutAtLastDot(const std::wstring& name) {
+  const size_t dot = name.rfind(L'.');
+  return dot == std::wstring::npos ? name : name.substr(0, dot);
+}
+
+std::wstring MatchPromoteId(const std::wstring& processName, const std::wstring& pattern, Logger& logger) {
+  if (processName.empty()) return std::wstring();
+  std::wregex expression;
+  try {
+    expression.assign(pattern, std::regex_constants::ECMAScript | std::regex_constants::icase);
+  } catch (const std::regex_error& error) {
+    // The settings are expected to hold a valid pattern; a broken one only
+    // costs the attribution.
+    logger.LogE(L"[MiniManager][GetPromoteID] invalid UARegExp=%s code=%d", pattern.c_str(),
+                static_cast<int>(error.code()));
+    return std::wstring();
+  }
+  std::wsmatch match;
+  try {
+    if (!std::regex_search(processName, match, expression) || expression.mark_count() < 1) {
+      return std::wstring();
+    }
+  } catch (const std::regex_error& error) {
+    // Too complex a search for the library's limits.
+    logger.LogE(L"[MiniManager][GetPromoteID] search failed code=%d", static_cast<int>(error.code()));
+    return std::wstring();
+  }
+  std::wstring id = match[1].str();
+  logger.LogE(L"[MiniManager][GetPromoteID] promote_id=%s", id.c_str());
+  return id;
+}
+
+std::wstring PromoteIdFromParentName(const std::wstring& parentName, const std::wstring& pattern,
+                                     Logger& logger) {
+  const std::wstring name = CutAtLastDot(parentName);
+  logger.LogE(L"[MiniManager][GetPromoteID] process_name=%s", name.c_str());
+  return MatchPromoteId(name, pattern, logger);
+}
+
+namespace {
+
+bool IsPlainIdChar(wchar_t c) {
+  return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') || c == L'-' ||
+         c == L'_';
+}
+
+// Device names Windows resolves in any folder, with any extension.
+bool IsReservedDeviceName(const std::wstring& id) {
+  static const wchar_t* const kNames[] = {L"CON", L"PRN", L"AUX", L"NUL"};
+  for (const wchar_t* name : kNames) {
+    if (_wcsicmp(id.c_str(), name) == 0) return true;
+  }
+  if (id.size() == 4 && (_wcsnicmp(id.c_str(), L"COM", 3) == 0 || _wcsnicmp(id.c_str(), L"LPT", 3) == 0)) {
+    return id[3] >= L'0' && id[3] <= L'9';
+  }
+  return false;
+}
+
+}  // namespace
+
+bool IsPlainPromoteId(const std::wstring& id) {
+  if (id.empty() || id.size() > kMaxPromoteIdLength) return false;
+  for (wchar_t c : id) {
+    if (!IsPlainIdChar(c)) return false;
+  }
+  return !IsReservedDeviceName(id);
+}

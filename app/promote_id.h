@@ -1,0 +1,25 @@
+// The promote id: which promotion an installation comes from, read from the
+// name of the program that started the downloader. Pure text functions.
+#pragma once
+
+#include <string>
+
+class Logger;
+
+// The name before its last "." (a name without "." stays whole).
+std::wstring CutAtLastDot(const std::wstring& name);
+
+// Searches `processName` for `pattern` (ECMAScript, case-insensitive, first
+// match anywhere); the id is the text of capture group 1. Empty when the
+// name is empty, nothing matches, the pattern has no group, or the pattern
+// is no valid expression (that is logged).
+std::wstring MatchPromoteId(const std::wstring& processName, const std::wstring& pattern, Logger& logger);
+
+// The whole attribution step: cuts the parent's name, logs it and matches it.
+std::wstring PromoteIdFromParentName(const std::wstring& parentName, const std::wstring& pattern,
+                                     Logger& logger);
+
+// An id that may become a file name: 1 to kMaxPromoteIdLength ASCII letters,
+// digits, '-' or '_', and no reserved device name (CON, NUL, COM1, ...).
+constexpr size_t kMaxPromoteIdLength = 64;
+bool IsPlainPromoteId(const std::wstring& id);

@@ -1,0 +1,21 @@
+// The promote-id file the launcher reads: "<id>.pv.intl" in
+// %ProgramData%\intl_ua\<IntlGameID>, holding the id in UTF-8. UI thread.
+#pragma once
+
+#include <string>
+
+class Logger;
+
+// %ProgramData% (or %ALLUSERSPROFILE%\Application Data) + "\intl_ua" +
+// "\<intlGameId>" (nothing for an empty id); false, logged, when neither
+// variable is set.
+bool GetPromoteIdFolder(const std::wstring& intlGameId, Logger& logger, std::wstring& folder);
+
+// Writes the file in `folder`, creating missing folders (with the rights
+// they inherit). Refuses, logged, an id that is no plain file name
+// (IsPlainPromoteId), a folder or file that is a link, and an existing file
+// that is no regular file with one name: nothing is written through a link
+// someone planted in the shared folder.
+bool WritePromoteIdFile(const std::wstring& folder, const std::wstring& promoteId, Logger& logger);
+
+constexpr const wchar_t kPromoteIdFileSuffix[] = L".pv.intl";

@@ -1,0 +1,110 @@
+// The distribution id in the launcher's enciphered configuration, and the
+// launcher databases removed after the download.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <json/json.h>
+
+#include <string>
+
+#include "app/launcher_config.h"
+#include "bus/json_text.h"
+#include "common/config_file.h"
+#include "common/logger.h"
+#include "common/path_util.h"
+#include "attribution_test_support.h"
+#include "test_support.h"
+
+using testsupport::ScratchDir;
+using testsupport::WriteTextFile;
+
+namespace {
+
+class LauncherConfigTest : public testing::Test {
+ protected:
+  void WriteConfig(const std::string& json) { ASSERT_TRUE(WriteConfigFileText(path_, json, true)); }
+  Json::Value ReadConfig(std::string* text = nullptr) {
+    std::string plain;
+    Json::Value root;
+    EXPECT_TRUE(ReadConfigFileText(path_, true, plain));
+    EXPECT_TRUE(json_parse_text(plain.c_str(), root));
+    if (text) *text = plain;
+    return root;
+  }
+
+  ScratchDir dir_;
+  const std::wstring path_ = dir_.Join(L"cfg.ini");
+};
+
+}  // namespace
+
+TEST_F(LauncherConfigTest, SetsTheIdKeepsTheRestAndEnciphersAgain) {
+  WriteConfig("{\"LauncherInfo\":{\"Channel\":7},\"Top\":[1,2]} // the launcher's comment");
+  EXPECT_EQ(WriteLauncherDistributeId(path_, L"dist_42", TestLogger()), DistributeIdResult::kWritten);
+  std::string text;
+  const Json::Value root = ReadConfig(&text);
+  EXPECT_EQ(root["LauncherInfo"]["DistributeID"].asString(), "dist_42");
+  EXPECT_EQ(root["LauncherInfo"]["Channel"].asInt(), 7);
+  EXPECT_EQ(root["Top"].size(), 2u);
+  // The styled layout: three spaces per level, an object's brace on a line of its own.
+  EXPECT_NE(text.find("{\n   \"LauncherInfo\" : \n   {\n      \"Channel\" : 7,\n"), std::string::npos)
+      << text;
+  EXPECT_EQ(FileBytes(path_).find("LauncherInfo"), std::string::npos);  // not in clear
+}
+
+TEST_F(LauncherConfigTest, ReplacesAnEarlierIdAndKeepsNonAsciiText) {
+  WriteConfig("{\"LauncherInfo\":{\"DistributeID\":\"old\"}}");
+  EXPECT_EQ(WriteLauncherDistributeId(path_, L"渠道-9", TestLogger()), DistributeIdResult::kWritten);
+  EXPECT_EQ(ReadConfig()["LauncherInfo"]["DistributeID"].asString(), "\xE6\xB8\xA0\xE9\x81\x93-9");
+}
+
+TEST_F(LauncherConfigTest, LeavesTheFileUntouchedWhenThereIsNothingToSet) {
+  struct Case {
+    const char* json;
+    const wchar_t* id;
+    DistributeIdResult result;
+  } cases[] = {
+      {"{\"Other\":{}}", L"d1", DistributeIdResult::kNoLauncherInfo},
+      {"{\"LauncherInfo\":\"text\"}", L"d1", DistributeIdResult::kNoLauncherInfo},
+      {"{\"LauncherInfo\":[1]}", L"d1", DistributeIdResult::kNoLauncherInfo},
+      {"[{\"LauncherInfo\":{}}]", L"d1", DistributeIdResult::kUnreadable},
+      {"not json", L"d1", DistributeIdResult::kUnreadable},
+      {"{\"LauncherInfo\":{}}", L"", DistributeIdResult::kNoId},
+  };
+  for (const Case& c : cases) {
+    WriteConfig(c.json);
+    const std::string before = FileBytes(path_);
+    EXPECT_EQ(WriteLauncherDistributeId(path_, c.id, TestLogger()), c.result) << c.json;
+    EXPECT_EQ(FileBytes(path_), before) << c.json;
+  }
+}
+
+TEST_F(LauncherConfigTest, PlainOrMissingFileIsNotWritten) {
+  ASSERT_TRUE(WriteTextFile(path_, "{\"LauncherInfo\":{}}"));  // not enciphered
+  const std::string before = FileBytes(path_);
+  EXPECT_NE(WriteLauncherDistributeId(path_, L"d1", TestLogger()), DistributeIdResult::kWritten);
+  EXPECT_EQ(FileBytes(path_), before);
+
+  LogCapture log;
+  EXPECT_EQ(WriteLauncherDistributeId(dir_.Join(L"missing.ini"), L"d1", TestLogger()),
+            DistributeIdResult::kNoFile);
+  EXPECT_TRUE(log.Contains(L"[MiniManager][WriteDistributeId] cfg file not found!"));
+  EXPECT_FALSE(FileExists(dir_.Join(L"missing.ini")));
+}
+
+TEST(LauncherDatabases, DeletesBothDatabasesAndNothingElse) {
+  ScratchDir dir;
+  const std::wstring folder = dir.Join(L"brov_launcher");
+  ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+  for (const wchar_t* name : {L"test_launcher.db", L"production_launcher.db", L"settings.db"}) {
+    ASSERT_TRUE(WriteTextFile(folder + L"\\" + name, "db"));
+  }
+  DeleteLauncherDatabases(dir.path());
+  EXPECT_FALSE(FileExists(folder + L"\\test_launcher.db"));
+  EXPECT_FALSE(FileExists(folder + L"\\production_launcher.db"));
+  EXPECT_TRUE(FileExists(folder + L"\\settings.db"));
+  DeleteLauncherDatabases(dir.path());  // nothing left to delete: no harm
+  DeleteLauncherDatabases(dir.Join(L"nowhere"));
+  EXPECT_TRUE(FileExists(folder + L"\\settings.db"));
+}

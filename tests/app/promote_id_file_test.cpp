@@ -1,0 +1,102 @@
+// The promote-id file: its folder, its exact bytes, and the names and
+// planted files it refuses to write through.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+#include "app/promote_id_file.h"
+#include "common/config_file.h"
+#include "common/logger.h"
+#include "common/path_util.h"
+#include "attribution_test_support.h"
+#include "test_support.h"
+
+using testsupport::ScratchDir;
+using testsupport::WriteTextFile;
+
+namespace {
+
+bool IsEmptyFolder(const std::wstring& path) {
+  WIN32_FIND_DATAW entry;
+  HANDLE find = FindFirstFileW((path + L"\\*").c_str(), &entry);
+  if (find == INVALID_HANDLE_VALUE) return true;
+  bool empty = true;
+  do {
+    const std::wstring name = entry.cFileName;
+    if (name != L"." && name != L"..") empty = false;
+  } while (FindNextFileW(find, &entry));
+  FindClose(find);
+  return empty;
+}
+
+}  // namespace
+
+TEST(PromoteIdFile, FolderFromProgramDataOrAllUsersProfile) {
+  std::wstring folder;
+  {
+    ScopedEnv programData(L"ProgramData", L"C:\\PD");
+    ASSERT_TRUE(GetPromoteIdFolder(L"1234", TestLogger(), folder));
+    EXPECT_EQ(folder, L"C:\\PD\\intl_ua\\1234");
+    ASSERT_TRUE(GetPromoteIdFolder(L"", TestLogger(), folder));
+    EXPECT_EQ(folder, L"C:\\PD\\intl_ua");
+  }
+  ScopedEnv noProgramData(L"ProgramData", nullptr);
+  {
+    ScopedEnv allUsers(L"ALLUSERSPROFILE", L"C:\\AU");
+    ASSERT_TRUE(GetPromoteIdFolder(L"9", TestLogger(), folder));
+    EXPECT_EQ(folder, L"C:\\AU\\Application Data\\intl_ua\\9");
+  }
+  ScopedEnv noAllUsers(L"ALLUSERSPROFILE", nullptr);
+  LogCapture log;
+  EXPECT_FALSE(GetPromoteIdFolder(L"9", TestLogger(), folder));
+  EXPECT_TRUE(log.Contains(L"[MiniManager][WritePromoteId] get ProgramData path failed!"));
+}
+
+TEST(PromoteIdFile, CreatesTheFoldersAndWritesExactlyTheIdBytes) {
+  ScratchDir dir;
+  const std::wstring folder = dir.Join(L"intl_ua\\1234");
+  ASSERT_TRUE(WritePromoteIdFile(folder, L"X7Q2", TestLogger()));
+  EXPECT_EQ(FileBytes(folder + L"\\X7Q2.pv.intl"), "X7Q2");
+}
+
+TEST(PromoteIdFile, ReplacesALongerOldFile) {
+  ScratchDir dir;
+  ASSERT_TRUE(WriteTextFile(dir.Join(L"ab.pv.intl"), "a much longer earlier content\r\n"));
+  ASSERT_TRUE(WritePromoteIdFile(dir.path(), L"ab", TestLogger()));
+  EXPECT_EQ(FileBytes(dir.Join(L"ab.pv.intl")), "ab");
+}
+
+TEST(PromoteIdFile, RefusesIdsThatAreNoPlainFileName) {
+  ScratchDir dir;
+  const std::wstring folder = dir.Join(L"intl_ua");
+  for (const wchar_t* id : {L"..\\x", L"a:b", L"CON", L"", L"a/b"}) {
+    LogCapture log;
+    EXPECT_FALSE(WritePromoteIdFile(folder, id, TestLogger())) << id;
+    EXPECT_TRUE(log.Contains(L"is no plain file name")) << id;
+  }
+  EXPECT_TRUE(IsEmptyFolder(dir.path()));  // not even the folder was made
+}
+
+TEST(PromoteIdFile, DoesNotWriteThroughAPlantedHardLink) {
+  ScratchDir dir;
+  const std::wstring victim = dir.Join(L"victim.txt");
+  ASSERT_TRUE(WriteTextFile(victim, "keep me"));
+  const std::wstring folder = dir.Join(L"intl_ua");
+  ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+  if (!CreateHardLinkW((folder + L"\\X7Q2.pv.intl").c_str(), victim.c_str(), nullptr)) {
+    GTEST_SKIP() << "no hard links here";
+  }
+  LogCapture log;
+  EXPECT_FALSE(WritePromoteIdFile(folder, L"X7Q2", TestLogger()));
+  EXPECT_EQ(FileBytes(victim), "keep me");
+  EXPECT_TRUE(log.Contains(L"is no regular file"));
+}
+
+TEST(PromoteIdFile, DoesNotWriteIntoAFolderOfTheSameName) {
+  ScratchDir dir;
+  ASSERT_TRUE(CreateDirectoryW(dir.Join(L"X7Q2.pv.intl").c_str(), nullptr));
+  EXPECT_FALSE(WritePromoteIdFile(dir.path(), L"X7Q2", TestLogger()));
+}

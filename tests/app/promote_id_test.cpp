@@ -1,0 +1,103 @@
+// The promote id from the parent's name: real parent processes with chosen
+// names (copies of a probe), then the settings' pattern applied to them.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+
+#include "app/promote_id.h"
+#include "common/logger.h"
+#include "common/path_util.h"
+#include "common/text_convert.h"
+#include "attribution_test_support.h"
+#include "test_support.h"
+
+using testsupport::RunAndCapture;
+using testsupport::ScratchDir;
+
+namespace {
+
+// Starts a copy of the probe named `exeName`, which starts the probe again
+// and passes on the parent name that child found.
+std::wstring ParentNameSeenUnder(const ScratchDir& dir, const std::wstring& exeName) {
+  const std::wstring copy = dir.Join(exeName);
+  if (!CopyFileW(PathJoin(GetExeDir(), L"parent_name_probe.exe").c_str(), copy.c_str(), FALSE)) {
+    return L"<copy failed>";
+  }
+  const std::string output = RunAndCapture(copy, L"spawn");
+  std::wstring name;
+  if (output.size() < 2 || output.front() != '[' || output.back() != ']' ||
+      !Utf8ToWideString(output.substr(1, output.size() - 2), name)) {
+    return L"<bad output>";
+  }
+  return name;
+}
+
+}  // namespace
+
+TEST(PromoteId, ParentNameThroughRealParentsThenPattern) {
+  const std::wstring kIdPattern = L"_([a-z0-9]+)$";
+  struct Case {
+    const wchar_t* parent;
+    const wchar_t* pattern;
+    const wchar_t* id;
+  } cases[] = {
+      {L"Morvessa_setup_X7Q2.exe", kIdPattern.c_str(), L"X7Q2"},  // case ignored, extension cut
+      {L"setup.v2.final.exe", L"\\.([a-z0-9]+)$", L"final"},      // cut at the last dot only
+      {L"游戏_下载器_AB12.exe", kIdPattern.c_str(), L"AB12"},
+      {L"plain.exe", kIdPattern.c_str(), L""},            // no match
+      {L"Morvessa_setup_X7Q2.exe", L"", L""},             // empty pattern
+      {L"Morvessa_setup_X7Q2.exe", L"_[a-z0-9]+$", L""},  // no capture group
+      {L"Morvessa_setup_X7Q2.exe", L"_([a-z0-9+$", L""},  // invalid pattern
+  };
+  ScratchDir dir;
+  for (const Case& c : cases) {
+    const std::wstring parent = ParentNameSeenUnder(dir, c.parent);
+    ASSERT_EQ(parent, c.parent);
+    EXPECT_EQ(PromoteIdFromParentName(parent, c.pattern, TestLogger()), c.id)
+        << c.parent << L" " << c.pattern;
+  }
+}
+
+TEST(PromoteId, LogsTheCutNameAndTheIdFound) {
+  LogCapture log;
+  EXPECT_EQ(PromoteIdFromParentName(L"Morvessa_setup_X7Q2.exe", L"_([a-z0-9]+)$", TestLogger()), L"X7Q2");
+  EXPECT_TRUE(log.Contains(L"[MiniManager][GetPromoteID] process_name=Morvessa_setup_X7Q2\n"));
+  EXPECT_TRUE(log.Contains(L"[MiniManager][GetPromoteID] promote_id=X7Q2\n"));
+}
+
+TEST(PromoteId, InvalidPatternIsLoggedAndGivesNoId) {
+  LogCapture log;
+  EXPECT_EQ(MatchPromoteId(L"Morvessa_setup_X7Q2", L"(unclosed", TestLogger()), L"");
+  EXPECT_TRUE(log.Contains(L"invalid UARegExp=(unclosed"));
+}
+
+TEST(PromoteId, EmptyNameGivesNoIdEvenWhenThePatternMatchesNothing) {
+  EXPECT_EQ(PromoteIdFromParentName(L"", L"(.*)", TestLogger()), L"");
+}
+
+TEST(PromoteId, CutAtLastDot) {
+  EXPECT_EQ(CutAtLastDot(L"a.b.exe"), L"a.b");
+  EXPECT_EQ(CutAtLastDot(L"noext"), L"noext");
+  EXPECT_EQ(CutAtLastDot(L".hidden"), L"");
+}
+
+TEST(PromoteId, OnlyPlainIdsMayBecomeFileNames) {
+  struct Case {
+    std::wstring id;
+    bool plain;
+  } cases[] = {
+      {L"X7Q2", true},     {L"a-b_C9", true},
+      {L"COM", true},      {std::wstring(64, L'a'), true},
+      {L"", false},        {std::wstring(65, L'a'), false},
+      {L"..\\x", false},   {L"..", false},
+      {L"a:b", false},     {L"a/b", false},
+      {L"a b", false},     {L"a.b", false},
+      {L"CON", false},     {L"con", false},
+      {L"Nul", false},     {L"COM1", false},
+      {L"lpt9", false},    {L"游戏", false},
+      {L"a%TEMP%", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsPlainPromoteId(c.id), c.plain) << c.id;
+}
