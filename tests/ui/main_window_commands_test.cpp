@@ -12,9 +12,12 @@
 #include "app/stage_base.h"
 #include "app/ui_seams.h"
 #include "common/cmdline.h"
+#include "tests/app/stage_machine_fakes.h"
+#include "tests/ui/tips_test_support.h"
 #include "tests/uikit/test_support.h"
 #include "ui/main_window.h"
 #include "ui/my_tray_icon.h"
+#include "ui/tips_wnd.h"
 
 namespace {
 
@@ -50,21 +53,6 @@ class RecordingStage : public StageBase {
  private:
   StageCalls& m_calls;
 };
-
-// Runs the thread's messages until WM_QUIT arrives or the time is up.
-bool PumpUntilQuit(DWORD timeoutMs) {
-  const DWORD start = ::GetTickCount();
-  for (;;) {
-    MSG msg;
-    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (msg.message == WM_QUIT) return true;
-      ::TranslateMessage(&msg);
-      ::DispatchMessageW(&msg);
-    }
-    if (::GetTickCount() - start > timeoutMs) return false;
-    ::Sleep(5);
-  }
-}
 
 class MainWindowCommandsTest : public ::testing::Test {
  protected:
@@ -357,6 +345,31 @@ TEST_F(MainWindowCommandsTest, MinimiseButtonAndTrayDoubleClickBringTheWindowBac
   PumpMessages();
   EXPECT_FALSE(::IsIconic(hwnd));
   EXPECT_TRUE(::IsWindowVisible(hwnd));
+}
+
+TEST_F(MainWindowCommandsTest, LogoutButtonShowsTheQuestionOverTheWindowAndItsButtonsClose) {
+  Find(L"LECLogoutBtn")->SetVisible(true);  // the skin hides it
+  Click(L"LECLogoutBtn");
+  const std::shared_ptr<CTipsWnd>& tips = manager->tips_wnd();
+  ASSERT_NE(tips, nullptr);
+  ASSERT_TRUE(tips_test::IsShown(tips->GetHWND()));
+  const RECT overlay = tips_test::WindowRect(tips->GetHWND());
+  const RECT main = tips_test::WindowRect(hwnd);
+  EXPECT_TRUE(::EqualRect(&overlay, &main)) << "the overlay lies over the main window";
+  DuiLib::CPaintManagerUI* pm = tips->GetPaintManager();
+  EXPECT_TRUE(pm->FindControl(L"WTCCancel")->IsVisible());
+  EXPECT_TRUE(pm->FindControl(L"WTCOK")->IsVisible());
+  EXPECT_EQ(pm->FindControl(L"WTCContent")->GetText(),
+            L"\u662F\u5426\u786E\u8BA4\u6CE8\u9500\u5F53\u524D\u767B\u5F55\u8D26\u53F7\uFF1F");
+
+  tips_test::ClickControl(*tips, L"WTCOK");
+  EXPECT_FALSE(tips_test::IsShown(tips->GetHWND()));
+  EXPECT_FALSE(manager->quit_started()) << "confirming changes nothing else";
+
+  Click(L"LECLogoutBtn");
+  ASSERT_TRUE(tips_test::IsShown(tips->GetHWND()));
+  tips_test::ClickControl(*tips, L"WTCCancel");
+  EXPECT_FALSE(tips_test::IsShown(tips->GetHWND()));
 }
 
 // Run with "/S" by its own test entry: the window stays hidden, so the
