@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "tests/common/test_support.h"
+#include "tests/support/test_support.h"
 
 // Writes <Quillrun>inner</Quillrun> as a plain settings file in the folder
 // and returns its path.

@@ -12,7 +12,7 @@
 #include "common/config.h"
 #include "common/logger.h"
 #include "tests/app/app_test_support.h"
-#include "tests/common/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "bus/json_text.h"
 #include "tests/app/app_test_support.h"
 #include "tests/app/stage_test_support.h"
-#include "tests/common/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/uikit/test_support.h"
+#include "tests/duilib/test_support.h"
 #include "ui/close_notify_info_window.h"
 
 namespace {

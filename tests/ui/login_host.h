@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/uikit/test_support.h"
+#include "tests/duilib/test_support.h"
 #include "ui/sub_wnd.h"
 
 namespace ui_test {
