@@ -7,7 +7,7 @@
 
 #include "app/install_script.h"
 #include "bus/control_base.h"
-#include "bus/json_text.h"
+#include "common/json_text.h"
 #include "bus/repo_messages.h"
 #include "common/config.h"
 #include "common/logger.h"

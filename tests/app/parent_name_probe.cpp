@@ -10,6 +10,7 @@
 #include "common/logger.h"
 #include "common/path_util.h"
 #include "common/text_convert.h"
+#include "child_process.h"
 #include "test_support.h"
 
 int main(int argc, char** argv) {

@@ -11,6 +11,7 @@
 #include "common/path_util.h"
 #include "common/text_convert.h"
 #include "attribution_test_support.h"
+#include "child_process.h"
 #include "test_support.h"
 
 using testsupport::RunAndCapture;

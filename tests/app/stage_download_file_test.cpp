@@ -9,7 +9,7 @@
 
 #include "app/stage_download_file.h"
 #include "app/stage_select_dir.h"
-#include "bus/json_text.h"
+#include "common/json_text.h"
 #include "tests/app/app_test_support.h"
 #include "tests/app/stage_test_support.h"
 #include "tests/support/test_support.h"
