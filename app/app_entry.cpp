@@ -8,7 +8,7 @@
 
 #include "app/exit_codes.h"
 #include "app/firewall.h"
-#include "app/interim_main_window.h"
+#include "ui/main_window.h"
 #include "app/mini_manager.h"
 #include "app/ui_language.h"
 #include "app/windows_version.h"

@@ -6,7 +6,9 @@
 #include <io.h>
 
 #include "app/exit_codes.h"
-#include "app/interim_main_window.h"
+#include "ui/close_notify_info_window.h"
+#include "ui/main_window.h"
+#include "ui/tips_wnd.h"
 #include "app/stage_factory.h"
 #include "app/ui_seams.h"
 #include "common/cmdline.h"
@@ -55,11 +57,13 @@ bool ContainsNoCase(const std::wstring& text, const std::wstring& part) {
 }  // namespace
 
 MiniManager::MiniManager() {
+  tips_wnd_ = std::make_shared<CTipsWnd>(this);
   main_window_ = std::make_unique<MainWindow>(this);
   qos_ = std::make_shared<QuillrunQos>();
   config_.Open(L"Quillrun.xml", !IsDebugMode());
   local_config_.Open(L"Local.xml", false);
   local_encry_config_.Open(L"LocalEncry.xml", !IsDebugMode());
+  close_notify_wnd_ = std::make_shared<CloseNotifyInfoWindow>(this);
   if (!EnablePrivilege(L"SeCreateGlobalPrivilege")) {
     ShowMessageBox(nullptr, L"We were unable to obtain the appropriate permissions, please turn on UAC!",
                    L"Error", MB_OK);

@@ -70,9 +70,8 @@ class MiniManager : public VornWndMsgProcessor,
   int32_t GetExitCode() const { return exit_code_; }
   // Tests build fake stages; an empty factory restores the real stages.
   void SetStageFactory(StageFactory factory);
-  // StageBase::SetCurrent: the stage being started (or the current one)
-  // becomes current_stage_ and its type phase_; a stage it replaces is
-  // released.
+  // StageBase::SetCurrent: the stage being started becomes current_stage_
+  // (a stage it replaces is released); phase_ takes its type.
   void MakeCurrent(StageBase* stage);
 
   // Bus services and broadcasts.

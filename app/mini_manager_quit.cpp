@@ -1,6 +1,7 @@
 // The end of a run: stop what still runs, then one second later close the
 // main window and end the UI thread's message loop.
-#include "app/interim_main_window.h"
+#include "ui/main_window.h"
+#include "ui/tips_wnd.h"
 #include "app/mini_manager.h"
 
 namespace {
@@ -22,6 +23,10 @@ void MiniManager::Quit() {
   if (current_stage_ && current_stage_->GetStageType() == STAGE_DOWNLOAD_FILE) {
     current_stage_->StopDownload();
     if (remove_install_dir_) RemoveInstallDir();
+  }
+  if (tips_wnd_) {
+    HWND tips = tips_wnd_->GetHWND();
+    if (tips && IsWindow(tips)) PostMessageW(tips, WM_CLOSE, 1, 0);
   }
   auto* record = new QuitRecord{this, GetCurrentThreadId()};
   HANDLE thread = CreateThread(nullptr, 0, &MiniManager::DelayedQuitThread, record, 0, nullptr);

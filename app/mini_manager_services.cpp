@@ -4,7 +4,8 @@
 
 #include "app/auto_run.h"
 #include "app/game_id.h"
-#include "app/interim_main_window.h"
+#include "ui/main_window.h"
+#include "ui/tips_wnd.h"
 #include "app/mini_manager.h"
 #include "common/json_text.h"
 #include "common/text_convert.h"
@@ -75,8 +76,7 @@ void MiniManager::ShowLogoutTips(const std::shared_ptr<i_service_show_logout_tip
 void MiniManager::ShowTips(const std::string& recordJson) {
   // The tips overlay attaches to the main window; while that has no window
   // nothing is shown.
-  if (!tips_wnd_ || !GetMainWindowHandle()) return;
-  (void)recordJson;
+  if (tips_wnd_ && tips_wnd_->AttachToParent(GetMainWindowHandle())) tips_wnd_->ShowTips(recordJson);
 }
 
 void MiniManager::OnTipsWndMsg(const std::shared_ptr<i_broadcast_tips_wnd_msg>& msg) {

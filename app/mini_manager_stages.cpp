@@ -2,7 +2,7 @@
 // messages posted to the controller's hidden window.
 #include "app/auto_run.h"
 #include "app/exit_codes.h"
-#include "app/interim_main_window.h"
+#include "ui/main_window.h"
 #include "app/mini_manager.h"
 #include "app/stage_factory.h"
 #include "common/cmdline.h"
@@ -14,7 +14,9 @@ void MiniManager::MakeCurrent(StageBase* stage) {
     // The stage it replaces (a failed completed stage) is released here.
     current_stage_ = std::move(starting_stage_);
   }
-  if (current_stage_.get() == stage) phase_ = stage->GetStageType();
+  // The phase follows the last stage that made itself current, also one the
+  // controller does not hold (a stage run on its own).
+  phase_ = stage->GetStageType();
 }
 
 StageInputs MiniManager::MakeStageInputs() const {

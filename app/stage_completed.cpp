@@ -5,7 +5,7 @@
 #include <json/json.h>
 
 #include "app/auto_run.h"
-#include "app/interim_main_window.h"
+#include "ui/main_window.h"
 #include "app/mini_manager.h"
 #include "app/ui_seams.h"
 #include "bus/comm_center.h"

@@ -14,9 +14,6 @@ Logger& Log() {
   return log;
 }
 
-// The main window's caption, "Morvessa下载器".
-const wchar_t kTrayTip[] = L"Morvessa\u4E0B\u8F7D\u5668";
-
 constexpr UINT kIconFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
 
 #if !defined(_WIN64)
@@ -41,7 +38,7 @@ std::wstring CMyTrayIcon::CutTip(const std::wstring& tip) {
 }
 
 void CMyTrayIcon::Create(HICON icon) {
-  m_tip = CutTip(kTrayTip);
+  m_tip = CutTip(kMainWindowCaption);  // the tip is the main window's caption
   m_iconData.hIcon = icon;
   std::memset(m_iconData.szTip, 0, sizeof(m_iconData.szTip));
   std::memcpy(m_iconData.szTip, m_tip.c_str(), m_tip.size() * sizeof(wchar_t));

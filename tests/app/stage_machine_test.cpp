@@ -38,8 +38,8 @@ TEST_F(StageMachineTest, FullRunWalksEveryStageAndEndsWithZero) {
   manager_->StartSelectDir();
   ASSERT_TRUE(PumpUntilQuit(5000));
 
-  EXPECT_EQ(record_.started, (std::vector<StageType>{STAGE_SELECT_DIR, STAGE_DOWNLOAD_FILE, STAGE_INSTALL_GAME,
-                                                     STAGE_COMPLETED}));
+  EXPECT_EQ(record_.started, (std::vector<StageType>{STAGE_SELECT_DIR, STAGE_DOWNLOAD_FILE,
+                                                     STAGE_INSTALL_GAME, STAGE_COMPLETED}));
   EXPECT_EQ(manager_->GetExitCode(), 0);
   EXPECT_EQ(manager_->current_stage(), nullptr);
   // Each stage got what the one before it found.

@@ -1,1 +1,0 @@
-// Nothing left here: the skinned main window (ui/) replaced the interim one.

@@ -1,0 +1,76 @@
+// A test host for the login sub-windows: a real skinned window with every
+// panel's controls, whose notifications go to the sub-window it opened, and
+// a record of the calls the sub-window makes back into it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/duilib/test_support.h"
+#include "ui/sub_wnd.h"
+
+namespace ui_test {
+
+struct HostCalls {
+  std::vector<std::string> quickLogins;
+  int pictCheckClosed = 0;
+  int retries = 0;
+};
+
+// The host interface; it may die before the window and the sub-window.
+class TestHost : public ISubWndHost {
+ public:
+  TestHost(DuiLib::CPaintManagerUI* manager, HostCalls* calls) : m_manager(manager), m_calls(calls) {}
+  DuiLib::CPaintManagerUI* GetPaintManager() override { return m_manager; }
+  void OnQuickLogin(const std::string& account) override { m_calls->quickLogins.push_back(account); }
+  void OnPictCheckClosed() override { m_calls->pictCheckClosed++; }
+  void OnRetryLogin() override { m_calls->retries++; }
+
+ private:
+  DuiLib::CPaintManagerUI* m_manager;
+  HostCalls* m_calls;
+};
+
+class LoginHostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    uikit_test::UseSkinFolder();
+    ASSERT_TRUE(window.Open());
+    host = std::make_shared<TestHost>(&window.pm, &calls);
+    window.recorder.hook = [this](DuiLib::TNotifyUI& msg) {
+      if (sub) sub->Notify(msg);
+    };
+  }
+
+  // Creates the sub-window of that id from the registry and connects it.
+  template <class T>
+  std::shared_ptr<T> OpenSub(int32_t id) {
+    RegisterLoginSubWnds();
+    sub = CreateSubWnd(id);
+    if (!sub) return nullptr;
+    sub->Init(host);
+    return std::dynamic_pointer_cast<T>(sub);
+  }
+
+  DuiLib::CControlUI* Control(const wchar_t* name) { return window.pm.FindControl(name); }
+  std::wstring Text(const wchar_t* name) { return Control(name)->GetText(); }
+  bool Visible(const wchar_t* name) { return Control(name)->IsVisible(); }
+
+  // A click at the centre of a control, through the window's input.
+  void ClickOn(DuiLib::CControlUI* control) {
+    window.pm.UpdateLayout();
+    const RECT pos = control->GetPos();
+    uikit_test::Click(window.GetHWND(), (pos.left + pos.right) / 2, (pos.top + pos.bottom) / 2);
+  }
+  void ClickOn(const wchar_t* name) { ClickOn(Control(name)); }
+
+  uikit_test::TestWindow window{L"login_host.xml"};
+  HostCalls calls;
+  std::shared_ptr<TestHost> host;
+  std::shared_ptr<ISubWnd> sub;
+};
+
+}  // namespace ui_test

@@ -1,0 +1,110 @@
+// The rules of the login windows that need no window: the picture file
+// name a URL gives and which names are accepted, and the addresses the
+// picture check's browser may be sent to.
+#include <gtest/gtest.h>
+
+#include "ui/pict_check.h"
+#include "ui/quick_login_picture.h"
+
+namespace {
+
+TEST(PictureNameTest, TheNameFollowsTheHostMarkerElseTheUrlsMd5) {
+  const struct {
+    const char* url;
+    const wchar_t* name;
+  } cases[] = {
+      {"https://img.example.cn/a/b.png", L"a/b.png"},
+      {"https://img.example.com/x.cn/y.png", L"y.png"},  // ".cn/" decides even after ".com/"
+      {"https://cdn.example.cn/head.png?v=2", L"head.png?v=2"},
+      {"https://img.example.com/face.jpg", L"face.jpg"},
+      {"", L"d41d8cd98f00b204e9800998ecf8427e"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.name, PictureNameOfUrl(c.url)) << c.url;
+
+  // Neither marker, or nothing after it: the MD5 hex text of the URL.
+  EXPECT_EQ(L"7f02661d1a5a582d79eec6edfefac515", PictureNameOfUrl("http://127.0.0.1:8080/head.png"));
+  EXPECT_EQ(PictureNameOfUrl("https://img.example.com/").size(), 32u);
+  EXPECT_NE(PictureNameOfUrl("https://img.example.com/"), PictureNameOfUrl("https://img.example.org/"));
+}
+
+TEST(PictureNameTest, OnlyPlainFileNamesAreAccepted) {
+  const struct {
+    const wchar_t* name;
+    bool plain;
+  } cases[] = {
+      {L"head.png", true},
+      {L"8b5b2b7d1c1a9a1e0b0e4a0c70f1d7e5", true},
+      {L"头像 1.png", true},
+      {L"comic.png", true},
+      {L"console.png", true},
+      {L"COM10.png", true},
+      {L"", false},
+      {L"a/b.png", false},
+      {L"a\\b.png", false},
+      {L"..", false},
+      {L".", false},
+      {L"..\\..\\evil.exe", false},
+      {L"x..png", false},
+      {L"C:evil.png", false},
+      {L"evil.png:stream", false},
+      {L"head.png?v=2", false},
+      {L"a*b", false},
+      {L"a<b>", false},
+      {L"a|b", false},
+      {L"a\"b", false},
+      {L"tab\tname", false},
+      {L"trailing.", false},
+      {L"trailing ", false},
+      {L"CON", false},
+      {L"con.png", false},
+      {L"Nul", false},
+      {L"aux.txt.png", false},
+      {L"COM1", false},
+      {L"lpt9.png", false},
+      {L"CONOUT$", false},
+      {L"PRN .png", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.plain, IsPlainFileName(c.name)) << c.name;
+}
+
+TEST(PictureNameTest, ThePathIsInTheDlFolderOrRefused) {
+  EXPECT_EQ(L"C:\\Game\\dl\\head.png", PicturePathOfUrl(L"C:\\Game", "https://x.example.cn/head.png"));
+  EXPECT_EQ(L"C:\\dl\\head.png", PicturePathOfUrl(L"C:\\", "https://x.example.cn/head.png"));
+  EXPECT_EQ(L"", PicturePathOfUrl(L"C:\\Game", "https://x.example.cn/a/b.png"));
+  EXPECT_EQ(L"", PicturePathOfUrl(L"C:\\Game", "https://x.example.com/sub/"));
+  const std::wstring md5Path = PicturePathOfUrl(L"C:\\Game", "https://x.example.com/");
+  EXPECT_EQ(L"C:\\Game\\dl\\", md5Path.substr(0, 11));
+  EXPECT_EQ(11u + 32u, md5Path.size());
+  // A path that would not fit a Windows path is refused.
+  const std::string longName(250, 'n');
+  EXPECT_EQ(L"", PicturePathOfUrl(L"C:\\Game", "https://x.example.cn/" + longName));
+}
+
+TEST(PictCheckAddressTest, OnlyHttpAndHttpsAddressesAreNavigated) {
+  const struct {
+    const wchar_t* url;
+    bool web;
+  } cases[] = {
+      {L"https://check.example/pic", true},
+      {L"http://check.example", true},
+      {L"HTTPS://CHECK.EXAMPLE/x", true},
+      {L"Http://127.0.0.1:8080/p?x=1", true},
+      {L"https:/check.example", false},
+      {L"https://", false},
+      {L"https:///path", false},
+      {L"javascript:alert(1)", false},
+      {L"javascript://check.example/%0aalert(1)", false},
+      {L"file:///C:/Windows/win.ini", false},
+      {L"ftp://check.example/x", false},
+      {L"about:blank", false},
+      {L"res://shell32.dll/1", false},
+      {L"\\\\server\\share\\page.html", false},
+      {L"C:\\page.html", false},
+      {L" https://check.example", false},
+      {L"httpx://check.example", false},
+      {L"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.web, IsWebAddress(c.url)) << c.url;
+}
+
+}  // namespace

@@ -1,0 +1,234 @@
+// The quick-login panel in a real host window: rows from the saved
+// accounts, selection and confirmation by clicks, the switch request on the
+// bus, and account pictures fetched once into the picture folder.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdio>
+
+#include "bus/control_base.h"
+#include "bus/login_messages.h"
+#include "tests/ui/login_host.h"
+#include "ui/quick_login.h"
+
+namespace ui_test {
+namespace {
+
+using HttpCallback = CQuickLogin::DownloadDone;
+
+struct Download {
+  std::string url;
+  std::wstring path;
+  HttpCallback done;
+  int id;
+};
+
+class QuickLoginTest : public LoginHostTest {
+ protected:
+  void SetUp() override {
+    LoginHostTest::SetUp();
+    pictureRoot = uikit_test::TestDir() + L"quick_login_pictures";
+    RemovePictures();
+    panel = OpenSub<CQuickLogin>(kSubWndQuickLogin);
+    ASSERT_NE(nullptr, panel);
+    panel->SetPictureRoot(pictureRoot);
+    panel->SetPictureDownloader([this](const std::string& url, const std::wstring& path, HttpCallback done) {
+      const int id = static_cast<int>(downloads.size()) + 1;
+      downloads.push_back(Download{url, path, std::move(done), id});
+      return id;
+    });
+  }
+  void TearDown() override { RemovePictures(); }
+
+  void RemovePictures() {
+    const std::wstring dl = pictureRoot + L"\\dl";
+    WIN32_FIND_DATAW found;
+    HANDLE find = ::FindFirstFileW((dl + L"\\*").c_str(), &found);
+    if (find != INVALID_HANDLE_VALUE) {
+      do {
+        ::DeleteFileW((dl + L"\\" + found.cFileName).c_str());
+      } while (::FindNextFileW(find, &found));
+      ::FindClose(find);
+    }
+    ::RemoveDirectoryW(dl.c_str());
+    ::RemoveDirectoryW(pictureRoot.c_str());
+  }
+
+  static void WriteFile(const std::wstring& path, const std::string& bytes) {
+    FILE* file = _wfopen(path.c_str(), L"wb");
+    ASSERT_NE(nullptr, file);
+    fwrite(bytes.data(), 1, bytes.size(), file);
+    fclose(file);
+  }
+
+  // The transfer wrote the file (when given bytes) and completes.
+  void Finish(const Download& download, const std::string& bytes) {
+    if (!bytes.empty()) WriteFile(download.path, bytes);
+    omra_kiv::http_util::http_res result;
+    result.task_id = download.id;
+    download.done(result);
+  }
+
+  DuiLib::CListUI* List() { return static_cast<DuiLib::CListUI*>(Control(L"QLCList")); }
+  DuiLib::CControlUI* RowPart(int row, const wchar_t* name) {
+    return window.pm.FindSubControlByName(List()->GetItemAt(row), name);
+  }
+  std::wstring Head(int row) { return RowPart(row, L"head")->GetBkImage(); }
+  std::vector<std::wstring> AccTexts() {
+    std::vector<std::wstring> texts;
+    for (int i = 0; i < List()->GetCount(); ++i) texts.push_back(RowPart(i, L"acc")->GetText());
+    return texts;
+  }
+
+  std::wstring pictureRoot;
+  std::shared_ptr<CQuickLogin> panel;
+  std::vector<Download> downloads;
+};
+
+const char kThreeAccounts[] =
+    R"({"count":3,"list":[{"uin":1001,"name":"a","head":""},{"uin":1002,"name":"b","head":""},)"
+    R"({"uin":0,"name":"c","head":""}]})";
+
+TEST_F(QuickLoginTest, RowsFollowTheAccountsAndTheClickedRowIsConfirmed) {
+  panel->Show(true, kThreeAccounts);
+  EXPECT_TRUE(Visible(L"QuickLoginCtn"));
+  EXPECT_EQ((std::vector<std::wstring>{L"1001", L"1002", L""}), AccTexts());
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_FALSE(RowPart(i, L"status")->IsVisible());
+    EXPECT_EQ(L"default_head.png", Head(i));
+  }
+  EXPECT_TRUE(downloads.empty());
+
+  ClickOn(L"QLCConfirm");  // nothing selected yet
+  EXPECT_TRUE(calls.quickLogins.empty());
+  ClickOn(RowPart(1, L"acc"));
+  EXPECT_EQ(1, List()->GetCurSel());
+  EXPECT_TRUE(RowPart(1, L"status")->IsVisible());
+  EXPECT_FALSE(RowPart(0, L"status")->IsVisible());
+  ClickOn(RowPart(0, L"acc"));
+  EXPECT_TRUE(RowPart(0, L"status")->IsVisible());
+  EXPECT_FALSE(RowPart(1, L"status")->IsVisible());
+  ClickOn(L"QLCConfirm");
+  EXPECT_EQ(std::vector<std::string>{"1001"}, calls.quickLogins);
+
+  List()->SelectItem(2);  // account number 0: no text to confirm
+  ClickOn(L"QLCConfirm");
+  EXPECT_EQ(std::vector<std::string>{"1001"}, calls.quickLogins);
+
+  panel->Show(false, "");
+  EXPECT_FALSE(Visible(L"QuickLoginCtn"));
+}
+
+TEST_F(QuickLoginTest, SwitchAsksTheBusToChangeTheLoginWay) {
+  struct Switcher : control_base {
+    std::vector<int32_t> statuses;
+  } switcher;
+  switcher.register_message_service<i_service_switch_login_status>(
+      [&](const std::shared_ptr<i_service_switch_login_status>& request) {
+        switcher.statuses.push_back(request->status);
+      });
+  panel->Show(true, kThreeAccounts);
+  ClickOn(L"QLCSwitchNor");
+  EXPECT_EQ(std::vector<int32_t>{1}, switcher.statuses);
+  EXPECT_TRUE(calls.quickLogins.empty());
+}
+
+TEST_F(QuickLoginTest, OnlyAVisibleShowWithATextReplacesTheRows) {
+  panel->Show(true, kThreeAccounts);
+  panel->Show(true, "");
+  panel->Show(false, R"({"count":1,"list":[{"uin":7}]})");
+  EXPECT_EQ(3, List()->GetCount());
+  EXPECT_FALSE(Visible(L"QuickLoginCtn"));
+
+  const struct {
+    const char* json;
+    std::vector<std::wstring> rows;
+  } cases[] = {
+      {R"({"count":1,"list":[{"uin":7},{"uin":8}]})", {L"7"}},
+      {R"({"count":5,"list":[{"uin":7},{"uin":8}]})", {L"7", L"8"}},  // rows only for listed accounts
+      {R"({"count":-1,"list":[{"uin":7}]})", {}},
+      {R"({"list":[{"uin":7}]})", {}},
+      {"not json", {}},
+      {R"({"count":"2","list":[{"uin":"4294967296"},{"uin":9}]})", {L"4294967296", L"9"}},
+  };
+  for (const auto& c : cases) {
+    panel->Show(true, c.json);
+    EXPECT_EQ(c.rows, AccTexts()) << c.json;
+    EXPECT_TRUE(Visible(L"QuickLoginCtn"));
+  }
+}
+
+TEST_F(QuickLoginTest, EachDownloadUpdatesTheRowsOfItsOwnAccount) {
+  const std::string url = "https://img.example.cn/head_1.png";
+  panel->Show(true, R"({"count":3,"list":[{"uin":1001,"head":")" + url + R"("},{"uin":1002,"head":")" + url +
+                        R"("},{"uin":0,"head":"https://img.example.cn/zero.png"}]})");
+  ASSERT_EQ(3u, downloads.size());
+  const std::wstring path = pictureRoot + L"\\dl\\head_1.png";
+  EXPECT_EQ(url, downloads[0].url);
+  EXPECT_EQ(path, downloads[0].path);
+  EXPECT_EQ(path, downloads[1].path);  // same picture, fetched twice into one file
+  EXPECT_EQ(pictureRoot + L"\\dl\\zero.png", downloads[2].path);
+
+  Finish(downloads[1], "");  // nothing arrived: the default stays
+  EXPECT_EQ(L"default_head.png", Head(1));
+  Finish(downloads[0], "png bytes");
+  EXPECT_EQ(path, Head(0));
+  EXPECT_EQ(L"default_head.png", Head(1));
+  Finish(downloads[1], "png bytes");
+  EXPECT_EQ(path, Head(1));
+  Finish(downloads[2], "png bytes");  // account number 0: never replaced
+  EXPECT_EQ(L"default_head.png", Head(2));
+
+  // A later show finds the file and starts nothing.
+  panel->Show(true, R"({"count":1,"list":[{"uin":1002,"head":")" + url + R"("}]})");
+  EXPECT_EQ(3u, downloads.size());
+  EXPECT_EQ(path, Head(0));
+}
+
+TEST_F(QuickLoginTest, ACompletionUpdatesWhicheverRowNowShowsItsAccount) {
+  panel->Show(true, R"({"count":1,"list":[{"uin":5,"head":"https://a.example.com/p5.png"}]})");
+  ASSERT_EQ(1u, downloads.size());
+  panel->Show(true,
+              R"({"count":2,"list":[{"uin":6,"head":""},{"uin":5,"head":"https://a.example.com/p5.png"}]})");
+  ASSERT_EQ(2u, downloads.size());
+  Finish(downloads[0], "png bytes");
+  EXPECT_EQ(L"default_head.png", Head(0));
+  EXPECT_EQ(pictureRoot + L"\\dl\\p5.png", Head(1));
+}
+
+TEST_F(QuickLoginTest, AnEmptyCachedPictureIsFetchedAgain) {
+  ::CreateDirectoryW(pictureRoot.c_str(), nullptr);
+  ::CreateDirectoryW((pictureRoot + L"\\dl").c_str(), nullptr);
+  const std::wstring path = pictureRoot + L"\\dl\\empty.png";
+  WriteFile(path, "");
+  panel->Show(true, R"({"count":1,"list":[{"uin":3,"head":"http://x.example.com/empty.png"}]})");
+  ASSERT_EQ(1u, downloads.size());
+  EXPECT_EQ(INVALID_FILE_ATTRIBUTES, ::GetFileAttributesW(path.c_str()));
+  EXPECT_EQ(L"default_head.png", Head(0));
+}
+
+TEST_F(QuickLoginTest, AFileNameThatIsNoPlainNameIsNeverFetched) {
+  panel->Show(true, R"({"count":3,"list":[{"uin":1,"head":"https://x.example.cn/a/b.png"},)"
+                    R"({"uin":2,"head":"https://x.example.cn/..\\..\\evil.exe"},)"
+                    R"({"uin":3,"head":"https://x.example.com/CON"}]})");
+  EXPECT_TRUE(downloads.empty());
+  EXPECT_EQ((std::vector<std::wstring>{L"default_head.png", L"default_head.png", L"default_head.png"}),
+            (std::vector<std::wstring>{Head(0), Head(1), Head(2)}));
+}
+
+TEST_F(QuickLoginTest, ACompletionAfterThePanelIsGoneIsIgnored) {
+  panel->Show(true, R"({"count":1,"list":[{"uin":4,"head":"https://x.example.cn/late.png"}]})");
+  ASSERT_EQ(1u, downloads.size());
+  sub.reset();
+  panel.reset();
+  Finish(downloads[0], "png bytes");
+  EXPECT_EQ(
+      L"default_head.png",
+      window.pm
+          .FindSubControlByName(static_cast<DuiLib::CListUI*>(Control(L"QLCList"))->GetItemAt(0), L"head")
+          ->GetBkImage());
+}
+
+}  // namespace
+}  // namespace ui_test

@@ -1,0 +1,19 @@
+// Where the quick-login window keeps an account's picture: a file in the
+// "dl" folder beside the executable, named after the picture's URL.
+#pragma once
+
+#include <string>
+
+// The name the URL gives: what follows the first ".cn/", else the first
+// ".com/"; when neither is there or nothing follows, the lower-case MD5 hex
+// text of the URL's UTF-8 bytes.
+std::wstring PictureNameOfUrl(const std::string& utf8Url);
+
+// True for a name that stays a plain file inside its folder: no folder or
+// drive separators, no "..", no wildcard or reserved characters, no device
+// name (CON, NUL, COM1, ...), no trailing dot or space.
+bool IsPlainFileName(const std::wstring& name);
+
+// "<exeDir>\dl\<name>" for the URL, or empty (logged) when the URL's name is
+// no plain file name or the path would not fit in a Windows path.
+std::wstring PicturePathOfUrl(const std::wstring& exeDir, const std::string& utf8Url);
