@@ -7,7 +7,7 @@
 #include <cwchar>
 #include <vector>
 
-#include "ui/main_window_owner.h"
+#include "app/mini_manager.h"
 #include "app/ui_language.h"
 #include "bus/repo_messages.h"
 #include "common/format.h"

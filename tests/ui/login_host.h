@@ -1,6 +1,6 @@
-// A test host for the login sub-windows: a real skinned window with every
-// panel's controls, whose notifications go to the sub-window it opened, and
-// a record of the calls the sub-window makes back into it.
+// A test host for the login sub-windows: a real window built from the
+// program's login host skin, whose notifications go to the sub-window it
+// opened, and a record of the calls the sub-window makes back into it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -39,6 +39,17 @@ class LoginHostTest : public ::testing::Test {
   void SetUp() override {
     uikit_test::UseSkinFolder();
     ASSERT_TRUE(window.Open());
+    // The whole window on the screen, where the pointer can reach it.
+    RECT rc;
+    ::GetWindowRect(window.GetHWND(), &rc);
+    const int x = ::GetSystemMetrics(SM_CXSCREEN) - (rc.right - rc.left) - 20;
+    const int y = ::GetSystemMetrics(SM_CYSCREEN) - (rc.bottom - rc.top) - 20;
+    ::SetWindowPos(window.GetHWND(), nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // The host shows one panel at a time, chosen by whoever opens it.
+    for (const wchar_t* panel :
+         {L"QuickLoginCtn", L"SecurityCheckCtn", L"LoginingCtn", L"LoginFailCtn", L"PictCheckCtn"}) {
+      Control(panel)->SetVisible(false);
+    }
     host = std::make_shared<TestHost>(&window.pm, &calls);
     window.recorder.hook = [this](DuiLib::TNotifyUI& msg) {
       if (sub) sub->Notify(msg);
@@ -67,7 +78,7 @@ class LoginHostTest : public ::testing::Test {
   }
   void ClickOn(const wchar_t* name) { ClickOn(Control(name)); }
 
-  uikit_test::TestWindow window{L"login_host.xml"};
+  uikit_test::TestWindow window{L"UILoginHost.xml"};
   HostCalls calls;
   std::shared_ptr<TestHost> host;
   std::shared_ptr<ISubWnd> sub;

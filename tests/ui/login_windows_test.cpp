@@ -80,6 +80,7 @@ TEST_F(LoginHostTest, PictCheckSendsItsBrowserOnlyToWebAddresses) {
   EXPECT_FALSE(browser->IsDelayCreate());
   EXPECT_EQ(pict.get(), browser->GetWebBrowserEventHandler());
   EXPECT_EQ(L"about:blank", browser->GetUrl());
+  browser->SetVisible(false);  // to see which shows bring it up
 
   pict->Show(true, R"({"new_pic_url":12})");  // no text: the browser stays
   EXPECT_TRUE(Visible(L"PictCheckCtn"));

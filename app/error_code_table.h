@@ -1,0 +1,21 @@
+// The texts of the download engine's error codes, from "error_code.json"
+// beside the executable: { language: { decimal code: text } }. UI thread.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+class Logger;
+
+using ErrorCodeTable = std::map<uint32_t, std::string>;  // UTF-8 texts
+
+// Reads the member of `language` (e.g. L"zh_CN"). A missing, unreadable or
+// malformed file gives an empty table. Names are visited in ascending byte
+// order; the first that is no decimal number within 32 bits ends the
+// loading and keeps what was stored before it.
+ErrorCodeTable LoadErrorCodeTable(const std::wstring& path, const std::wstring& language);
+
+// The text shown for an engine failure, at most 259 characters: the table's
+// text followed by "(code, step).", else the default text, logged once.
+std::wstring GetErrorMessage(const ErrorCodeTable& table, uint32_t code, uint32_t step, Logger& log);

@@ -1,0 +1,50 @@
+// The install script handed to the download engine: the template
+// "install_script.dat" beside the executable with the product's names, the
+// launcher's path and the game version filled in. UI thread only.
+#pragma once
+
+#include <string>
+
+class CConfig;
+class Logger;
+
+// The placeholders' values before escaping, as UTF-8 text.
+struct InstallScriptValues {
+  std::string exe_path;  // "launcher\<name>" or "<name>"
+  std::string app_name;
+  std::string exe_name;  // the launcher's name without ".exe"
+  std::string company;
+  std::string version;
+};
+
+// What the values are worked out from.
+struct InstallScriptInputs {
+  bool is_launcher = false;
+  std::string exe_name;  // the launcher's file name; never empty in practice
+  std::string app_name;
+  std::string company;
+  std::string repo_version;     // from the version service, empty until it answered
+  std::string setting_version;  // Quillrun\GameParam\GameVerson
+};
+
+InstallScriptValues MakeInstallScriptValues(const InstallScriptInputs& inputs);
+
+// Replaces every placeholder in one pass. Each value is JSON-escaped and put
+// in literally, so a value (the version comes from the network) can neither
+// leave its JSON string nor bring in another placeholder.
+std::string FillInstallScript(const std::string& script, const InstallScriptValues& values);
+
+// For a launcher product: leaves out the "reg" entries of "script_content"
+// whose "reg_key" is "GameInstallPath". A text that is no such JSON, or
+// holds no such entry, comes back unchanged; otherwise the compact JSON.
+std::string DropGameInstallPathEntries(const std::string& script);
+
+// Reads the template whole with its line breaks removed; false when the file
+// is missing (logged at T) or cannot be opened (logged at E).
+bool ReadInstallScriptTemplate(const std::wstring& exeDir, Logger& log, std::string& text);
+
+// The whole job: template, settings through `config`, the version from the
+// bus, the launcher filter. `managerExeName` is the manager's launcher name
+// (UTF-8, may be empty). An empty result means no script.
+std::string BuildInstallScript(const std::wstring& exeDir, CConfig& config, const std::string& managerExeName,
+                               bool isLauncher, Logger& log);

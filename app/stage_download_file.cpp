@@ -1,0 +1,450 @@
+// The download stage: engine session, retries, stop and the outcome to the
+// manager. Everything here runs on the UI thread except the sink's
+// callbacks, which only copy, post and (crash, QoS data) report.
+#include "app/stage_download_file.h"
+
+#include <cstring>
+#include <utility>
+
+#include "app/install_script.h"
+#include "app/mini_manager.h"
+#include "app/session_params.h"
+#include "app/ui_language.h"
+#include "bus/comm_center.h"
+#include "bus/login_messages.h"
+#include "common/format.h"
+#include "common/logger.h"
+#include "common/path_util.h"
+#include "common/text_convert.h"
+#include "ui/main_window.h"
+
+namespace {
+
+Logger& Log() { return StageLog(); }
+
+constexpr size_t kMessageUnits = 260;
+
+std::wstring CutMessage(const std::wstring& text) {
+  return text.size() < kMessageUnits ? text : text.substr(0, kMessageUnits - 1);
+}
+
+std::wstring PercentText(double percent) { return StringPrintfW(L"%.0f", percent); }
+
+}  // namespace
+
+// The engine's callbacks for one session. Lives until the session is
+// destroyed; after DestroySession the engine calls it no more.
+class StageDownloadFile::SessionSink : public PVPebrix::SessionEvent {
+ public:
+  SessionSink(StageDownloadFile* stage, uint32_t generation) : m_stage(stage), m_generation(generation) {}
+  ~SessionSink() = default;
+
+  void OnSessionProgress(const SessionProgress* progress) override {
+    Guard([&] { m_stage->OnEngineProgress(m_generation, progress); });
+  }
+  void OnSessionResult(const SessionResult* result) override {
+    Guard([&] { m_stage->OnEngineResult(m_generation, result); });
+  }
+  void OnSessionCrash(int32_t sessionId) override {
+    Guard([&] { m_stage->OnEngineCrash(sessionId); });
+  }
+  void OnSessionQosData(const SessionQosData* data) override {
+    Guard([&] { m_stage->OnEngineQosData(data); });
+  }
+
+ private:
+  // Exceptions must not cross into the engine's frames.
+  template <typename Body>
+  void Guard(Body body) {
+    try {
+      body();
+    } catch (const std::exception& e) {
+      Log().LogE(L"engine callback failed: %S", e.what());
+    } catch (...) {
+      Log().LogE(L"engine callback failed");
+    }
+  }
+
+  StageDownloadFile* m_stage;
+  uint32_t m_generation;
+};
+
+StageDownloadFile::StageDownloadFile(MiniManager* manager, std::wstring engineFolder)
+    : StageBase(manager, STAGE_DOWNLOAD_FILE),
+      CConfig(L"Quillrun.xml"),
+      m_engineHost(Log(), engineFolder.empty() ? DefaultEngineFolder() : std::move(engineFolder)) {
+  std::memset(&m_lastProgress, 0, sizeof(m_lastProgress));
+  std::memset(&m_lastResult, 0, sizeof(m_lastResult));
+}
+
+StageDownloadFile::~StageDownloadFile() {
+  if (m_wnd) Uninitialize();
+}
+
+bool StageDownloadFile::Init() {
+  Log().LogT(L"Init");
+  LoadConfig();
+  if (!CreateWnd(false)) {
+    Log().LogE(L"ExitWithError , msg: %s", L"init window failed");
+    if (m_manager) m_manager->Quit();
+    return false;
+  }
+  m_mainWindow = m_manager ? m_manager->main_window() : nullptr;
+  if (m_mainWindow) m_mainWindow->SetInfoText(GetLanguageText(L"TXT_INITIALIZING"));
+  LoadErrorCodeTable();
+  return true;
+}
+
+void StageDownloadFile::LoadConfig() {
+  Log().LogT(L"LoadConfig");
+  m_gameId = GetInt(L"Quillrun\\Product\\GameID", 55555);
+  m_downProgress = GetInt(L"Quillrun\\UISetting\\DownProgress", 90);
+  m_downloadingText = GetLanguageText(L"TIPS_DOWNLOADING");
+  m_pausedText = GetLanguageText(L"TXT_DOWNLOAD_PAUSED");
+  m_isLauncher = GetInt(L"Quillrun\\GameParam\\IsLauncher", 1) != 0;
+  m_exeName = GetString(L"Quillrun\\GameParam\\ExeName", L"launcher.exe");
+  m_channelId = GetInt(L"Quillrun\\Pebrix\\ChannelID", 2000);
+  m_branchId = GetInt(L"Quillrun\\Pebrix\\BranchID", 1);
+  m_versionId = GetVersionID();
+  m_retryTimes = GetInt(L"Quillrun\\Pebrix\\RetryTimes", 3);
+  m_veskGame = GetInt(L"Quillrun\\Pebrix\\VeskGame", 0) != 0;
+  m_proxy = GetString(L"Quillrun\\Pebrix\\Proxy", L"");
+  m_repoUri = GetString(L"Quillrun\\Pebrix\\RepoUri", L"");
+}
+
+void StageDownloadFile::LoadErrorCodeTable() {
+  m_errorTable = ::LoadErrorCodeTable(PathJoin(GetExeDir(), L"error_code.json"), ResolveUiLanguage(L""));
+}
+
+void StageDownloadFile::run() {
+  SetCurrent();
+  if (!m_engineHost.Load()) {
+    if (m_wnd) PostMessageW(m_wnd, WM_LOAD_ENGINE_FAILED, ERR_ENGINE_LOAD_FAILED, 0);
+    return;
+  }
+  if (!StartDownLoadClient(m_downloadDir)) {
+    if (m_wnd) PostMessageW(m_wnd, WM_CREATE_SESSION_FAILED, ERR_CREATE_SESSION_FAILED, 0);
+    return;
+  }
+  ReportDownloadEvent("start_download", Json::Value());
+}
+
+std::string StageDownloadFile::GetInstallScript() {
+  return BuildInstallScript(GetExeDir(), *this, m_manager ? m_manager->exe_name_ : std::string(), m_isLauncher,
+                            Log());
+}
+
+bool StageDownloadFile::StartDownLoadClient(const std::wstring& folder) {
+  if (!m_engineHost.engine()) {
+    Log().LogE(L"downloader module null");
+    return false;
+  }
+  Log().LogT(L"StartDownLoadClient, download_dir:%s", folder.c_str());
+  SessionSettings settings;
+  settings.channel_id = m_channelId;
+  settings.game_id = m_gameId;
+  settings.branch_id = m_branchId;
+  settings.version_id = m_versionId;
+  settings.vesk_game = m_veskGame;
+  settings.download_dir = folder;
+  settings.work_dir = m_engineHost.engine_folder();
+  WideToUtf8String(m_proxy, settings.proxy);
+  WideToUtf8String(m_repoUri, settings.repo_uri);
+  settings.install_script = GetInstallScript();
+  std::unique_ptr<SessionParams> params = NewSessionParams();
+  if (!FillSessionParams(settings, params.get())) Log().LogE(L"session parameter cut to its field");
+  invoke_service(std::make_shared<i_service_get_login_info>());
+
+  // The previous session is gone (destroyed by a retry or never created),
+  // so its sink may go too.
+  m_sink.reset(new SessionSink(this, ++m_generation));
+  m_sessionId = m_engineHost.StartSession(*params, m_sink.get(), m_manager ? m_manager->limit_speed_ : 0);
+  if (m_sessionId <= 0) {
+    Log().LogE(L"create session failed[%d]", m_sessionId);
+    return false;
+  }
+  Log().LogT(L"create session success[%d]", m_sessionId);
+  return true;
+}
+
+// ---- engine threads ----
+
+void StageDownloadFile::OnEngineProgress(uint32_t generation, const SessionProgress* progress) {
+  if (!m_wnd || !progress) return;
+  SessionProgress* copy = new SessionProgress(*progress);
+  if (!PostMessageW(m_wnd, WM_SESSION_PROGRESS, reinterpret_cast<WPARAM>(copy), static_cast<LPARAM>(generation))) {
+    delete copy;
+  }
+}
+
+void StageDownloadFile::OnEngineResult(uint32_t generation, const SessionResult* result) {
+  if (!result) return;
+  Log().LogT(L"OnSessionResult, result:%d, error_code:%d, step:%d", result->result, result->error_code,
+             result->step);
+  if (!m_wnd || result->result == kSessionResultNothing) return;
+  SessionOutcome* outcome = new SessionOutcome{generation, *result};
+  const UINT msg = result->result == kSessionResultSuccess ? WM_SESSION_SUCCEEDED : WM_SESSION_FAILED;
+  if (!PostMessageW(m_wnd, msg, reinterpret_cast<WPARAM>(outcome), 0)) delete outcome;
+}
+
+void StageDownloadFile::OnEngineCrash(int32_t sessionId) {
+  Log().LogTA("[VersionMgr]OnSessionCrash, session_id:%d", sessionId);
+  invoke_service(MakeCrashReport(Figures()));
+  if (m_wnd) PostMessageW(m_wnd, WM_SESSION_CRASHED, ERR_ENGINE_CRASHED, static_cast<LPARAM>(sessionId));
+}
+
+void StageDownloadFile::OnEngineQosData(const SessionQosData* data) {
+  if (!data) return;
+  Log().LogTA("[VersionMgr]OnSessionQosData, report_type:%d, report_data:%s", data->report_type, data->report_data);
+  if (data->report_type != 0) return;
+  std::shared_ptr<i_service_data_report> report = MakeEngineFiguresReport(data->report_data, Figures());
+  if (report) invoke_service(report);
+}
+
+DownloadFigures StageDownloadFile::Figures() {
+  scoped_lock hold(m_lastLock);
+  DownloadFigures figures;
+  figures.speed = m_lastSpeed;
+  figures.progress = m_lastProgress.progress;
+  figures.finished_size = m_lastProgress.finished_size;
+  figures.action = m_lastProgress.action;
+  figures.last_result = m_lastResult.result;
+  return figures;
+}
+
+// ---- UI thread ----
+
+void StageDownloadFile::OnRecvWndMsg(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (wnd != m_wnd || !m_mainWindow) return;
+  switch (msg) {
+    case WM_SESSION_PROGRESS: {
+      std::unique_ptr<SessionProgress> record(reinterpret_cast<SessionProgress*>(wParam));
+      if (!record) {
+        Log().LogE(L"receive msg is null");
+        return;
+      }
+      // Progress of a session a retry has replaced is stale.
+      if (static_cast<uint32_t>(lParam) == m_generation) ShowProgress(*record);
+      return;
+    }
+    case WM_SESSION_FAILED:
+    case WM_SESSION_SUCCEEDED:
+      OnSessionOutcome(msg, std::unique_ptr<SessionOutcome>(reinterpret_cast<SessionOutcome*>(wParam)));
+      return;
+    case WM_SESSION_CRASHED:
+      if (static_cast<int32_t>(lParam) != m_sessionId) return;
+      Log().LogE(L"download session crash[%d, %d]", static_cast<int>(wParam), static_cast<int>(lParam));
+      OnDownloadFailed(L"Download component crashes.", wParam, lParam);
+      return;
+    case WM_CREATE_SESSION_FAILED:
+      Log().LogE(L"start download client failed[%d, %d]", static_cast<int>(wParam), static_cast<int>(lParam));
+      OnDownloadFailed(L"Failed to start download component.", wParam, lParam);
+      return;
+    case WM_LOAD_ENGINE_FAILED:
+      Log().LogE(L"load download client failed[%d, %d]", static_cast<int>(wParam), static_cast<int>(lParam));
+      OnDownloadFailed(L"Failed to load download component.", wParam, lParam);
+      return;
+    default:
+      return;
+  }
+}
+
+void StageDownloadFile::OnSessionOutcome(UINT msg, std::unique_ptr<SessionOutcome> outcome) {
+  if (!outcome) {
+    Log().LogE(L"receive msg is null");
+    return;
+  }
+  const SessionResult& result = outcome->result;
+  if (outcome->generation != m_generation) {
+    Log().LogT(L"result of a replaced session dropped[%d, %d]", result.error_code, result.step);
+    return;
+  }
+  {
+    scoped_lock hold(m_lastLock);
+    m_lastResult = result;
+  }
+  if (msg == WM_SESSION_FAILED) {
+    Log().LogE(L"download session failed[%d, %d]", result.error_code, result.step);
+    const WPARAM code = static_cast<WPARAM>(static_cast<uint32_t>(result.error_code));
+    OnDownloadFailed(GetErrorMessage(m_errorTable, static_cast<uint32_t>(result.error_code),
+                                     static_cast<uint32_t>(result.step), Log()),
+                     code, static_cast<LPARAM>(result.step));
+    return;
+  }
+  Log().LogT(L"download session success[%d, %d]", 0, result.step);
+  if (result.step == kSessionStepInstalling) PostToManager(WM_STAGE_SUCCEEDED, 0, 0);
+  SetDownloadState(kUiFinished);
+}
+
+void StageDownloadFile::OnDownloadFailed(const std::wstring& text, WPARAM code, LPARAM detail) {
+  std::wstring shown = CutMessage(text);
+  if (m_retryTimes > 0) {
+    --m_retryTimes;
+    shown = StringPrintfW(L"Download failed, retrying(%d)...", m_retryTimes);
+    PostToManager(WM_DOWNLOAD_RETRY, code, detail);
+  } else {
+    PostToManager(WM_STAGE_FAILED, code, detail);
+    SetDownloadState(kUiIdle);
+    invoke_service(MakeDownloadFailedReport(shown, Figures()));
+  }
+  if (m_mainWindow) m_mainWindow->ShowInstallFailText(shown);
+}
+
+void StageDownloadFile::RetryDownload() {
+  Log().LogT(L"RetryDownload, pre session id[%d]", m_sessionId);
+  if (m_engineHost.engine()) {
+    if (m_sessionId > 0) {
+      Log().LogT(L"clear pre session [%d]", m_sessionId);
+      m_engineHost.StopAndDestroySession(m_sessionId, 0);
+      m_sessionId = 0;
+    }
+  } else {
+    Log().LogT(L"downloader handle null");
+  }
+  run();
+}
+
+void StageDownloadFile::StopDownload() {
+  Log().LogT(L"StopDownload, pre session id[%d]", m_sessionId);
+  if (m_engineHost.engine()) {
+    if (m_sessionId > 0) {
+      Log().LogT(L"clear pre session [%d]", m_sessionId);
+      m_engineHost.StopAndDestroySession(m_sessionId, 1000);
+      m_sessionId = 0;
+    }
+  } else {
+    Log().LogT(L"downloader handle null");
+  }
+  ReportDownloadEvent("cancel_download", Json::Value());
+}
+
+bool StageDownloadFile::UnInit() {
+  Log().LogT(L"UnInit");
+  Log().LogT(L"unload down loader");
+  if (m_engineHost.engine() || m_engineHost.module_loaded()) {
+    m_engineHost.Unload(m_sessionId);
+    m_sessionId = 0;
+  }
+  m_sink.reset();
+  if (m_wnd) Uninitialize();
+  return true;
+}
+
+std::wstring StageDownloadFile::GetGameExePath() const {
+  // The controller's name, when it has one, wins over the stage's setting.
+  std::wstring exeName = m_exeName;
+  if (m_manager && !m_manager->exe_name_.empty()) Utf8ToWideString(m_manager->exe_name_, exeName);
+  return m_downloadDir + (m_isLauncher ? L"\\" : L"\\launcher\\") + exeName;
+}
+
+bool StageDownloadFile::SetSpeedLimit(int32_t limitKbps) {
+  if (!m_engineHost.engine() || m_sessionId <= 0) return false;
+  m_engineHost.engine()->SetSpeedLimit(m_sessionId, limitKbps);
+  return true;
+}
+
+void StageDownloadFile::ReportDownloadEvent(const std::string& action, const Json::Value& extra) {
+  invoke_service(MakeDownloadEventReport(action, extra, Figures()));
+}
+
+// ---- the download panel ----
+
+void StageDownloadFile::SetControlVisible(DuiLib::CControlUI* control, bool visible) {
+  if (control) control->SetVisible(visible);
+}
+
+void StageDownloadFile::SetControlVisible(const wchar_t* name, bool visible) {
+  SetControlVisible(m_mainWindow->GetPaintManager().FindControl(name), visible);
+}
+
+void StageDownloadFile::SetDownloadState(int32_t state) {
+  if (state == m_uiState) return;
+  m_uiState = state;
+  if (!m_mainWindow) return;
+  MainWindow& window = *m_mainWindow;
+  switch (state) {
+    case kUiIdle:
+      window.SetPauseResumeButtons(false, true);
+      m_stall.Reset();
+      break;
+    case kUiInitializing:
+      window.SetInfoText(GetLanguageText(L"TXT_INITIALIZING"));
+      window.SetPauseResumeButtons(true, true);
+      break;
+    case kUiDownloading:
+      window.ShowStopButton(true);
+      window.SetInfoText(m_downloadingText);
+      window.SetPauseResumeButtons(true, true);
+      SetControlVisible(L"text_percent_sym", true);
+      SetControlVisible(window.GetPercentTextControl(), true);
+      window.ShowSpeedLayout(true, false);
+      SetControlVisible(window.GetTimeLeftControl(), true);
+      break;
+    case kUiPaused:
+      window.ShowStopButton(true);
+      window.SetPauseResumeButtons(true, false);
+      window.ShowSpeedLayout(false, false);
+      SetControlVisible(window.GetTimeLeftControl(), false);
+      window.SetInfoText(m_pausedText);
+      m_stall.Reset();
+      break;
+    case kUiFinished:
+      window.SetPauseResumeButtons(false, true);
+      m_stall.Reset();
+      break;
+    case kUiInstalling:
+      SetControlVisible(window.GetTimeLeftControl(), false);
+      window.SetPauseResumeButtons(false, true);
+      window.ShowSpeedLayout(false, true);
+      window.ShowStopButton(false);
+      m_stall.Reset();
+      break;
+    default:
+      break;
+  }
+}
+
+void StageDownloadFile::ShowProgress(const SessionProgress& record) {
+  {
+    scoped_lock hold(m_lastLock);
+    m_lastProgress = record;
+    if (record.speed > 0) m_lastSpeed = record.speed;
+  }
+  if (record.remain_time > 0) m_lastTimeLeft = record.remain_time;
+  const double percent = DisplayPercent(record.step, record.progress, m_downProgress);
+  m_displayPercent = percent;
+  MainWindow& window = *m_mainWindow;
+  if (record.action == 0) {
+    switch (record.step) {
+      case kSessionStepInitializing:
+        SetDownloadState(kUiInitializing);
+        break;
+      case kSessionStepDownloading:
+        if (m_uiState != kUiPaused) SetDownloadState(kUiDownloading);
+        break;
+      case kSessionStepInstalling:
+        SetControlVisible(L"InstallingLayout", true);
+        SetDownloadState(kUiInstalling);
+        window.SetInfoText(GetLanguageText(L"TIPS_INSTALLING"));
+        window.SetPercentText(PercentText(percent));
+        window.UpdateDownloadSize(static_cast<double>(record.total_size), static_cast<double>(record.total_size));
+        break;
+      default:
+        break;
+    }
+  }
+  if (m_uiState != kUiDownloading) return;
+  const uint32_t bar = static_cast<uint32_t>(percent);
+  if (m_stall.IsStalled(percent, GetTickCount())) {
+    window.SetSpeedText(0);
+    window.SetProgress(bar);
+    window.SetTimeLeft(0);
+    return;
+  }
+  window.SetInfoText(m_downloadingText);
+  window.SetPercentText(PercentText(percent));
+  window.SetSpeedText(m_lastSpeed);
+  window.SetProgress(bar);
+  window.SetTimeLeft(m_lastTimeLeft);
+  window.UpdateDownloadSize(static_cast<double>(record.finished_size), static_cast<double>(record.total_size));
+}

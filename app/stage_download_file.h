@@ -1,0 +1,138 @@
+// StageDownloadFile: the download stage. Loads the download engine, runs one
+// engine session at a time into the install folder, turns the engine's
+// callbacks (on its own threads) into messages of the stage's hidden window,
+// drives the main window's download panel from them, retries failures a
+// configured number of times and tells the manager the outcome.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "app/download_reports.h"
+#include "app/download_ui_state.h"
+#include "app/engine_host.h"
+#include "app/error_code_table.h"
+#include "app/pebrix_engine.h"
+#include "app/stage_base.h"
+#include "app/vorn_wnd_msg_processor.h"
+#include "bus/critical_section.h"
+#include "common/config.h"
+
+class MainWindow;
+namespace DuiLib {
+class CControlUI;
+}
+
+// Messages of the stage's own hidden window.
+constexpr UINT WM_SESSION_PROGRESS = 0x464;        // heap SessionProgress, sink generation
+constexpr UINT WM_SESSION_FAILED = 0x465;          // heap SessionOutcome, 0
+constexpr UINT WM_SESSION_SUCCEEDED = 0x466;       // heap SessionOutcome, 0
+constexpr UINT WM_SESSION_CRASHED = 0x467;         // ERR_ENGINE_CRASHED, session id
+constexpr UINT WM_CREATE_SESSION_FAILED = 0x468;   // ERR_CREATE_SESSION_FAILED, 0
+constexpr UINT WM_LOAD_ENGINE_FAILED = 0x469;      // ERR_ENGINE_LOAD_FAILED, 0
+
+constexpr int32_t ERR_ENGINE_CRASHED = 7200001;
+constexpr int32_t ERR_ENGINE_LOAD_FAILED = 7200002;
+constexpr int32_t ERR_CREATE_SESSION_FAILED = 7200003;
+
+// A session result as it travels to the UI thread: the whole record and the
+// sink (one per session) that received it, so a result of a session that a
+// retry has replaced is recognised and dropped.
+struct SessionOutcome {
+  uint32_t generation;
+  SessionResult result;
+};
+
+class StageDownloadFile : public StageBase, public CConfig, public VornWndMsgProcessor {
+ public:
+  // engineFolder: where "PebrixProxy.dll" lies; empty means "pebrix"
+  // beside the executable.
+  explicit StageDownloadFile(MiniManager* manager, std::wstring engineFolder = std::wstring());
+  ~StageDownloadFile() override;
+
+  bool Init() override;
+  bool UnInit() override;
+  void run() override;
+
+  // The install folder comes from the controller before Init.
+  void SetInputs(const StageInputs& inputs) override { m_downloadDir = inputs.install_path; }
+  std::wstring GetGameExePath() const override;
+  void RetryDownload() override;
+  void StopDownload() override;
+  bool SetSpeedLimit(int32_t limitKbps) override;
+
+  void OnRecvWndMsg(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+  void SetDownloadState(int32_t state);
+  const std::wstring& GetDownloadDir() const { return m_downloadDir; }
+
+  // For the pause, resume and speed-limit commands, which call the engine
+  // themselves.
+  PVPebrix::Engine* engine() const { return m_engineHost.engine(); }
+  int32_t session_id() const { return m_sessionId; }
+
+  // Observers for tests.
+  int32_t ui_state() const { return m_uiState; }
+  int32_t retries_left() const { return m_retryTimes; }
+  double display_percent() const { return m_displayPercent; }
+  const ErrorCodeTable& error_table() const { return m_errorTable; }
+
+ private:
+  class SessionSink;
+  friend class SessionSink;
+
+  void LoadConfig();
+  void LoadErrorCodeTable();
+  bool StartDownLoadClient(const std::wstring& folder);
+  std::string GetInstallScript();
+  void OnDownloadFailed(const std::wstring& text, WPARAM code, LPARAM detail);
+  void ShowProgress(const SessionProgress& record);
+  void OnSessionOutcome(UINT msg, std::unique_ptr<SessionOutcome> outcome);
+  void ReportDownloadEvent(const std::string& action, const Json::Value& extra);
+  DownloadFigures Figures();
+  void SetControlVisible(const wchar_t* name, bool visible);
+  void SetControlVisible(DuiLib::CControlUI* control, bool visible);
+
+  // Engine-thread side, called by the session's sink.
+  void OnEngineProgress(uint32_t generation, const SessionProgress* progress);
+  void OnEngineResult(uint32_t generation, const SessionResult* result);
+  void OnEngineCrash(int32_t sessionId);
+  void OnEngineQosData(const SessionQosData* data);
+
+  std::wstring m_downloadDir;
+  double m_displayPercent = 0;
+  MainWindow* m_mainWindow = nullptr;
+  std::wstring m_downloadingText;
+  std::wstring m_pausedText;
+  bool m_isLauncher = false;
+  std::wstring m_exeName;
+  EngineHost m_engineHost;
+  int32_t m_sessionId = 0;
+  int32_t m_retryTimes = 0;
+  int32_t m_downProgress = 0;
+  double m_lastSpeed = 0;
+  int32_t m_lastTimeLeft = 0;
+  int32_t m_gameId = 0;
+  int32_t m_channelId = 0;
+  int32_t m_branchId = 0;
+  int64_t m_versionId = 0;
+  bool m_veskGame = false;
+  std::wstring m_proxy;
+  std::wstring m_repoUri;
+  int32_t m_uiState = kUiIdle;
+  StallDetector m_stall;
+  ErrorCodeTable m_errorTable;
+
+  // The session's sink and its generation; a new session gets a new one.
+  std::unique_ptr<SessionSink> m_sink;
+  uint32_t m_generation = 0;
+
+  // Written on the UI thread, read by the crash and QoS callbacks on the
+  // engine's threads.
+  critical_section m_lastLock;
+  SessionProgress m_lastProgress;
+  SessionResult m_lastResult;
+};

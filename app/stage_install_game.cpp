@@ -1,0 +1,155 @@
+// The install stage: launcher check, its install step and the countdown
+// (UI thread).
+#include "app/stage_install_game.h"
+
+#include <memory>
+
+#include "app/mini_manager.h"
+#include "app/ui_language.h"
+#include "bus/comm_center.h"
+#include "bus/json_text.h"
+#include "bus/report_messages.h"
+#include "common/logger.h"
+#include "common/path_util.h"
+#include "ui/main_window.h"
+
+namespace {
+
+Logger& Log() { return StageLog(); }
+
+constexpr wchar_t kInstallingGameId[] = L"55555";
+
+void SendReport(const char* action, const std::string& extContent) {
+  auto report = std::make_shared<i_service_data_report>();
+  report->action = action;
+  report->ext_content = extContent;
+  invoke_service(report);
+}
+
+std::string MissingLauncherDetails() {
+  Json::Value details(Json::objectValue);
+  details["error_code"] = -1;
+  details["error_msg"] = "launcher exe not found";
+  details["progress"] = 100;
+  details["speed"] = 0;
+  return json_compact_text(details);
+}
+
+}  // namespace
+
+std::wstring InstallCommandLine(const std::wstring& installParameter, const std::wstring& sourceId) {
+  std::wstring commandLine = L"-i " + installParameter;
+  if (!sourceId.empty()) commandLine += L" /SourceId=" + sourceId;
+  return commandLine;
+}
+
+StageInstallGame::StageInstallGame(MiniManager* manager)
+    : StageBase(manager, STAGE_INSTALL_GAME), CConfig(L"Quillrun.xml") {}
+
+StageInstallGame::~StageInstallGame() {
+  if (m_wnd) Uninitialize();
+}
+
+void StageInstallGame::SetInputs(const StageInputs& inputs) {
+  m_launcherPath = inputs.launcher_exe_path;
+  m_installParameter = inputs.install_param;
+}
+
+bool StageInstallGame::Init() {
+  Log().LogT(L"[StageInstallGame::Init()][Init start]");
+  m_gameId = GetString(L"Quillrun\\Product\\GameID", L"2001446");
+  m_sourceId = GetString(L"Quillrun\\GameParam\\SourceID", L"");
+  m_installingText = GetLanguageText(L"TIPS_INSTALLING");
+  if (!m_manager) return false;
+  m_mainWindow = m_manager->main_window();
+  if (CreateWnd(true)) return true;
+  Log().LogE(L"[StageInstallGame::Init()][window init failed]");
+  return false;
+}
+
+void StageInstallGame::run() {
+  SetCurrent();
+  if (!m_manager || !m_mainWindow) {
+    Log().LogE(L"[StageInstallGame::run()][no pManager or mainwindow]");
+    return;
+  }
+  Log().LogT(L"[check installer]checking installed exe path: %s", m_launcherPath.c_str());
+  if (!m_launcherPath.empty() && FileExists(m_launcherPath)) {
+    SendReport("download_success", std::string());
+    if (RunInstalledExe()) {
+      m_countdown = kCountdownSeconds;
+      SetTimer(m_wnd, kCountdownTimerId, kCountdownPeriodMs, nullptr);
+    }
+    return;
+  }
+  SendReport("download_failed", MissingLauncherDetails());
+  Log().LogT(L"[check installer]installed exe not found");
+  m_mainWindow->ShowInstallFailText(L"The key file is missing, the installation failed, please download and install again!");
+  m_mainWindow->SetPercentText(L"0");
+  m_mainWindow->SetProgress(0);
+  PostMessageW(m_wnd, WM_INSTALL_EXE_MISSING, ERR_LAUNCHER_EXE_MISSING, 0);
+}
+
+bool StageInstallGame::RunInstalledExe() {
+  if (m_gameId != kInstallingGameId) return true;
+  std::wstring commandLine = InstallCommandLine(m_installParameter, m_sourceId);
+  Log().LogT(L"create process %s %s", m_launcherPath.c_str(), commandLine.c_str());
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION process = {};
+  if (CreateProcessW(m_launcherPath.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                     &process)) {
+    // Never waited for: the handles are not needed.
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return true;
+  }
+  const DWORD error = GetLastError();
+  if (m_mainWindow) m_mainWindow->ShowInstallFailText(L"拉起进程失败！");
+  PostMessageW(m_wnd, WM_INSTALL_START_FAILED, ERR_INSTALL_PROCESS_FAILED, static_cast<LPARAM>(error));
+  return false;
+}
+
+void StageInstallGame::OnRecvWndMsg(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (!m_manager || !m_manager->m_wnd || !m_mainWindow) {
+    Log().LogE(L"[StageInstallGame::OnRecvWndMsg()][no m_pManager or mainwindow]");
+    return;
+  }
+  switch (msg) {
+    case WM_TIMER:
+      if (wParam != kCountdownTimerId) return;
+      if (m_countdown < 1) {
+        KillTimer(wnd, kCountdownTimerId);
+        PostToManager(WM_STAGE_SUCCEEDED, 0, 0);
+        return;
+      }
+      m_percentText = L"100";
+      m_mainWindow->SetInfoText(m_installingText);
+      m_mainWindow->SetProgress(100);
+      m_mainWindow->SetPercentText(m_percentText);
+      m_mainWindow->SetTimeLeft(m_countdown);
+      --m_countdown;
+      return;
+    case WM_INSTALL_START_FAILED:
+      KillTimer(wnd, kCountdownTimerId);
+      PostToManager(WM_STAGE_FAILED, wParam, 0);
+      return;
+    case WM_INSTALL_EXE_MISSING:
+    case WM_INSTALL_CHECK_FAILED:
+      KillTimer(wnd, kCountdownTimerId);
+      PostToManager(WM_STAGE_FAILED, wParam, lParam);
+      return;
+    default:
+      return;
+  }
+}
+
+bool StageInstallGame::UnInit() {
+  Log().LogT(L"[StageInstallGame::UnInit()][start]");
+  if (m_wnd) {
+    Log().LogT(L"[StageInstallGame::UnInit()][destory window]");
+    Uninitialize();
+  }
+  Log().LogT(L"[StageInstallGame::UnInit()][end]");
+  return true;
+}

@@ -1,0 +1,64 @@
+// StageInstallGame: the install stage. Checks that the downloaded launcher
+// is there, reports "download_success" or "download_failed", starts the
+// launcher's install step ("-i") when the game id asks for it, counts down
+// five seconds in the main window and then tells the manager. Its failures
+// go to its own hidden window first and from there to the manager. UI
+// thread only.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+#include "app/stage_base.h"
+#include "app/vorn_wnd_msg_processor.h"
+#include "common/config.h"
+
+class MainWindow;
+
+constexpr UINT WM_INSTALL_START_FAILED = 0x51BC;  // ERR_INSTALL_PROCESS_FAILED, GetLastError
+constexpr UINT WM_INSTALL_EXE_MISSING = 0x51BD;   // ERR_LAUNCHER_EXE_MISSING, 0
+constexpr UINT WM_INSTALL_CHECK_FAILED = 0x51BE;  // error code, detail
+constexpr UINT_PTR kCountdownTimerId = 1;
+constexpr UINT kCountdownPeriodMs = 1000;
+constexpr int32_t kCountdownSeconds = 5;
+
+constexpr int32_t ERR_LAUNCHER_EXE_MISSING = 7200101;
+constexpr int32_t ERR_INSTALL_PROCESS_FAILED = 7200102;
+
+// The launcher's install command line: "-i <parameter>" and, with a source
+// id, " /SourceId=<id>".
+std::wstring InstallCommandLine(const std::wstring& installParameter, const std::wstring& sourceId);
+
+class StageInstallGame : public StageBase, public CConfig, public VornWndMsgProcessor {
+ public:
+  explicit StageInstallGame(MiniManager* manager);
+  ~StageInstallGame() override;
+
+  bool Init() override;
+  bool UnInit() override;
+  void run() override;
+  // The launcher path and the install parameter come from the controller.
+  void SetInputs(const StageInputs& inputs) override;
+
+  void OnRecvWndMsg(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+  // Set by the manager before Init.
+  void SetLauncherPath(const std::wstring& path) { m_launcherPath = path; }
+  void SetInstallParameter(const std::wstring& parameter) { m_installParameter = parameter; }
+
+  bool RunInstalledExe();
+
+  int32_t countdown() const { return m_countdown; }
+
+ private:
+  std::wstring m_launcherPath;
+  MainWindow* m_mainWindow = nullptr;
+  std::wstring m_percentText;
+  std::wstring m_installingText;
+  std::wstring m_installParameter;
+  int32_t m_countdown = 0;
+  std::wstring m_sourceId;
+  std::wstring m_gameId;
+};

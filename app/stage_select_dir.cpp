@@ -1,0 +1,231 @@
+// The folder selection stage (UI thread).
+#include "app/stage_select_dir.h"
+
+#include <shlobj.h>
+#include <shlwapi.h>
+
+#include <memory>
+
+#include "app/mini_manager.h"
+#include "app/ui_language.h"
+#include "bus/comm_center.h"
+#include "bus/repo_messages.h"
+#include "common/cmdline.h"
+#include "common/logger.h"
+#include "common/path_util.h"
+#include "ui/main_window.h"
+
+namespace {
+
+Logger& Log() { return StageLog(); }
+
+constexpr wchar_t kDefaultSelectPath[] = L"C:\\Program Files (x86)";
+constexpr uint32_t kDefaultMinNeedKib = 2097152;
+
+// One folder dialog at a time, whichever stage object opened it.
+bool g_folderDialogOpen = false;
+
+uint64_t RepoUncompressedSize() {
+  auto query = std::make_shared<i_service_get_repo_info>();
+  invoke_service(query);
+  return query->repo_info.total_uncompress_size;
+}
+
+}  // namespace
+
+StageSelectDir::StageSelectDir(MiniManager* manager) : StageBase(manager, STAGE_SELECT_DIR), CConfig(L"Quillrun.xml") {}
+
+StageSelectDir::~StageSelectDir() = default;
+
+bool StageSelectDir::UnInit() { return true; }
+
+bool StageSelectDir::Init() {
+  if (m_manager) m_mainWindow = m_manager->main_window();
+  const std::wstring cmd = GetCmdLineInstallDir();
+  const std::wstring last = GetLastPath();
+  if (!cmd.empty() || !m_hasLastFolder) {
+    m_chosenDir = cmd;
+    Log().LogT(L"[StageSelectDir::init()]got select path from cmd[dir %s]", m_chosenDir.c_str());
+  } else {
+    m_chosenDir = last;
+    Log().LogT(L"[StageSelectDir::init()]use last select download path[dir %s]", m_chosenDir.c_str());
+  }
+  m_productName = GetString(L"Quillrun\\Product\\ProductName", L"");
+  m_isLauncher = GetInt(L"Quillrun\\GameParam\\IsLauncher", 0) != 0;
+  m_enName = GetString(L"Quillrun\\GameParam\\EnName", m_productName);
+  if (m_enName.empty()) m_enName = m_productName;
+  m_cnName = GetString(L"Quillrun\\GameParam\\CnName", m_productName);
+  if (m_cnName.empty()) m_cnName = m_productName;
+  const uint32_t neededKib =
+      static_cast<uint32_t>(GetInt(L"Quillrun\\GameParam\\MinNeedSize", static_cast<int32_t>(kDefaultMinNeedKib)));
+  m_neededSize = static_cast<uint64_t>(neededKib) * 1024;
+  m_useCnInstallDir = GetInt(L"Quillrun\\UISetting\\UseCnInstallDir", 0) != 0;
+  return true;
+}
+
+std::wstring StageSelectDir::GetLastPath() {
+  const std::wstring icon = ReadHkcuString(kUninstallKey, L"DisplayIcon");
+  if (!icon.empty() && PathFileExistsW(icon.c_str())) {
+    m_hasLastFolder = true;
+    const size_t slash = icon.rfind(L'\\');
+    return slash == std::wstring::npos ? icon : icon.substr(0, slash);
+  }
+  if (!m_manager) return std::wstring();
+  CConfig& local = m_manager->local_config();
+  m_hasLastFolder = local.GetInt(L"Quillrun\\DLRecord\\HasDownLoad", 0) != 0;
+  const std::wstring folder = local.GetString(L"Quillrun\\DLRecord\\SelectPath", kDefaultSelectPath);
+  return m_hasLastFolder ? folder : std::wstring();
+}
+
+InstallDirNames StageSelectDir::Names() const {
+  InstallDirNames names;
+  names.en_name = m_enName;
+  names.cn_name = m_cnName;
+  names.use_cn = m_useCnInstallDir;
+  names.is_launcher = m_isLauncher;
+  return names;
+}
+
+void StageSelectDir::ChooseDefaultDir() {
+  DriveQueries& drives = m_drives ? *m_drives : SystemDriveQueries();
+  m_chosenDir = ChooseDefaultRoot(drives, m_neededSize) + Names().sub_folder();
+}
+
+bool StageSelectDir::CheckPath(const std::wstring& path) {
+  PathCheckContext context;
+  context.drives = m_drives;
+  context.repo_uncompressed_size = &RepoUncompressedSize;
+  DiskUsage disk;
+  const bool ok = ::CheckPath(path, m_neededSize, context, m_message, disk);
+  if (disk.known && m_mainWindow) {
+    m_mainWindow->UpdateDiskUsage(BytesToGib(disk.total), BytesToGib(disk.available), BytesToGib(disk.needed));
+  }
+  return ok;
+}
+
+bool StageSelectDir::MakeInstallDir() {
+  m_chosenDir = TrimEndSeparators(m_chosenDir);
+  if (!::MakeInstallDir(m_chosenDir, Names(), m_installDir, m_message)) return false;
+  if (m_mainWindow) m_mainWindow->SetInstallPathText(m_installDir);
+  return true;
+}
+
+void StageSelectDir::run() {
+  SetCurrent();
+  if (!m_hasLastFolder && m_chosenDir.empty()) ChooseDefaultDir();
+  m_message = L"Unknow Error";
+  MakeInstallDir();
+  if (!CheckPath(m_chosenDir)) {
+    UpdatePathState(false);
+    return;
+  }
+  if (!m_mainWindow) {
+    Log().LogE(L"[StageSelectDir::run()][no manager messagebox]");
+    if (m_manager) m_manager->Quit();
+    return;
+  }
+  m_mainWindow->ShowErrorInfo(false, m_message);
+  m_mainWindow->ShowDiskState(true);
+  if (MakeInstallDir()) m_mainWindow->SetInstallPathText(m_installDir);
+  Log().LogT(L"[StageSelectDir::run()][select dir wait start][dir %s]", m_installDir.c_str());
+}
+
+bool StageSelectDir::RecheckPath() {
+  m_message = GetLanguageText(L"TIPS_ERROR_UNKNOW");
+  const bool ok = CheckPath(m_chosenDir);
+  if (m_mainWindow) {
+    m_mainWindow->ShowErrorInfo(!ok, m_message);
+    m_mainWindow->ShowDiskState(ok);
+  }
+  if (ok && MakeInstallDir()) {
+    m_message = L"current path available!";
+    return true;
+  }
+  return false;
+}
+
+void StageSelectDir::UpdatePathState(bool validate) {
+  if (!m_mainWindow) return;
+  m_mainWindow->SetInstallPathText(m_chosenDir);
+  if (validate && CheckPath(m_chosenDir)) {
+    m_mainWindow->EnableInstallButton(true);
+    m_mainWindow->ShowDiskState(true);
+    return;
+  }
+  m_mainWindow->EnableInstallButton(false);
+  m_mainWindow->ShowErrorInfo(true, m_message);
+  m_mainWindow->ShowDiskState(false);
+}
+
+void StageSelectDir::BrowseForFolder(HWND owner) {
+  if (g_folderDialogOpen) return;
+  g_folderDialogOpen = true;
+  std::wstring text = m_chosenDir;
+  LPITEMIDLIST drivesFolder = nullptr;
+  if (SUCCEEDED(SHGetFolderLocation(nullptr, CSIDL_DRIVES, nullptr, 0, &drivesFolder))) {
+    wchar_t displayName[kPathUnits] = {};
+    BROWSEINFOW info = {};
+    info.hwndOwner = owner;
+    info.pidlRoot = drivesFolder;
+    info.pszDisplayName = displayName;
+    info.lpszTitle = L"Please select a path";
+    info.ulFlags = BIF_NEWDIALOGSTYLE | BIF_EDITBOX;
+    EnableWindow(owner, FALSE);
+    LPITEMIDLIST picked = SHBrowseForFolderW(&info);
+    if (picked) {
+      wchar_t path[kPathUnits] = {};
+      if (SHGetPathFromIDListW(picked, path)) text = path;
+      CoTaskMemFree(picked);
+    }
+    CoTaskMemFree(drivesFolder);
+  }
+  AcceptPickedFolder(text);
+  EnableWindow(owner, TRUE);
+  SetForegroundWindow(owner);
+  g_folderDialogOpen = false;
+}
+
+void StageSelectDir::AcceptPickedFolder(std::wstring text) {
+  m_message = L"Unknown Error";
+  const size_t end = EndSeparatorPosition(text);
+  if (text.empty() || end < 3) {
+    if (text.empty() || text.back() != L'\\') text += L'\\';
+    text += Names().sub_folder();
+  }
+  if (text.empty() || !m_mainWindow) return;
+  const bool ok = CheckPath(text);
+  m_chosenDir = text;
+  m_mainWindow->ShowErrorInfo(!ok, m_message);
+  m_mainWindow->EnableInstallButton(ok);
+  m_mainWindow->ShowDiskState(ok);
+  MakeInstallDir();
+}
+
+void StageSelectDir::DoSureDir() {
+  m_message = L"no Error";
+  bool exists = PathExists(m_installDir.c_str());
+  bool created = false;
+  if (!exists && !m_installDir.empty()) {
+    // Inherited permissions are enough for the player's own folder.
+    CreateParentDirectories((m_installDir + L"\\").c_str());
+    exists = PathExists(m_installDir.c_str());
+    created = exists;
+  }
+  // Only a folder made here may be removed when the download is cancelled;
+  // one the player picked with files in it never is.
+  if (m_manager) m_manager->remove_install_dir_ = created;
+  if (!m_installDir.empty() && exists) {
+    if (m_manager && m_manager->m_wnd) {
+      Log().LogT(L"[StageSelectDir::DoSureDir()][%s]", m_installDir.c_str());
+      m_manager->local_config().SetHasDownLoad();
+      m_manager->local_config().SetSelectPath(m_chosenDir);
+      PostToManager(WM_STAGE_SUCCEEDED, 0, 0);
+      return;
+    }
+    Log().LogE(L"[StageSelectDir::run()][no manager]");
+  } else {
+    Log().LogE(L"[StageSelectDir::DoSureDir()][select dir but error][dir %s][errormsg %s][bExist %d]",
+               m_installDir.c_str(), m_message.c_str(), exists ? 1 : 0);
+  }
+  if (m_manager) m_manager->Quit();
+}

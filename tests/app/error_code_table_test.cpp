@@ -1,0 +1,82 @@
+// "error_code.json": the language member, the order names are read in, and
+// the failure texts built from the table.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/error_code_table.h"
+#include "common/logger.h"
+#include "tests/common/test_support.h"
+
+namespace {
+
+Logger g_log("StageBaseLog");
+
+struct TableCase {
+  const char* name;
+  const char* json;  // null: no file
+  ErrorCodeTable expected;
+};
+
+class ErrorCodeTableTest : public ::testing::TestWithParam<TableCase> {};
+
+TEST_P(ErrorCodeTableTest, LoadsTheLanguageMember) {
+  const TableCase& c = GetParam();
+  testsupport::ScratchDir dir;
+  const std::wstring path = dir.Join(L"error_code.json");
+  if (c.json) {
+    ASSERT_TRUE(testsupport::WriteTextFile(path, c.json));
+  }
+  EXPECT_EQ(c.expected, LoadErrorCodeTable(path, L"zh_CN"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ErrorCodeTableTest,
+    ::testing::Values(
+        TableCase{"missing", nullptr, {}}, TableCase{"empty", "", {}}, TableCase{"not_json", "{oops", {}},
+        TableCase{"other_language", R"({"en_US":{"1":"one"}})", {}},
+        TableCase{"plain", R"({"en_US":{"1":"one"},"zh_CN":{"12":"十二","3":"three"}})",
+                  {{3, "three"}, {12, "十二"}}},
+        // Names in byte order: 5, 7, abc; abc ends the loading after 5 and 7.
+        TableCase{"stops_at_name", R"({"zh_CN":{"abc":"x","7":"seven","5":"five"}})", {{5, "five"}, {7, "seven"}}},
+        // "#1" sorts before the digits and ends the loading at once.
+        TableCase{"stops_first", R"({"zh_CN":{"#1":"x","2":"two"}})", {}},
+        // -1 wraps as strtoul does; trailing text after the digits is ignored.
+        TableCase{"minus_one", R"({"zh_CN":{"-1":"minus","8x":"eight"}})", {{4294967295u, "minus"}, {8, "eight"}}},
+        TableCase{"too_big", R"({"zh_CN":{"1":"one","4294967296":"big","9":"nine"}})", {{1, "one"}}},
+        // Empty texts count as missing; booleans as their words; others empty.
+        TableCase{"kinds", R"({"zh_CN":{"1":"","2":true,"3":false,"4":5,"5":null}})", {{2, "true"}, {3, "false"}}},
+        TableCase{"comments", "// note\n{\"zh_CN\":{\"6\":\"six\"}}", {{6, "six"}}}),
+    [](const ::testing::TestParamInfo<TableCase>& info) { return std::string(info.param.name); });
+
+std::vector<std::wstring> g_lines;
+void CatchLine(const wchar_t* line) { g_lines.push_back(line); }
+
+bool Logged(const std::wstring& text) {
+  for (const std::wstring& line : g_lines) {
+    if (line.find(text) != std::wstring::npos) return true;
+  }
+  return false;
+}
+
+TEST(ErrorMessageTest, TableTextOrDefault) {
+  const ErrorCodeTable table = {{12, "网络错误"}, {4294967295u, "unknown"}};
+  SetDebugSinkForTest(&CatchLine);
+  g_lines.clear();
+  EXPECT_EQ(L"网络错误(12, 2).", GetErrorMessage(table, 12, 2, g_log));
+  EXPECT_EQ(L"unknown(4294967295, 4).", GetErrorMessage(table, static_cast<uint32_t>(-1), 4, g_log));
+  EXPECT_FALSE(Logged(L"error msg empty, use default msg!"));
+  EXPECT_EQ(L"Download failed, error code(13, 2). Please retry again.", GetErrorMessage(table, 13, 2, g_log));
+  EXPECT_TRUE(Logged(L"error msg empty, use default msg!"));
+  SetDebugSinkForTest(nullptr);
+}
+
+TEST(ErrorMessageTest, LongTextIsCutTo259) {
+  const ErrorCodeTable table = {{1, std::string(400, 'x')}};
+  const std::wstring message = GetErrorMessage(table, 1, 1, g_log);
+  EXPECT_EQ(259u, message.size());
+  EXPECT_EQ(std::wstring(259, L'x'), message);
+}
+
+}  // namespace

@@ -1,0 +1,145 @@
+// The engine's install script: placeholders, escaping, the launcher filter
+// and the template file, against golden files.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "app/install_script.h"
+#include "bus/control_base.h"
+#include "bus/json_text.h"
+#include "bus/repo_messages.h"
+#include "common/config.h"
+#include "common/logger.h"
+#include "tests/app/app_test_support.h"
+#include "tests/common/test_support.h"
+
+namespace {
+
+Logger g_log("StageBaseLog");
+
+// Answers the repository query with a version, as the version query does
+// once the service replied.
+class RepoVersionService : public control_base {
+ public:
+  explicit RepoVersionService(std::string version) : m_version(std::move(version)) {
+    register_message_service<i_service_get_repo_info>(
+        [this](const std::shared_ptr<i_service_get_repo_info>& query) { query->repo_info.version_id = m_version; });
+  }
+
+ private:
+  std::string m_version;
+};
+
+struct ScriptCase {
+  const char* name;
+  const char* script;  // golden template
+  bool is_launcher;
+  const char* settings;  // inner XML of <Quillrun>
+  const char* manager_exe_name;
+  const char* repo_version;  // null: the version service has not answered
+  const char* expected;      // golden result
+};
+
+const char kNames[] =
+    "<Product><ProductName>Morvessa</ProductName><CompanyName>Corvane</CompanyName></Product>";
+
+class InstallScriptGoldenTest : public ::testing::TestWithParam<ScriptCase> {
+ protected:
+  testsupport::ScratchDir scratch_;
+};
+
+TEST_P(InstallScriptGoldenTest, MatchesGolden) {
+  const ScriptCase& c = GetParam();
+  ASSERT_TRUE(testsupport::WriteTextFile(scratch_.Join(L"install_script.dat"), GoldenText("install_script", c.script)));
+  CConfig config;
+  config.Open(WriteSettings(scratch_, c.settings), false);
+  std::unique_ptr<RepoVersionService> service;
+  if (c.repo_version) service.reset(new RepoVersionService(c.repo_version));
+
+  const std::string script = BuildInstallScript(scratch_.path(), config, c.manager_exe_name, c.is_launcher, g_log);
+  EXPECT_EQ(GoldenText("install_script", c.expected), script);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InstallScriptGoldenTest,
+    ::testing::Values(
+        // Lines joined; the default launcher name; the version setting's default.
+        ScriptCase{"game", "placeholders.dat", false, kNames, "", nullptr, "placeholders_game.expected"},
+        ScriptCase{"launcher", "placeholders.dat", true, kNames, "launcher.exe", "3.2.1.0",
+                   "placeholders_launcher.expected"},
+        // A quote or backslash stays inside its JSON string; dollar signs are plain text.
+        ScriptCase{"quote", "placeholders.dat", false,
+                   "<Product><ProductName>Mor\"vessa\\x</ProductName><CompanyName>$$ and $&amp;</CompanyName>"
+                   "</Product>",
+                   "", "1.0\",\"evil\":\"1", "placeholders_quote.expected"},
+        ScriptCase{"reg_launcher", "reg_two.dat", true, "", "launcher.exe", nullptr, "reg_two_launcher.expected"},
+        ScriptCase{"reg_game", "reg_two.dat", false, "", "launcher.exe", nullptr, "reg_two_game.expected"},
+        ScriptCase{"reg_case", "reg_case.dat", true, "", "launcher.exe", nullptr, "reg_case_launcher.expected"}),
+    [](const ::testing::TestParamInfo<ScriptCase>& info) { return std::string(info.param.name); });
+
+TEST(InstallScriptTest, QuotedVersionAddsNoMember) {
+  InstallScriptInputs inputs;
+  inputs.exe_name = "launcher.exe";
+  inputs.repo_version = "1\",\"run\":\"calc.exe";
+  const std::string script = FillInstallScript("{\"version\":\"%version%\"}", MakeInstallScriptValues(inputs));
+  Json::Value root;
+  ASSERT_TRUE(json_parse_text(script.c_str(), root));
+  EXPECT_EQ(1u, root.getMemberNames().size());
+  EXPECT_EQ(inputs.repo_version, root["version"].asString());
+}
+
+TEST(InstallScriptTest, ValueHoldingAPlaceholderIsNotReplacedAgain) {
+  InstallScriptValues values;
+  values.app_name = "%version%";
+  values.version = "9";
+  EXPECT_EQ("%version% 9", FillInstallScript("%app_name% %version%", values));
+}
+
+TEST(InstallScriptTest, ExeNameLosesEveryExeSuffix) {
+  InstallScriptInputs inputs;
+  inputs.exe_name = "my.exe.launcher.exe";
+  inputs.is_launcher = true;
+  const InstallScriptValues values = MakeInstallScriptValues(inputs);
+  EXPECT_EQ("my.launcher", values.exe_name);
+  EXPECT_EQ("my.exe.launcher.exe", values.exe_path);
+}
+
+TEST(InstallScriptTest, FilterKeepsNonObjectsAndEntriesWithoutKey) {
+  const std::string script =
+      "{\"script_content\":{\"reg\":[1,{\"a\":2},{\"reg_key\":\"GameInstallPath\"}]},\"z\":0}";
+  EXPECT_EQ("{\"script_content\":{\"reg\":[1,{\"a\":2}]},\"z\":0}\n", DropGameInstallPathEntries(script));
+  for (const char* unchanged : {"not json", "{\"script_content\":1}", "{\"script_content\":{\"reg\":[]}}",
+                                "{\"script_content\":{\"reg\":{}}}", "[1,2]"}) {
+    EXPECT_EQ(unchanged, DropGameInstallPathEntries(unchanged));
+  }
+}
+
+TEST(InstallScriptTest, MissingOrEmptyTemplateGivesNoScript) {
+  testsupport::ScratchDir scratch;
+  CConfig config;
+  config.Open(WriteSettings(scratch, ""), false);
+  EXPECT_EQ("", BuildInstallScript(scratch.path(), config, "", false, g_log));
+  ASSERT_TRUE(testsupport::WriteTextFile(scratch.Join(L"install_script.dat"), ""));
+  EXPECT_EQ("", BuildInstallScript(scratch.path(), config, "", false, g_log));
+}
+
+TEST(InstallScriptTest, LongLinesAreReadWhole) {
+  testsupport::ScratchDir scratch;
+  const std::string line(5000, 'x');
+  ASSERT_TRUE(testsupport::WriteTextFile(scratch.Join(L"install_script.dat"), line + "\r\n" + line + "\n%company%"));
+  CConfig config;
+  config.Open(WriteSettings(scratch, kNames), false);
+  EXPECT_EQ(line + line + "Corvane", BuildInstallScript(scratch.path(), config, "", false, g_log));
+}
+
+TEST(InstallScriptTest, SettingExeNameUsedWhenManagerHasNone) {
+  testsupport::ScratchDir scratch;
+  ASSERT_TRUE(testsupport::WriteTextFile(scratch.Join(L"install_script.dat"), "%exe_path%|%exe_name%"));
+  CConfig config;
+  config.Open(WriteSettings(scratch, "<GameParam><ExeName>client.exe</ExeName></GameParam>"), false);
+  EXPECT_EQ("launcher\\\\client.exe|client", BuildInstallScript(scratch.path(), config, "", false, g_log));
+  EXPECT_EQ("other.exe|other", BuildInstallScript(scratch.path(), config, "other.exe", true, g_log));
+}
+
+}  // namespace

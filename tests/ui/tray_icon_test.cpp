@@ -1,0 +1,162 @@
+// The tray icon's add/remove state machine through a fake shell call, its
+// record, the tip cut and the shell-restart message.
+#include "ui/my_tray_icon.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/uikit/test_support.h"
+
+namespace {
+
+struct ShellCall {
+  DWORD message;
+  UINT flags;
+  HWND wnd;
+  UINT id;
+  UINT callback;
+  std::wstring tip;
+};
+
+// Records every shell call; answers with the next planned result (success
+// when the plan is used up).
+class FakeShell {
+ public:
+  CMyTrayIcon::ShellNotifyFn Fn() {
+    return [this](DWORD message, NOTIFYICONDATAW* data) -> BOOL {
+      calls.push_back(
+          ShellCall{message, data->uFlags, data->hWnd, data->uID, data->uCallbackMessage, data->szTip});
+      if (next < results.size()) return results[next++];
+      return TRUE;
+    };
+  }
+  std::vector<DWORD> Messages() const {
+    std::vector<DWORD> out;
+    for (const ShellCall& c : calls) out.push_back(c.message);
+    return out;
+  }
+  std::vector<ShellCall> calls;
+  std::vector<BOOL> results;
+  size_t next = 0;
+};
+
+class TrayIconTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tray.SetShellNotifyForTest(shell.Fn());
+    ASSERT_TRUE(tray.CreateWnd(false));
+  }
+  FakeShell shell;  // outlives the tray, whose destructor calls it
+  CMyTrayIcon tray{nullptr};
+};
+
+TEST_F(TrayIconTest, ConstructionLeavesTheIconRemovedWithTheXpRecord) {
+  CMyTrayIcon fresh(nullptr);
+  EXPECT_TRUE(fresh.IsRemoved());
+  EXPECT_EQ(fresh.GetIconData().uFlags, static_cast<UINT>(NIF_MESSAGE | NIF_ICON | NIF_TIP));
+#if !defined(_WIN64)
+  EXPECT_EQ(fresh.GetIconData().cbSize, 952u);
+#endif
+  EXPECT_EQ(fresh.GetTaskbarCreatedMessage(), 0u);
+}
+
+TEST_F(TrayIconTest, CreateAddsTheIconWithCallbackWindowAndCaptionTip) {
+  tray.Create(nullptr);
+  ASSERT_EQ(shell.calls.size(), 1u);
+  const ShellCall& add = shell.calls[0];
+  EXPECT_EQ(add.message, static_cast<DWORD>(NIM_ADD));
+  EXPECT_EQ(add.flags, 7u);
+  EXPECT_EQ(add.wnd, tray.m_wnd);
+  EXPECT_EQ(add.callback, 0x46Fu);
+  EXPECT_EQ(add.tip, L"Morvessa\u4E0B\u8F7D\u5668");
+  EXPECT_FALSE(tray.IsRemoved());
+}
+
+TEST_F(TrayIconTest, AddingAgainRemovesFirstAndRemovingTwiceCallsTheShellOnce) {
+  tray.Create(nullptr);
+  EXPECT_TRUE(tray.AddIcon());
+  EXPECT_TRUE(tray.RemoveIcon());
+  EXPECT_TRUE(tray.RemoveIcon());
+  const std::vector<DWORD> expected = {NIM_ADD, NIM_DELETE, NIM_ADD, NIM_DELETE};
+  EXPECT_EQ(shell.Messages(), expected);
+  EXPECT_EQ(shell.calls[1].flags, 0u) << "a removal sends no flags";
+  EXPECT_EQ(shell.calls[2].flags, 7u);
+  EXPECT_EQ(shell.calls[1].id, shell.calls[0].id) << "one id for the icon's life";
+  EXPECT_TRUE(tray.IsRemoved());
+}
+
+TEST_F(TrayIconTest, FailedAddStaysRemovedAndTheShellRestartTriesAgain) {
+  shell.results = {FALSE};
+  tray.SetTaskbarCreatedMessage(::RegisterWindowMessageW(L"TaskbarCreated"));
+  tray.Create(nullptr);
+  EXPECT_TRUE(tray.IsRemoved());
+
+  ::SendMessageW(tray.m_wnd, tray.GetTaskbarCreatedMessage(), 0, 0);
+  const std::vector<DWORD> expected = {NIM_ADD, NIM_ADD};
+  EXPECT_EQ(shell.Messages(), expected);
+  EXPECT_FALSE(tray.IsRemoved());
+
+  // A restarted shell has forgotten the icon: the stale one is removed (the
+  // shell may refuse) and the icon added again.
+  shell.results.push_back(FALSE);
+  ::SendMessageW(tray.m_wnd, tray.GetTaskbarCreatedMessage(), 0, 0);
+  const std::vector<DWORD> again = {NIM_ADD, NIM_ADD, NIM_DELETE, NIM_ADD};
+  EXPECT_EQ(shell.Messages(), again);
+  EXPECT_FALSE(tray.IsRemoved());
+}
+
+TEST_F(TrayIconTest, FailedRemovalKeepsTheIconMarkedAdded) {
+  tray.Create(nullptr);
+  shell.results = {FALSE};
+  shell.next = 0;
+  EXPECT_FALSE(tray.RemoveIcon());
+  EXPECT_FALSE(tray.IsRemoved());
+}
+
+TEST_F(TrayIconTest, OnDestroyRemovesTheIconAndItsWindowOnce) {
+  tray.Create(nullptr);
+  const HWND hidden = tray.m_wnd;
+  EXPECT_TRUE(tray.OnDestroy());
+  EXPECT_EQ(tray.m_wnd, nullptr);
+  EXPECT_FALSE(::IsWindow(hidden));
+  EXPECT_TRUE(tray.OnDestroy());
+  const std::vector<DWORD> expected = {NIM_ADD, NIM_DELETE};
+  EXPECT_EQ(shell.Messages(), expected) << "a second removal does nothing";
+}
+
+TEST_F(TrayIconTest, UnknownMessagesAndCallbacksWithoutOwnerDoNothing) {
+  tray.Create(nullptr);
+  for (LPARAM mouse : {LPARAM{WM_LBUTTONDBLCLK}, LPARAM{WM_RBUTTONUP}, LPARAM{WM_MOUSEMOVE}}) {
+    ::SendMessageW(tray.m_wnd, CMyTrayIcon::kCallbackMessage, 0, mouse);
+  }
+  ::SendMessageW(tray.m_wnd, WM_TIMER, 1, 0);
+  EXPECT_EQ(shell.calls.size(), 1u);
+}
+
+TEST(TrayIconDestructor, RemovesTheIconWhileItsWindowExists) {
+  FakeShell shell;
+  {
+    CMyTrayIcon tray(nullptr);
+    tray.SetShellNotifyForTest(shell.Fn());
+    ASSERT_TRUE(tray.CreateWnd(false));
+    tray.Create(nullptr);
+  }
+  const std::vector<DWORD> expected = {NIM_ADD, NIM_DELETE};
+  EXPECT_EQ(shell.Messages(), expected);
+}
+
+TEST(TrayIconTip, LongTipsAreCutTo126Characters) {
+  struct Case {
+    size_t length;
+    size_t kept;
+  };
+  for (const Case& c : {Case{0, 0}, Case{125, 125}, Case{126, 126}, Case{127, 126}, Case{300, 126}}) {
+    SCOPED_TRACE(c.length);
+    const std::wstring tip(c.length, L'x');
+    EXPECT_EQ(CMyTrayIcon::CutTip(tip), tip.substr(0, c.kept));
+  }
+}
+
+}  // namespace

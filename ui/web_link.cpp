@@ -1,0 +1,67 @@
+// Opening web links through the shell. UI thread.
+#include "ui/web_link.h"
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include <cwctype>
+
+#include "common/logger.h"
+
+namespace {
+
+Logger& Log() {
+  static Logger log("WebLink");
+  return log;
+}
+
+OpenUrlFn& OpenUrlSeam() {
+  static OpenUrlFn seam;
+  return seam;
+}
+
+bool StartsWithNoCase(const std::wstring& text, const wchar_t* prefix) {
+  size_t i = 0;
+  for (; prefix[i] != L'\0'; ++i) {
+    if (i >= text.size() || std::towlower(text[i]) != prefix[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool IsWebUrl(const std::wstring& url) {
+  size_t hostStart = 0;
+  if (StartsWithNoCase(url, L"http://")) {
+    hostStart = 7;
+  } else if (StartsWithNoCase(url, L"https://")) {
+    hostStart = 8;
+  } else {
+    return false;
+  }
+  if (hostStart >= url.size()) return false;
+  const wchar_t first = url[hostStart];
+  if (first == L'/' || first == L'\\') return false;
+  // A URL holds no spaces, quotes or control characters; the browser's
+  // command line would split or reinterpret one that does.
+  for (const wchar_t c : url) {
+    if (c <= L' ' || c == L'"' || c == 0x7F) return false;
+  }
+  return true;
+}
+
+void SetOpenUrlForTest(OpenUrlFn fn) { OpenUrlSeam() = std::move(fn); }
+
+bool OpenWebLink(const std::wstring& url) {
+  if (!IsWebUrl(url)) {
+    Log().LogE(L"[OpenWebLink] not an http or https URL, not opened: \"%s\"", url.c_str());
+    return false;
+  }
+  if (OpenUrlSeam()) {
+    OpenUrlSeam()(url);
+    return true;
+  }
+  // The result is not checked: the browser reports its own failures.
+  ::ShellExecuteW(nullptr, L"open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  return true;
+}

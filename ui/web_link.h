@@ -1,0 +1,19 @@
+// Opening the web links the settings file names (agreements, privacy pages,
+// the background link). Only http and https URLs are opened: the settings
+// file must not be able to start programs or open files. UI thread.
+#pragma once
+
+#include <functional>
+#include <string>
+
+// true for "http://" or "https://" (any case) followed by a host.
+bool IsWebUrl(const std::wstring& url);
+
+// Opens a web URL in the default browser; anything else opens nothing and
+// is logged. Returns whether the URL was handed to the shell.
+bool OpenWebLink(const std::wstring& url);
+
+// Test seam: receives the URLs that would go to the shell. An empty
+// function restores the shell.
+using OpenUrlFn = std::function<void(const std::wstring& url)>;
+void SetOpenUrlForTest(OpenUrlFn fn);
