@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/ui/posted_input.h"
 #include "tests/uikit/test_support.h"
 #include "ui/close_notify_info_window.h"
 
@@ -31,10 +32,8 @@ class CloseNotifyTest : public ::testing::Test {
   }
 
   static void Open(CloseNotifyInfoWindow& target) {
-    ::SetCursorPos(0, 0);
-    const int x = ::GetSystemMetrics(SM_CXSCREEN) - 430;
-    const int y = ::GetSystemMetrics(SM_CYSCREEN) - 330;
-    ASSERT_NE(nullptr, target.Create(nullptr, L"close notify", WS_POPUP, 0, x, y, 100, 100));
+    ASSERT_NE(nullptr, target.Create(nullptr, L"close notify", WS_POPUP, 0, 0, 0, 100, 100));
+    ui_test::PlaceTopRight(target.GetHWND());
     ::ShowWindow(target.GetHWND(), SW_SHOWNOACTIVATE);
     uikit_test::PumpMessages();
   }
@@ -44,7 +43,7 @@ class CloseNotifyTest : public ::testing::Test {
   void ClickOn(CloseNotifyInfoWindow& target, const wchar_t* name) {
     target.GetPaintManager().UpdateLayout();
     const RECT pos = target.GetPaintManager().FindControl(name)->GetPos();
-    uikit_test::Click(target.GetHWND(), (pos.left + pos.right) / 2, (pos.top + pos.bottom) / 2);
+    ui_test::PostClick(target.GetHWND(), (pos.left + pos.right) / 2, (pos.top + pos.bottom) / 2);
   }
   void ClickOn(const wchar_t* name) { ClickOn(window, name); }
   void Type(const std::wstring& text) {

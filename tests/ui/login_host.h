@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/ui/posted_input.h"
 #include "tests/uikit/test_support.h"
 #include "ui/sub_wnd.h"
 
@@ -39,12 +40,7 @@ class LoginHostTest : public ::testing::Test {
   void SetUp() override {
     uikit_test::UseSkinFolder();
     ASSERT_TRUE(window.Open());
-    // The whole window on the screen, where the pointer can reach it.
-    RECT rc;
-    ::GetWindowRect(window.GetHWND(), &rc);
-    const int x = ::GetSystemMetrics(SM_CXSCREEN) - (rc.right - rc.left) - 20;
-    const int y = ::GetSystemMetrics(SM_CYSCREEN) - (rc.bottom - rc.top) - 20;
-    ::SetWindowPos(window.GetHWND(), nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    PlaceTopRight(window.GetHWND());
     // The host shows one panel at a time, chosen by whoever opens it.
     for (const wchar_t* panel :
          {L"QuickLoginCtn", L"SecurityCheckCtn", L"LoginingCtn", L"LoginFailCtn", L"PictCheckCtn"}) {
@@ -74,7 +70,7 @@ class LoginHostTest : public ::testing::Test {
   void ClickOn(DuiLib::CControlUI* control) {
     window.pm.UpdateLayout();
     const RECT pos = control->GetPos();
-    uikit_test::Click(window.GetHWND(), (pos.left + pos.right) / 2, (pos.top + pos.bottom) / 2);
+    PostClick(window.GetHWND(), (pos.left + pos.right) / 2, (pos.top + pos.bottom) / 2);
   }
   void ClickOn(const wchar_t* name) { ClickOn(Control(name)); }
 
