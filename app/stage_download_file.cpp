@@ -113,7 +113,9 @@ void StageDownloadFile::LoadConfig() {
 }
 
 void StageDownloadFile::LoadErrorCodeTable() {
-  m_errorTable = ::LoadErrorCodeTable(PathJoin(GetExeDir(), L"error_code.json"), ResolveUiLanguage(L""));
+  // The language the start-up resolved from the same setting.
+  const std::wstring configured = GetString(L"Quillrun\\UISetting\\Language", kDefaultUiLanguage);
+  m_errorTable = ::LoadErrorCodeTable(PathJoin(GetExeDir(), L"error_code.json"), ResolveUiLanguage(configured));
 }
 
 void StageDownloadFile::run() {

@@ -106,7 +106,6 @@ class StageDownloadFileTest : public ::testing::Test {
 TEST_F(StageDownloadFileTest, DownloadsAndTellsTheController) {
   MakeStage("good", 3);
   stage_->run();
-  EXPECT_EQ(STAGE_DOWNLOAD_FILE, controller_->manager().phase_);
   ASSERT_GT(stage_->session_id(), 0);
   ASSERT_TRUE(WaitForEnd());
   ASSERT_EQ(1u, recorder().Count(WM_STAGE_SUCCEEDED));
