@@ -274,6 +274,38 @@ TEST_F(StageDownloadFileTest, GameExePathFollowsIsLauncher) {
   EXPECT_EQ(L"D:\\Games\\X\\launcher\\client.exe", stage_->GetGameExePath());
 }
 
+// Progress records move the panel's state only with action 0; a paused
+// panel stays paused.
+TEST_F(StageDownloadFileTest, ProgressRecordsDriveThePanelState) {
+  MakeStage("good", 0);
+  const auto post = [&](int32_t action, int32_t step, double progress) {
+    SessionProgress* record = new SessionProgress{};
+    record->action = action;
+    record->step = step;
+    record->progress = progress;
+    record->speed = 300;
+    PostMessageW(stage_->m_wnd, WM_SESSION_PROGRESS, reinterpret_cast<WPARAM>(record), 0);
+    PumpFor(50);
+  };
+  post(0, kSessionStepInitializing, 100);
+  EXPECT_EQ(kUiInitializing, stage_->ui_state());
+  post(5, kSessionStepDownloading, 10);
+  EXPECT_EQ(kUiInitializing, stage_->ui_state()) << "action 5 changes no state";
+  post(0, kSessionStepDownloading, 60.8);
+  EXPECT_EQ(kUiDownloading, stage_->ui_state());
+  EXPECT_NEAR(53.504, stage_->display_percent(), 1e-9);
+  stage_->SetDownloadState(kUiPaused);
+  post(0, kSessionStepDownloading, 70);
+  EXPECT_EQ(kUiPaused, stage_->ui_state());
+  EXPECT_NEAR(61.6, stage_->display_percent(), 1e-9) << "figures still follow";
+  post(0, kSessionStepInstalling, 50);
+  EXPECT_EQ(kUiInstalling, stage_->ui_state());
+  EXPECT_NEAR(89.0, stage_->display_percent(), 1e-9);
+  PostMessageW(stage_->m_wnd, WM_SESSION_PROGRESS, 0, 0);  // a null record is dropped
+  PumpFor(50);
+  EXPECT_EQ(kUiInstalling, stage_->ui_state());
+}
+
 // The folder stage decides whether a cancelled download may remove the
 // folder: only one it created itself.
 TEST(StopAndInstallFolderTest, OnlyACreatedFolderMayBeRemoved) {
