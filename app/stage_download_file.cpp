@@ -115,7 +115,8 @@ void StageDownloadFile::LoadConfig() {
 void StageDownloadFile::LoadErrorCodeTable() {
   // The language the start-up resolved from the same setting.
   const std::wstring configured = GetString(L"Quillrun\\UISetting\\Language", kDefaultUiLanguage);
-  m_errorTable = ::LoadErrorCodeTable(PathJoin(GetExeDir(), L"error_code.json"), ResolveUiLanguage(configured));
+  m_errorTable =
+      ::LoadErrorCodeTable(PathJoin(GetExeDir(), L"error_code.json"), ResolveUiLanguage(configured));
 }
 
 void StageDownloadFile::run() {
@@ -132,8 +133,8 @@ void StageDownloadFile::run() {
 }
 
 std::string StageDownloadFile::GetInstallScript() {
-  return BuildInstallScript(GetExeDir(), *this, m_manager ? m_manager->exe_name_ : std::string(), m_isLauncher,
-                            Log());
+  return BuildInstallScript(GetExeDir(), *this, m_manager ? m_manager->exe_name_ : std::string(),
+                            m_isLauncher, Log());
 }
 
 bool StageDownloadFile::StartDownLoadClient(const std::wstring& folder) {
@@ -174,7 +175,8 @@ bool StageDownloadFile::StartDownLoadClient(const std::wstring& folder) {
 void StageDownloadFile::OnEngineProgress(uint32_t generation, const SessionProgress* progress) {
   if (!m_wnd || !progress) return;
   SessionProgress* copy = new SessionProgress(*progress);
-  if (!PostMessageW(m_wnd, WM_SESSION_PROGRESS, reinterpret_cast<WPARAM>(copy), static_cast<LPARAM>(generation))) {
+  if (!PostMessageW(m_wnd, WM_SESSION_PROGRESS, reinterpret_cast<WPARAM>(copy),
+                    static_cast<LPARAM>(generation))) {
     delete copy;
   }
 }
@@ -197,7 +199,8 @@ void StageDownloadFile::OnEngineCrash(int32_t sessionId) {
 
 void StageDownloadFile::OnEngineQosData(const SessionQosData* data) {
   if (!data) return;
-  Log().LogTA("[VersionMgr]OnSessionQosData, report_type:%d, report_data:%s", data->report_type, data->report_data);
+  Log().LogTA("[VersionMgr]OnSessionQosData, report_type:%d, report_data:%s", data->report_type,
+              data->report_data);
   if (data->report_type != 0) return;
   std::shared_ptr<i_service_data_report> report = MakeEngineFiguresReport(data->report_data, Figures());
   if (report) invoke_service(report);
@@ -429,7 +432,8 @@ void StageDownloadFile::ShowProgress(const SessionProgress& record) {
         SetDownloadState(kUiInstalling);
         window.SetInfoText(GetLanguageText(L"TIPS_INSTALLING"));
         window.SetPercentText(PercentText(percent));
-        window.UpdateDownloadSize(static_cast<double>(record.total_size), static_cast<double>(record.total_size));
+        window.UpdateDownloadSize(static_cast<double>(record.total_size),
+                                  static_cast<double>(record.total_size));
         break;
       default:
         break;
@@ -448,5 +452,6 @@ void StageDownloadFile::ShowProgress(const SessionProgress& record) {
   window.SetSpeedText(m_lastSpeed);
   window.SetProgress(bar);
   window.SetTimeLeft(m_lastTimeLeft);
-  window.UpdateDownloadSize(static_cast<double>(record.finished_size), static_cast<double>(record.total_size));
+  window.UpdateDownloadSize(static_cast<double>(record.finished_size),
+                            static_cast<double>(record.total_size));
 }

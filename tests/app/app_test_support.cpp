@@ -12,9 +12,11 @@ std::wstring TestExeDir() {
   return dir.substr(0, dir.rfind(L'\\'));
 }
 
-std::wstring WriteSettings(const testsupport::ScratchDir& dir, const std::string& inner, const wchar_t* name) {
+std::wstring WriteSettings(const testsupport::ScratchDir& dir, const std::string& inner,
+                           const wchar_t* name) {
   const std::wstring path = dir.Join(name);
-  testsupport::WriteTextFile(path, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Quillrun>" + inner + "</Quillrun>\n");
+  testsupport::WriteTextFile(
+      path, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Quillrun>" + inner + "</Quillrun>\n");
   return path;
 }
 

@@ -66,10 +66,11 @@ class StageDownloadFileTest : public ::testing::Test {
   void MakeStage(const std::string& repo, int retries, const std::string& extra = std::string(),
                  const std::wstring& engineFolder = EngineFolder()) {
     const std::string settings = "<Pebrix><RepoUri>http://127.0.0.1:" + port_ + "/repo/" + repo +
-                                 "</RepoUri><RetryTimes>" + std::to_string(retries) + "</RetryTimes></Pebrix>" +
-                                 extra;
-    ASSERT_TRUE(testsupport::WriteTextFile(TestExeDir() + L"\\Quillrun.xml",
-                                           "<?xml version=\"1.0\"?>\n<Quillrun>" + settings + "</Quillrun>\n"));
+                                 "</RepoUri><RetryTimes>" + std::to_string(retries) +
+                                 "</RetryTimes></Pebrix>" + extra;
+    ASSERT_TRUE(
+        testsupport::WriteTextFile(TestExeDir() + L"\\Quillrun.xml",
+                                   "<?xml version=\"1.0\"?>\n<Quillrun>" + settings + "</Quillrun>\n"));
     controller_.reset(new TestController);
     stage_.reset(new StageDownloadFile(&controller_->manager(), engineFolder));
     StageInputs inputs;
@@ -82,8 +83,9 @@ class StageDownloadFileTest : public ::testing::Test {
 
   // The end of the stage: success or final failure reaches the controller.
   bool WaitForEnd(DWORD timeoutMs = 60000) {
-    return PumpUntil([&] { return recorder().Count(WM_STAGE_SUCCEEDED) + recorder().Count(WM_STAGE_FAILED) > 0; },
-                     timeoutMs);
+    return PumpUntil(
+        [&] { return recorder().Count(WM_STAGE_SUCCEEDED) + recorder().Count(WM_STAGE_FAILED) > 0; },
+        timeoutMs);
   }
 
   // Acts as the controller does on a retry message.
@@ -154,8 +156,9 @@ TEST_F(StageDownloadFileTest, FailureRetriesThenSucceeds) {
 
 TEST_F(StageDownloadFileTest, RetriesExhaustedFailTheStage) {
   ASSERT_TRUE(testsupport::WriteTextFile(PlanPath(), "fail_at_percent=0\nfail_error_code=77\n"));
-  ASSERT_TRUE(testsupport::WriteTextFile(TestExeDir() + L"\\error_code.json",
-                                         "{\"en_US\":{\"77\":\"Disk trouble\"},\"zh_CN\":{\"77\":\"Disk trouble\"}}"));
+  ASSERT_TRUE(testsupport::WriteTextFile(
+      TestExeDir() + L"\\error_code.json",
+      "{\"en_US\":{\"77\":\"Disk trouble\"},\"zh_CN\":{\"77\":\"Disk trouble\"}}"));
   MakeStage("good", 1);
   RetryOnRequest();
   stage_->run();

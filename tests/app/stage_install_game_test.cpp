@@ -33,9 +33,11 @@ TEST(InstallCommandLineTest, Table) {
 
 class StageInstallGameTest : public ::testing::Test {
  protected:
-  void MakeStage(const std::string& settings, const std::wstring& launcher, const std::wstring& parameter = L"") {
-    ASSERT_TRUE(testsupport::WriteTextFile(TestExeDir() + L"\\Quillrun.xml",
-                                           "<?xml version=\"1.0\"?>\n<Quillrun>" + settings + "</Quillrun>\n"));
+  void MakeStage(const std::string& settings, const std::wstring& launcher,
+                 const std::wstring& parameter = L"") {
+    ASSERT_TRUE(
+        testsupport::WriteTextFile(TestExeDir() + L"\\Quillrun.xml",
+                                   "<?xml version=\"1.0\"?>\n<Quillrun>" + settings + "</Quillrun>\n"));
     controller_.reset(new TestController);
     stage_.reset(new StageInstallGame(&controller_->manager()));
     StageInputs inputs;
@@ -81,8 +83,8 @@ TEST_F(StageInstallGameTest, MissingLauncherFailsTheStage) {
 
 TEST_F(StageInstallGameTest, InstallStepThenCountdownBySecondsThenSuccess) {
   const std::wstring launcher = CopyLauncher();
-  MakeStage("<Product><GameID>55555</GameID></Product><GameParam><SourceID>7</SourceID></GameParam>", launcher,
-            L"/quiet");
+  MakeStage("<Product><GameID>55555</GameID></Product><GameParam><SourceID>7</SourceID></GameParam>",
+            launcher, L"/quiet");
   const DWORD start = GetTickCount();
   stage_->run();
   EXPECT_EQ(kCountdownSeconds, stage_->countdown());
@@ -102,7 +104,8 @@ TEST_F(StageInstallGameTest, InstallStepThenCountdownBySecondsThenSuccess) {
   EXPECT_EQ(1u, recorder().messages.size()) << "the timer stopped";
 
   ASSERT_TRUE(PumpUntil([&] { return ReadText(scratch_.Join(L"launcher_runs.log")).size() > 0; }, 10000));
-  EXPECT_NE(std::string::npos, ReadText(scratch_.Join(L"launcher_runs.log")).find("cmdline=-i /quiet /SourceId=7"));
+  EXPECT_NE(std::string::npos,
+            ReadText(scratch_.Join(L"launcher_runs.log")).find("cmdline=-i /quiet /SourceId=7"));
 }
 
 TEST_F(StageInstallGameTest, OtherGameIdStartsNothingButCountsDown) {

@@ -22,7 +22,9 @@ class RepoSizeService : public control_base {
  public:
   explicit RepoSizeService(uint64_t size) {
     register_message_service<i_service_get_repo_info>(
-        [size](const std::shared_ptr<i_service_get_repo_info>& query) { query->repo_info.total_uncompress_size = size; });
+        [size](const std::shared_ptr<i_service_get_repo_info>& query) {
+          query->repo_info.total_uncompress_size = size;
+        });
   }
 };
 
@@ -65,9 +67,10 @@ TEST_F(StageSelectDirTest, NothingRecordedProposesTheDefaultDrive) {
 }
 
 TEST_F(StageSelectDirTest, RecordedDownloadWithoutFolderProposesProgramFiles) {
-  ASSERT_TRUE(testsupport::WriteTextFile(TestExeDir() + L"\\Local.xml",
-                                         "<?xml version=\"1.0\"?>\n<Quillrun><DLRecord><HasDownLoad>1</HasDownLoad>"
-                                         "</DLRecord></Quillrun>\n"));
+  ASSERT_TRUE(
+      testsupport::WriteTextFile(TestExeDir() + L"\\Local.xml",
+                                 "<?xml version=\"1.0\"?>\n<Quillrun><DLRecord><HasDownLoad>1</HasDownLoad>"
+                                 "</DLRecord></Quillrun>\n"));
   MakeStage();
   EXPECT_TRUE(stage_->HasLastFolder());
   EXPECT_EQ(L"C:\\Program Files (x86)", stage_->GetChosenDir());
@@ -78,8 +81,8 @@ TEST_F(StageSelectDirTest, InstalledLauncherFolderWins) {
   const std::wstring icon = scratch.Join(L"launcher.exe");
   ASSERT_TRUE(testsupport::WriteTextFile(icon, "x"));
   HKEY key = nullptr;
-  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, kUninstall, 0, nullptr, 0, KEY_WRITE, nullptr, &key,
-                                           nullptr));
+  ASSERT_EQ(ERROR_SUCCESS,
+            RegCreateKeyExW(HKEY_CURRENT_USER, kUninstall, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr));
   RegSetValueExW(key, L"DisplayIcon", 0, REG_SZ, reinterpret_cast<const BYTE*>(icon.c_str()),
                  static_cast<DWORD>((icon.size() + 1) * sizeof(wchar_t)));
   RegCloseKey(key);
