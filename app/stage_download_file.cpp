@@ -295,31 +295,27 @@ void StageDownloadFile::OnDownloadFailed(const std::wstring& text, WPARAM code, 
   if (m_mainWindow) m_mainWindow->ShowInstallFailText(shown);
 }
 
+void StageDownloadFile::ClearSession(DWORD waitMs) {
+  if (!m_engineHost.engine()) {
+    Log().LogT(L"downloader handle null");
+    return;
+  }
+  if (m_sessionId <= 0) return;
+  Log().LogT(L"clear pre session [%d]", m_sessionId);
+  m_engineHost.StopAndDestroySession(m_sessionId, waitMs);
+  m_sessionId = 0;
+}
+
 void StageDownloadFile::RetryDownload() {
   Log().LogT(L"RetryDownload, pre session id[%d]", m_sessionId);
-  if (m_engineHost.engine()) {
-    if (m_sessionId > 0) {
-      Log().LogT(L"clear pre session [%d]", m_sessionId);
-      m_engineHost.StopAndDestroySession(m_sessionId, 0);
-      m_sessionId = 0;
-    }
-  } else {
-    Log().LogT(L"downloader handle null");
-  }
+  ClearSession(0);
   run();
 }
 
 void StageDownloadFile::StopDownload() {
   Log().LogT(L"StopDownload, pre session id[%d]", m_sessionId);
-  if (m_engineHost.engine()) {
-    if (m_sessionId > 0) {
-      Log().LogT(L"clear pre session [%d]", m_sessionId);
-      m_engineHost.StopAndDestroySession(m_sessionId, 1000);
-      m_sessionId = 0;
-    }
-  } else {
-    Log().LogT(L"downloader handle null");
-  }
+  // The engine gets a moment to wind the session down before it goes.
+  ClearSession(1000);
   ReportDownloadEvent("cancel_download", Json::Value());
 }
 

@@ -87,6 +87,8 @@ class StageDownloadFile : public StageBase, public CConfig, public VornWndMsgPro
   void LoadConfig();
   void LoadErrorCodeTable();
   bool StartDownLoadClient(const std::wstring& folder);
+  // Stops and destroys the current session, if any; its id becomes 0.
+  void ClearSession(DWORD waitMs);
   std::string GetInstallScript();
   void OnDownloadFailed(const std::wstring& text, WPARAM code, LPARAM detail);
   void ShowProgress(const SessionProgress& record);
