@@ -78,6 +78,9 @@ StageDownloadFile::StageDownloadFile(MiniManager* manager, std::wstring engineFo
 }
 
 StageDownloadFile::~StageDownloadFile() {
+  // Normally UnInit did this; otherwise the engine must stop calling the
+  // sink before the sink goes.
+  m_engineHost.Unload(m_sessionId);
   if (m_wnd) Uninitialize();
 }
 
