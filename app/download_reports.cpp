@@ -3,7 +3,7 @@
 // figures, the others on the UI thread.
 #include "app/download_reports.h"
 
-#include "bus/json_text.h"
+#include "common/json_text.h"
 #include "common/text_convert.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "bus/comm_center.h"
-#include "bus/json_text.h"
+#include "common/json_text.h"
 #include "bus/repo_messages.h"
 #include "common/config.h"
 #include "common/logger.h"

@@ -18,7 +18,7 @@
 #include "app/pebrix_engine.h"
 #include "app/stage_base.h"
 #include "app/vorn_wnd_msg_processor.h"
-#include "bus/critical_section.h"
+#include "common/critical_section.h"
 #include "common/config.h"
 
 class MainWindow;

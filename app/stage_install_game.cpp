@@ -7,7 +7,7 @@
 #include "app/mini_manager.h"
 #include "app/ui_language.h"
 #include "bus/comm_center.h"
-#include "bus/json_text.h"
+#include "common/json_text.h"
 #include "bus/report_messages.h"
 #include "common/logger.h"
 #include "common/path_util.h"

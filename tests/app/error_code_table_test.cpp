@@ -7,7 +7,7 @@
 
 #include "app/error_code_table.h"
 #include "common/logger.h"
-#include "tests/common/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "app/install_path.h"
 #include "tests/app/fake_drives.h"
-#include "tests/common/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace {
 

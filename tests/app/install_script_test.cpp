@@ -7,12 +7,12 @@
 
 #include "app/install_script.h"
 #include "bus/control_base.h"
-#include "bus/json_text.h"
+#include "common/json_text.h"
 #include "bus/repo_messages.h"
 #include "common/config.h"
 #include "common/logger.h"
 #include "tests/app/app_test_support.h"
-#include "tests/common/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace {
 

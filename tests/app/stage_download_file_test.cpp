@@ -9,10 +9,10 @@
 
 #include "app/stage_download_file.h"
 #include "app/stage_select_dir.h"
-#include "bus/json_text.h"
+#include "common/json_text.h"
 #include "tests/app/app_test_support.h"
 #include "tests/app/stage_test_support.h"
-#include "tests/common/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -30,12 +30,8 @@ std::string ServerPort() {
   GetModuleFileNameW(nullptr, path, MAX_PATH);
   std::wstring portFile = path;
   portFile = portFile.substr(0, portFile.rfind(L'.')) + L"_server.port";
-  FILE* file = _wfopen(portFile.c_str(), L"rb");
-  if (!file) return std::string();
-  char buffer[32] = {};
-  fread(buffer, 1, sizeof(buffer) - 1, file);
-  fclose(file);
-  std::string port = buffer;
+  std::string port;
+  ReadBytes(portFile, port);
   while (!port.empty() && (port.back() == '\n' || port.back() == '\r')) port.pop_back();
   return port;
 }
@@ -52,7 +48,7 @@ class StageDownloadFileTest : public ::testing::Test {
     port_ = ServerPort();
     ASSERT_FALSE(port_.empty()) << "no server port file";
     DeleteFileW(PlanPath().c_str());
-    DeleteFileW((TestExeDir() + L"\\error_code.json").c_str());
+    DeleteFileW((ExeDir() + L"\\error_code.json").c_str());
     dir_ = scratch_.Join(L"game");
   }
 
@@ -68,9 +64,8 @@ class StageDownloadFileTest : public ::testing::Test {
     const std::string settings = "<Pebrix><RepoUri>http://127.0.0.1:" + port_ + "/repo/" + repo +
                                  "</RepoUri><RetryTimes>" + std::to_string(retries) +
                                  "</RetryTimes></Pebrix>" + extra;
-    ASSERT_TRUE(
-        testsupport::WriteTextFile(TestExeDir() + L"\\Quillrun.xml",
-                                   "<?xml version=\"1.0\"?>\n<Quillrun>" + settings + "</Quillrun>\n"));
+    ASSERT_TRUE(testsupport::WriteTextFile(
+        ExeDir() + L"\\Quillrun.xml", "<?xml version=\"1.0\"?>\n<Quillrun>" + settings + "</Quillrun>\n"));
     controller_.reset(new TestController);
     stage_.reset(new StageDownloadFile(&controller_->manager(), engineFolder));
     StageInputs inputs;
@@ -157,7 +152,7 @@ TEST_F(StageDownloadFileTest, FailureRetriesThenSucceeds) {
 TEST_F(StageDownloadFileTest, RetriesExhaustedFailTheStage) {
   ASSERT_TRUE(testsupport::WriteTextFile(PlanPath(), "fail_at_percent=0\nfail_error_code=77\n"));
   ASSERT_TRUE(testsupport::WriteTextFile(
-      TestExeDir() + L"\\error_code.json",
+      ExeDir() + L"\\error_code.json",
       "{\"en_US\":{\"77\":\"Disk trouble\"},\"zh_CN\":{\"77\":\"Disk trouble\"}}"));
   MakeStage("good", 1);
   RetryOnRequest();
@@ -313,7 +308,7 @@ TEST_F(StageDownloadFileTest, ProgressRecordsDriveThePanelState) {
 // folder: only one it created itself.
 TEST(StopAndInstallFolderTest, OnlyACreatedFolderMayBeRemoved) {
   testsupport::ScratchDir scratch;
-  ASSERT_TRUE(testsupport::WriteTextFile(TestExeDir() + L"\\Quillrun.xml",
+  ASSERT_TRUE(testsupport::WriteTextFile(ExeDir() + L"\\Quillrun.xml",
                                          "<?xml version=\"1.0\"?>\n<Quillrun><Product><ProductName>Morvessa"
                                          "</ProductName></Product></Quillrun>\n"));
   TestController controller;

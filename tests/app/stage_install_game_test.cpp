@@ -6,21 +6,16 @@
 #include <string>
 
 #include "app/stage_install_game.h"
-#include "bus/json_text.h"
+#include "common/json_text.h"
 #include "tests/app/app_test_support.h"
 #include "tests/app/stage_test_support.h"
-#include "tests/common/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
 std::string ReadText(const std::wstring& path) {
-  FILE* file = _wfopen(path.c_str(), L"rb");
-  if (!file) return std::string();
   std::string text;
-  char buffer[4096];
-  size_t count;
-  while ((count = fread(buffer, 1, sizeof(buffer), file)) > 0) text.append(buffer, count);
-  fclose(file);
+  ReadBytes(path, text);
   return text;
 }
 
@@ -35,9 +30,8 @@ class StageInstallGameTest : public ::testing::Test {
  protected:
   void MakeStage(const std::string& settings, const std::wstring& launcher,
                  const std::wstring& parameter = L"") {
-    ASSERT_TRUE(
-        testsupport::WriteTextFile(TestExeDir() + L"\\Quillrun.xml",
-                                   "<?xml version=\"1.0\"?>\n<Quillrun>" + settings + "</Quillrun>\n"));
+    ASSERT_TRUE(testsupport::WriteTextFile(
+        ExeDir() + L"\\Quillrun.xml", "<?xml version=\"1.0\"?>\n<Quillrun>" + settings + "</Quillrun>\n"));
     controller_.reset(new TestController);
     stage_.reset(new StageInstallGame(&controller_->manager()));
     StageInputs inputs;
@@ -54,7 +48,7 @@ class StageInstallGameTest : public ::testing::Test {
   // The stand-in launcher, copied into the scratch folder.
   std::wstring CopyLauncher() {
     const std::wstring path = scratch_.Join(L"launcher.exe");
-    EXPECT_TRUE(CopyFileW((TestExeDir() + L"\\launcher.exe").c_str(), path.c_str(), FALSE));
+    EXPECT_TRUE(CopyFileW((ExeDir() + L"\\launcher.exe").c_str(), path.c_str(), FALSE));
     return path;
   }
 

@@ -11,7 +11,7 @@
 #include "tests/app/app_test_support.h"
 #include "tests/app/fake_drives.h"
 #include "tests/app/stage_test_support.h"
-#include "tests/common/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ class RepoSizeService : public control_base {
 class StageSelectDirTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    DeleteFileW((TestExeDir() + L"\\Local.xml").c_str());
+    DeleteFileW((ExeDir() + L"\\Local.xml").c_str());
     RegDeleteKeyW(HKEY_CURRENT_USER, kUninstall);
     // M: and N: are no drives of the Wine prefix: paths on them never exist.
     drives_.drives[L"M:\\"] = FakeDrive{DRIVE_FIXED, 50 * kGiB, 100 * kGiB, true};
@@ -41,7 +41,7 @@ class StageSelectDirTest : public ::testing::Test {
 
   void MakeStage(const std::string& extra = std::string()) {
     ASSERT_TRUE(testsupport::WriteTextFile(
-        TestExeDir() + L"\\Quillrun.xml",
+        ExeDir() + L"\\Quillrun.xml",
         "<?xml version=\"1.0\"?>\n<Quillrun><Product><ProductName>Morvessa</ProductName></Product>"
         "<GameParam><MinNeedSize>2097152</MinNeedSize>" +
             extra + "</GameParam></Quillrun>\n"));
@@ -68,7 +68,7 @@ TEST_F(StageSelectDirTest, NothingRecordedProposesTheDefaultDrive) {
 
 TEST_F(StageSelectDirTest, RecordedDownloadWithoutFolderProposesProgramFiles) {
   ASSERT_TRUE(
-      testsupport::WriteTextFile(TestExeDir() + L"\\Local.xml",
+      testsupport::WriteTextFile(ExeDir() + L"\\Local.xml",
                                  "<?xml version=\"1.0\"?>\n<Quillrun><DLRecord><HasDownLoad>1</HasDownLoad>"
                                  "</DLRecord></Quillrun>\n"));
   MakeStage();
@@ -132,7 +132,7 @@ TEST_F(StageSelectDirTest, ConfirmationRecordsTheChosenFolder) {
   EXPECT_EQ(scratch.Join(L"games\\Morvessa"), stage_->GetInstallPath());
   ASSERT_TRUE(PumpUntil([&] { return controller_->recorder().Count(WM_STAGE_SUCCEEDED) == 1; }, 3000));
   CConfig local;
-  local.Open(TestExeDir() + L"\\Local.xml", false);
+  local.Open(ExeDir() + L"\\Local.xml", false);
   EXPECT_EQ(1, local.GetInt(L"Quillrun\\DLRecord\\HasDownLoad", 0));
   EXPECT_EQ(scratch.Join(L"games"), local.GetString(L"Quillrun\\DLRecord\\SelectPath", L""));
 }
