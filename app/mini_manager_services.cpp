@@ -6,7 +6,7 @@
 #include "app/game_id.h"
 #include "ui/main_window.h"
 #include "app/mini_manager.h"
-#include "bus/json_text.h"
+#include "common/json_text.h"
 #include "common/text_convert.h"
 #include "report/cfg_mgr.h"
 

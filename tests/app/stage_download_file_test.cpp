@@ -1,0 +1,340 @@
+// The download stage driving the stand-in engine against the loopback
+// repository server: success, retries, exhausted retries, a crash, results
+// of a replaced session, stop, and the loading failures.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "app/stage_download_file.h"
+#include "app/stage_select_dir.h"
+#include "common/json_text.h"
+#include "tests/app/app_test_support.h"
+#include "tests/app/stage_test_support.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+std::wstring EngineFolder() {
+  wchar_t path[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, path, MAX_PATH);
+  std::wstring exe = path;
+  return exe.substr(0, exe.rfind(L'.')) + L"_pebrix";
+}
+
+std::wstring PlanPath() { return EngineFolder() + L"\\standin_plan.txt"; }
+
+std::string ServerPort() {
+  wchar_t path[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, path, MAX_PATH);
+  std::wstring portFile = path;
+  portFile = portFile.substr(0, portFile.rfind(L'.')) + L"_server.port";
+  std::string port;
+  ReadBytes(portFile, port);
+  while (!port.empty() && (port.back() == '\n' || port.back() == '\r')) port.pop_back();
+  return port;
+}
+
+Json::Value Ext(const i_service_data_report& report) {
+  Json::Value value;
+  json_parse_text(report.ext_content.c_str(), value);
+  return value;
+}
+
+class StageDownloadFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    port_ = ServerPort();
+    ASSERT_FALSE(port_.empty()) << "no server port file";
+    DeleteFileW(PlanPath().c_str());
+    DeleteFileW((ExeDir() + L"\\error_code.json").c_str());
+    dir_ = scratch_.Join(L"game");
+  }
+
+  void TearDown() override {
+    if (stage_) stage_->UnInit();
+    stage_.reset();
+    DeleteFileW(PlanPath().c_str());
+  }
+
+  // Settings beside the executable, then a stage with the download folder.
+  void MakeStage(const std::string& repo, int retries, const std::string& extra = std::string(),
+                 const std::wstring& engineFolder = EngineFolder()) {
+    const std::string settings = "<Pebrix><RepoUri>http://127.0.0.1:" + port_ + "/repo/" + repo +
+                                 "</RepoUri><RetryTimes>" + std::to_string(retries) +
+                                 "</RetryTimes></Pebrix>" + extra;
+    ASSERT_TRUE(testsupport::WriteTextFile(
+        ExeDir() + L"\\Quillrun.xml", "<?xml version=\"1.0\"?>\n<Quillrun>" + settings + "</Quillrun>\n"));
+    controller_.reset(new TestController);
+    stage_.reset(new StageDownloadFile(&controller_->manager(), engineFolder));
+    StageInputs inputs;
+    inputs.install_path = dir_;
+    stage_->SetInputs(inputs);
+    ASSERT_TRUE(stage_->Init());
+  }
+
+  StageMessageRecorder& recorder() { return controller_->recorder(); }
+
+  // The end of the stage: success or final failure reaches the controller.
+  bool WaitForEnd(DWORD timeoutMs = 60000) {
+    return PumpUntil(
+        [&] { return recorder().Count(WM_STAGE_SUCCEEDED) + recorder().Count(WM_STAGE_FAILED) > 0; },
+        timeoutMs);
+  }
+
+  // Acts as the controller does on a retry message.
+  void RetryOnRequest(std::function<void()> beforeRetry = nullptr) {
+    recorder().on_message = [this, beforeRetry](const StageMessage& m) {
+      if (m.msg != WM_DOWNLOAD_RETRY) return;
+      if (beforeRetry) beforeRetry();
+      stage_->RetryDownload();
+    };
+  }
+
+  testsupport::ScratchDir scratch_;
+  std::wstring dir_;
+  std::string port_;
+  ReportRecorder reports_;
+  std::unique_ptr<TestController> controller_;
+  std::unique_ptr<StageDownloadFile> stage_;
+};
+
+TEST_F(StageDownloadFileTest, DownloadsAndTellsTheController) {
+  MakeStage("good", 3);
+  stage_->run();
+  ASSERT_GT(stage_->session_id(), 0);
+  ASSERT_TRUE(WaitForEnd());
+  ASSERT_EQ(1u, recorder().Count(WM_STAGE_SUCCEEDED));
+  EXPECT_EQ(0u, recorder().Count(WM_STAGE_FAILED));
+  EXPECT_EQ(0u, recorder().Count(WM_DOWNLOAD_RETRY));
+  EXPECT_EQ(kUiFinished, stage_->ui_state());
+  EXPECT_EQ(dir_ + L"\\launcher.exe", stage_->GetGameExePath());
+  EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((dir_ + L"\\launcher.exe").c_str()));
+  EXPECT_NEAR(90.0, stage_->display_percent(), 1e-9);
+
+  const auto starts = reports_.WithAction("start_download");
+  ASSERT_EQ(1u, starts.size());
+  EXPECT_EQ("{\"finished_size\":0,\"progress\":0.0,\"speed\":0.0}\n", starts[0].ext_content);
+  const auto ends = reports_.WithAction("end_download");
+  ASSERT_EQ(1u, ends.size());
+  ASSERT_EQ(13u, ends[0].int_list.size());
+  EXPECT_EQ(0, ends[0].int_list[2]) << "result";
+  EXPECT_EQ("1.2.3.4", Ext(ends[0])["target_version"].asString());
+  EXPECT_TRUE(reports_.WithAction("download_failed").empty());
+}
+
+TEST_F(StageDownloadFileTest, FailureRetriesThenSucceeds) {
+  ASSERT_TRUE(testsupport::WriteTextFile(PlanPath(), "fail_at_percent=0\nfail_error_code=77\n"));
+  MakeStage("good", 3);
+  int retries = 0;
+  RetryOnRequest([&] {
+    if (++retries == 2) DeleteFileW(PlanPath().c_str());  // the third session succeeds
+  });
+  stage_->run();
+  ASSERT_TRUE(WaitForEnd());
+  EXPECT_EQ(2u, recorder().Count(WM_DOWNLOAD_RETRY));
+  EXPECT_EQ(1u, recorder().Count(WM_STAGE_SUCCEEDED));
+  EXPECT_EQ(1, stage_->retries_left());
+  for (const StageMessage& m : recorder().messages) {
+    if (m.msg != WM_DOWNLOAD_RETRY) continue;
+    EXPECT_EQ(77u, m.wParam);
+    EXPECT_EQ(kSessionStepDownloading, m.lParam);
+  }
+  EXPECT_EQ(3u, reports_.WithAction("start_download").size());
+  // The failed sessions' figures carry their own result.
+  const auto ends = reports_.WithAction("end_download");
+  ASSERT_EQ(3u, ends.size());
+  EXPECT_EQ(77, ends[0].int_list[3]);
+  EXPECT_EQ(0, ends[2].int_list[3]);
+}
+
+TEST_F(StageDownloadFileTest, RetriesExhaustedFailTheStage) {
+  ASSERT_TRUE(testsupport::WriteTextFile(PlanPath(), "fail_at_percent=0\nfail_error_code=77\n"));
+  ASSERT_TRUE(testsupport::WriteTextFile(
+      ExeDir() + L"\\error_code.json",
+      "{\"en_US\":{\"77\":\"Disk trouble\"},\"zh_CN\":{\"77\":\"Disk trouble\"}}"));
+  MakeStage("good", 1);
+  RetryOnRequest();
+  stage_->run();
+  ASSERT_TRUE(WaitForEnd());
+  EXPECT_EQ(1u, recorder().Count(WM_DOWNLOAD_RETRY));
+  ASSERT_EQ(1u, recorder().Count(WM_STAGE_FAILED));
+  const StageMessage& failed = recorder().messages.back();
+  EXPECT_EQ(WM_STAGE_FAILED, failed.msg);
+  EXPECT_EQ(77u, failed.wParam);
+  EXPECT_EQ(kSessionStepDownloading, failed.lParam);
+  EXPECT_EQ(0, stage_->retries_left());
+  EXPECT_EQ(kUiIdle, stage_->ui_state());
+  const auto failures = reports_.WithAction("download_failed");
+  ASSERT_EQ(1u, failures.size());
+  EXPECT_EQ("Disk trouble(77, 2).", Ext(failures[0])["error_msg"].asString());
+}
+
+TEST_F(StageDownloadFileTest, CrashOfTheSessionFailsIt) {
+  MakeStage("crash30", 0);
+  stage_->run();
+  const int32_t session = stage_->session_id();
+  ASSERT_TRUE(WaitForEnd());
+  ASSERT_EQ(1u, recorder().Count(WM_STAGE_FAILED));
+  EXPECT_EQ(static_cast<WPARAM>(ERR_ENGINE_CRASHED), recorder().messages.back().wParam);
+  EXPECT_EQ(session, recorder().messages.back().lParam);
+  const auto ends = reports_.WithAction("end_download");
+  ASSERT_EQ(1u, ends.size());
+  ASSERT_EQ(13u, ends[0].int_list.size());
+  EXPECT_EQ(7830009, ends[0].int_list[3]);
+  EXPECT_EQ("", ends[0].ext_content);
+  const auto failures = reports_.WithAction("download_failed");
+  ASSERT_EQ(1u, failures.size());
+  EXPECT_EQ("Download component crashes.", Ext(failures[0])["error_msg"].asString());
+}
+
+TEST_F(StageDownloadFileTest, ResultsOfAReplacedSessionAreIgnored) {
+  MakeStage("slow", 3);
+  stage_->run();
+  const int32_t first = stage_->session_id();
+  ASSERT_GT(first, 0);
+  PumpFor(300);
+  stage_->RetryDownload();  // as after a failure: a new session replaces the first
+  ASSERT_NE(first, stage_->session_id());
+
+  // Late messages of the first session: a failure, a success and a crash.
+  SessionOutcome* failure = new SessionOutcome{};
+  failure->generation = 1;
+  failure->result.result = 2;
+  failure->result.error_code = 99;
+  failure->result.step = kSessionStepDownloading;
+  PostMessageW(stage_->m_wnd, WM_SESSION_FAILED, reinterpret_cast<WPARAM>(failure), 0);
+  SessionOutcome* success = new SessionOutcome{};
+  success->generation = 1;
+  success->result.step = kSessionStepInstalling;
+  PostMessageW(stage_->m_wnd, WM_SESSION_SUCCEEDED, reinterpret_cast<WPARAM>(success), 0);
+  PostMessageW(stage_->m_wnd, WM_SESSION_CRASHED, ERR_ENGINE_CRASHED, first);
+  PumpFor(500);
+  EXPECT_TRUE(recorder().messages.empty());
+  EXPECT_EQ(3, stage_->retries_left());
+
+  ASSERT_TRUE(WaitForEnd());
+  EXPECT_EQ(1u, recorder().Count(WM_STAGE_SUCCEEDED));
+  EXPECT_EQ(2u, reports_.WithAction("start_download").size());
+}
+
+TEST_F(StageDownloadFileTest, StopMidDownloadCancelsAndKeepsNoSession) {
+  MakeStage("slow", 3);
+  stage_->run();
+  ASSERT_TRUE(PumpUntil([&] { return stage_->ui_state() == kUiDownloading; }, 20000));
+  PumpFor(500);
+  stage_->StopDownload();
+  EXPECT_EQ(0, stage_->session_id());
+  const auto cancels = reports_.WithAction("cancel_download");
+  ASSERT_EQ(1u, cancels.size());
+  EXPECT_GT(Ext(cancels[0])["finished_size"].asUInt64(), 0u);
+  PumpFor(1000);
+  EXPECT_TRUE(recorder().messages.empty()) << "nothing follows a stop";
+}
+
+TEST_F(StageDownloadFileTest, StopWithoutSessionStillReportsCancel) {
+  MakeStage("good", 3);
+  stage_->StopDownload();
+  EXPECT_EQ(1u, reports_.WithAction("cancel_download").size());
+}
+
+TEST_F(StageDownloadFileTest, LoadFailureUsesTheRetryCount) {
+  testsupport::ScratchDir empty;
+  MakeStage("good", 1, std::string(), empty.path());
+  RetryOnRequest();
+  stage_->run();
+  ASSERT_TRUE(WaitForEnd(10000));
+  EXPECT_EQ(1u, recorder().Count(WM_DOWNLOAD_RETRY));
+  ASSERT_EQ(1u, recorder().Count(WM_STAGE_FAILED));
+  EXPECT_EQ(static_cast<WPARAM>(ERR_ENGINE_LOAD_FAILED), recorder().messages.back().wParam);
+  const auto failures = reports_.WithAction("download_failed");
+  ASSERT_EQ(1u, failures.size());
+  EXPECT_EQ("Failed to load download component.", Ext(failures[0])["error_msg"].asString());
+  EXPECT_TRUE(reports_.WithAction("start_download").empty());
+}
+
+TEST_F(StageDownloadFileTest, SessionCreationFailure) {
+  ASSERT_TRUE(testsupport::WriteTextFile(PlanPath(), "create_session=0\n"));
+  MakeStage("good", 0);
+  stage_->run();
+  ASSERT_TRUE(WaitForEnd(10000));
+  ASSERT_EQ(1u, recorder().Count(WM_STAGE_FAILED));
+  EXPECT_EQ(static_cast<WPARAM>(ERR_CREATE_SESSION_FAILED), recorder().messages.back().wParam);
+  EXPECT_EQ(0, stage_->session_id());
+}
+
+TEST_F(StageDownloadFileTest, GameExePathFollowsIsLauncher) {
+  dir_ = L"D:\\Games\\X";
+  MakeStage("good", 0, "<GameParam><IsLauncher>0</IsLauncher></GameParam>");
+  EXPECT_EQ(L"D:\\Games\\X\\launcher\\launcher.exe", stage_->GetGameExePath());
+  controller_->manager().exe_name_ = "client.exe";
+  EXPECT_EQ(L"D:\\Games\\X\\launcher\\client.exe", stage_->GetGameExePath());
+}
+
+// Progress records move the panel's state only with action 0; a paused
+// panel stays paused.
+TEST_F(StageDownloadFileTest, ProgressRecordsDriveThePanelState) {
+  MakeStage("good", 0);
+  const auto post = [&](int32_t action, int32_t step, double progress) {
+    SessionProgress* record = new SessionProgress{};
+    record->action = action;
+    record->step = step;
+    record->progress = progress;
+    record->speed = 300;
+    PostMessageW(stage_->m_wnd, WM_SESSION_PROGRESS, reinterpret_cast<WPARAM>(record), 0);
+    PumpFor(50);
+  };
+  post(0, kSessionStepInitializing, 100);
+  EXPECT_EQ(kUiInitializing, stage_->ui_state());
+  post(5, kSessionStepDownloading, 10);
+  EXPECT_EQ(kUiInitializing, stage_->ui_state()) << "action 5 changes no state";
+  post(0, kSessionStepDownloading, 60.8);
+  EXPECT_EQ(kUiDownloading, stage_->ui_state());
+  EXPECT_NEAR(53.504, stage_->display_percent(), 1e-9);
+  stage_->SetDownloadState(kUiPaused);
+  post(0, kSessionStepDownloading, 70);
+  EXPECT_EQ(kUiPaused, stage_->ui_state());
+  EXPECT_NEAR(61.6, stage_->display_percent(), 1e-9) << "figures still follow";
+  post(0, kSessionStepInstalling, 50);
+  EXPECT_EQ(kUiInstalling, stage_->ui_state());
+  EXPECT_NEAR(89.0, stage_->display_percent(), 1e-9);
+  PostMessageW(stage_->m_wnd, WM_SESSION_PROGRESS, 0, 0);  // a null record is dropped
+  PumpFor(50);
+  EXPECT_EQ(kUiInstalling, stage_->ui_state());
+}
+
+// The folder stage decides whether a cancelled download may remove the
+// folder: only one it created itself.
+TEST(StopAndInstallFolderTest, OnlyACreatedFolderMayBeRemoved) {
+  testsupport::ScratchDir scratch;
+  ASSERT_TRUE(testsupport::WriteTextFile(ExeDir() + L"\\Quillrun.xml",
+                                         "<?xml version=\"1.0\"?>\n<Quillrun><Product><ProductName>Morvessa"
+                                         "</ProductName></Product></Quillrun>\n"));
+  TestController controller;
+  const std::wstring existing = scratch.Join(L"Morvessa");
+  ASSERT_TRUE(CreateDirectoryW(existing.c_str(), nullptr));
+  ASSERT_TRUE(testsupport::WriteTextFile(existing + L"\\save.dat", "player data"));
+  {
+    StageSelectDir stage(&controller.manager());
+    stage.Init();
+    stage.AcceptPickedFolder(scratch.path());
+    ASSERT_EQ(existing, stage.GetInstallPath());
+    controller.manager().remove_install_dir_ = true;  // left from an earlier choice
+    stage.DoSureDir();
+    EXPECT_FALSE(controller.manager().remove_install_dir_);
+  }
+  {
+    StageSelectDir stage(&controller.manager());
+    stage.Init();
+    stage.AcceptPickedFolder(scratch.Join(L"new"));
+    stage.DoSureDir();
+    EXPECT_EQ(scratch.Join(L"new\\Morvessa"), stage.GetInstallPath());
+    EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(stage.GetInstallPath().c_str()));
+    EXPECT_TRUE(controller.manager().remove_install_dir_);
+  }
+  PumpFor(100);
+  EXPECT_EQ(2u, controller.recorder().Count(WM_STAGE_SUCCEEDED));
+}
+
+}  // namespace

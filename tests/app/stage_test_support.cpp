@@ -1,0 +1,70 @@
+#include "tests/app/stage_test_support.h"
+
+StageMessageRecorder::StageMessageRecorder() { CreateWnd(false); }
+
+StageMessageRecorder::~StageMessageRecorder() {
+  if (m_wnd) Uninitialize();
+}
+
+void StageMessageRecorder::OnRecvWndMsg(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  (void)wnd;
+  if (msg < kFirstStageMessage || msg > kLastStageMessage) return;
+  StageMessage record{msg, wParam, lParam};
+  messages.push_back(record);
+  if (on_message) on_message(record);
+}
+
+size_t StageMessageRecorder::Count(UINT msg) const {
+  size_t count = 0;
+  for (const StageMessage& m : messages) count += m.msg == msg ? 1 : 0;
+  return count;
+}
+
+ReportRecorder::ReportRecorder() {
+  register_message_service<i_service_data_report>(
+      [this](const std::shared_ptr<i_service_data_report>& report) {
+        scoped_lock hold(m_lock);
+        m_reports.push_back(*report);
+      });
+}
+
+std::vector<i_service_data_report> ReportRecorder::reports() const {
+  scoped_lock hold(m_lock);
+  return m_reports;
+}
+
+std::vector<i_service_data_report> ReportRecorder::WithAction(const std::string& action) const {
+  std::vector<i_service_data_report> found;
+  for (const i_service_data_report& report : reports()) {
+    if (report.action == action) found.push_back(report);
+  }
+  return found;
+}
+
+TestController::TestController() : m_manager(std::make_shared<MiniManager>()) {
+  m_manager->m_wnd = m_recorder.m_wnd;
+}
+
+TestController::~TestController() {
+  m_manager->m_wnd = nullptr;  // the recorder owns that window
+  m_manager.reset();
+}
+
+bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {
+  const DWORD start = GetTickCount();
+  while (!done()) {
+    if (GetTickCount() - start > timeoutMs) return false;
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+      if (done()) return true;
+    }
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+  }
+  return true;
+}
+
+void PumpFor(DWORD ms) {
+  PumpUntil([] { return false; }, ms);
+}

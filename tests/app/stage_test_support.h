@@ -1,0 +1,67 @@
+// What the stage tests need around a stage: a controller without its
+// start-up, a window that records the stage messages meant for the
+// controller, a recorder of data reports, and a message pump.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/mini_manager.h"
+#include "app/vorn_wnd_msg_processor.h"
+#include "bus/control_base.h"
+#include "common/critical_section.h"
+#include "bus/report_messages.h"
+
+struct StageMessage {
+  UINT msg;
+  WPARAM wParam;
+  LPARAM lParam;
+};
+
+// Stands in for the controller's hidden window; an optional handler acts as
+// the controller would (a retry, for example).
+class StageMessageRecorder : public VornWndMsgProcessor {
+ public:
+  StageMessageRecorder();
+  ~StageMessageRecorder();
+  void OnRecvWndMsg(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+  std::vector<StageMessage> messages;
+  std::function<void(const StageMessage&)> on_message;
+  size_t Count(UINT msg) const;
+};
+
+// Keeps every data report sent on the bus, from any thread.
+class ReportRecorder : public control_base {
+ public:
+  ReportRecorder();
+  std::vector<i_service_data_report> reports() const;
+  std::vector<i_service_data_report> WithAction(const std::string& action) const;
+
+ private:
+  mutable critical_section m_lock;
+  std::vector<i_service_data_report> m_reports;
+};
+
+// A controller built but not started: its settings stores, its main window
+// object (no window) and its hidden window replaced by the recorder's.
+class TestController {
+ public:
+  TestController();
+  ~TestController();
+  MiniManager& manager() { return *m_manager; }
+  StageMessageRecorder& recorder() { return m_recorder; }
+
+ private:
+  StageMessageRecorder m_recorder;
+  std::shared_ptr<MiniManager> m_manager;
+};
+
+// Dispatches messages until the predicate holds or the time is up.
+bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs);
+// Dispatches what is queued, for about the given time.
+void PumpFor(DWORD ms);
