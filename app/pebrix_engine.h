@@ -162,6 +162,21 @@ class Engine {
 using CreateEngineFunc = int32_t(__stdcall*)(Engine** engine);
 using ReleaseEngineFunc = int32_t(__stdcall*)(Engine** engine);
 
+// What differs between the targets. The shipped program is 32-bit: each
+// export takes one 4-byte pointer by stdcall (the "@4" in its name) and every
+// slot is a thiscall member. The x64 test build keeps the same export names
+// (the library's .def gives them) and the one x64 convention. The records
+// above hold no pointers, so their layout is the same on both.
+static_assert(sizeof(Engine*) == sizeof(void*) && sizeof(SessionEvent*) == sizeof(void*),
+              "the contract passes object pointers");
+static_assert(sizeof(Engine) == sizeof(void*) && sizeof(SessionEvent) == sizeof(void*),
+              "interfaces are a vtable pointer and nothing else");
+#if defined(_WIN64)
+static_assert(sizeof(void*) == 8, "x64 test build");
+#else
+static_assert(sizeof(Engine**) == 4, "the exports' one argument is the 4 bytes of \"@4\"");
+#endif
+
 }  // namespace PVPebrix
 
 constexpr const char kCreateEngineExport[] = "_create_pvpebrix@4";

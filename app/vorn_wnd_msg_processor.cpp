@@ -23,7 +23,7 @@ VornWndMsgProcessor::VornWndMsgProcessor() {
   // The member's address keeps two instances built in one tick apart.
   const std::string name =
       "_VORN_WND_CLASS_" + std::to_string(::GetTickCount()) + "_" +
-      std::to_string(static_cast<int32_t>(reinterpret_cast<intptr_t>(&m_className)));
+      std::to_string(reinterpret_cast<intptr_t>(&m_className));
   m_className.assign(name.begin(), name.end());  // ASCII only: the same in every code page
 }
 
@@ -31,7 +31,7 @@ VornWndMsgProcessor::~VornWndMsgProcessor() {
   if (m_wnd) {
     // Detach first: the messages of the destruction must not reach a
     // half-destroyed owner.
-    ::SetWindowLongW(m_wnd, GWL_USERDATA, 0);
+    ::SetWindowLongPtrW(m_wnd, GWLP_USERDATA, 0);
     ::RemovePropW(m_wnd, kOwnerProperty);
     ::DestroyWindow(m_wnd);
     m_wnd = nullptr;
@@ -84,9 +84,8 @@ bool VornWndMsgProcessor::TakeOverStaticWnd() {
                               nullptr, nullptr, nullptr);
   }
   if (m_wnd && ::IsWindow(m_wnd)) {
-    ::SetWindowLongW(m_wnd, GWL_WNDPROC,
-                     static_cast<LONG>(reinterpret_cast<intptr_t>(SharedWndProc)));
-    ::SetWindowLongW(m_wnd, GWL_USERDATA, static_cast<LONG>(reinterpret_cast<intptr_t>(this)));
+    ::SetWindowLongPtrW(m_wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SharedWndProc));
+    ::SetWindowLongPtrW(m_wnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   }
   if (!m_wnd) return false;
   if (!StoreOwner()) AbandonWindowAndExit();
@@ -97,8 +96,7 @@ bool VornWndMsgProcessor::TakeOverStaticWnd() {
 
 bool VornWndMsgProcessor::StoreOwner() {
   ::SetLastError(0);
-  const LONG previous =
-      ::SetWindowLongW(m_wnd, GWL_USERDATA, static_cast<LONG>(reinterpret_cast<intptr_t>(this)));
+  const LONG_PTR previous = ::SetWindowLongPtrW(m_wnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   return !(previous == 0 && ::GetLastError() != 0);
 }
 
@@ -113,7 +111,7 @@ bool VornWndMsgProcessor::Uninitialize() {
   Log().LogT(L"[VornWndMsgProcessor::Uninitialize()][Uninitialize][m_wnd %u][this %p]",
              static_cast<unsigned>(reinterpret_cast<uintptr_t>(m_wnd)), this);
   ::RemovePropW(m_wnd, kOwnerProperty);
-  ::SetWindowLongW(m_wnd, GWL_USERDATA, 0);
+  ::SetWindowLongPtrW(m_wnd, GWLP_USERDATA, 0);
   if (!::DestroyWindow(m_wnd)) return false;
   m_wnd = nullptr;
   return true;
@@ -121,8 +119,7 @@ bool VornWndMsgProcessor::Uninitialize() {
 
 LRESULT CALLBACK VornWndMsgProcessor::SharedWndProc(HWND wnd, UINT msg, WPARAM wParam,
                                                     LPARAM lParam) {
-  auto* owner = reinterpret_cast<VornWndMsgProcessor*>(
-      static_cast<intptr_t>(::GetWindowLongW(wnd, GWL_USERDATA)));
+  auto* owner = reinterpret_cast<VornWndMsgProcessor*>(::GetWindowLongPtrW(wnd, GWLP_USERDATA));
   if (!owner) owner = static_cast<VornWndMsgProcessor*>(::GetPropW(wnd, kOwnerProperty));
   if (!owner) return ::DefWindowProcW(wnd, msg, wParam, lParam);
   try {

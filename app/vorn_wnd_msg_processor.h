@@ -33,7 +33,7 @@ class VornWndMsgProcessor {
   static LRESULT CALLBACK SharedWndProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);
   bool CreateOwnClassWnd();
   bool TakeOverStaticWnd();
-  // Stores the object under GWL_USERDATA; false when that fails.
+  // Stores the object under GWLP_USERDATA; false when that fails.
   bool StoreOwner();
   [[noreturn]] void AbandonWindowAndExit();
 

@@ -1,12 +1,23 @@
 # Tests are Windows executables; ctest runs them through scripts/wine-run
-# (the cross-compiling emulator), inside the prefix scripts/test prepares.
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run CACHE FILEPATH "" FORCE)
+# (the cross-compiling emulator) under the Wine of the build's architecture,
+# inside the prefix scripts/test prepares. QUILLRUN_WINE_RUN is that command
+# line, for tests that start their program through a wrapper of their own.
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(QUILLRUN_WINE_ARCH win64)
+else()
+  set(QUILLRUN_WINE_ARCH win32)
+endif()
+set(QUILLRUN_WINE_RUN ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run --${QUILLRUN_WINE_ARCH})
+set(CMAKE_CROSSCOMPILING_EMULATOR "${QUILLRUN_WINE_RUN}" CACHE STRING "" FORCE)
 
 macro(quillrun_setup_gtest)
   set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
   add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  # Our own main for every test program (see tests/support/test_main.cpp).
+  add_library(quillrun_test_main STATIC ${PROJECT_SOURCE_DIR}/tests/support/test_main.cpp)
+  target_link_libraries(quillrun_test_main PUBLIC GTest::gmock GTest::gtest)
 endmacro()
 
 # quillrun_add_test(<name> SOURCES ... [LIBS ...] [TIMEOUT s] [LABELS ...])
@@ -15,7 +26,7 @@ endmacro()
 function(quillrun_add_test name)
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} quillrun_test_main)
   add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)

@@ -35,6 +35,20 @@ CrashCallback& StoredCallback() {
   return *callback;
 }
 
+// Addresses are written at the target's full width: 8 digits on x86, 16 on
+// x64 (a cut address would point into the wrong module).
+#if defined(_WIN64)
+#define ADDRESS_HEX_LOWER "I64x"
+#define ADDRESS_HEX_UPPER "I64X"
+using AddressInt = unsigned long long;
+#else
+#define ADDRESS_HEX_LOWER "x"
+#define ADDRESS_HEX_UPPER "X"
+using AddressInt = unsigned;
+#endif
+
+AddressInt AddressValue(const void* address) { return AddressInt(uintptr_t(address)); }
+
 void* ExceptionAddress(EXCEPTION_POINTERS* pointers) {
   return pointers && pointers->ExceptionRecord ? pointers->ExceptionRecord->ExceptionAddress : nullptr;
 }
@@ -46,9 +60,24 @@ bool IsReportedOverflow(EXCEPTION_POINTERS* pointers) {
 }
 
 // Calls CrashFilter with the stack pointer at `top` (16-byte aligned, with
-// the argument already stored there) and returns its result.
-LONG CallFilterOnStack(uint8_t* top) {
+// the argument already stored there on x86) and returns its result.
+LONG CallFilterOnStack(uint8_t* top, EXCEPTION_POINTERS* pointers) {
   LONG result;
+#if defined(__x86_64__)
+  // Microsoft x64 convention: argument in rcx, 32 bytes of home space for
+  // the callee, stack 16-byte aligned at the call. rsi is callee-saved, so
+  // it carries the old stack pointer across the call.
+  asm volatile(
+      "movq %%rsp, %%rsi\n\t"
+      "movq %[top], %%rsp\n\t"
+      "subq $32, %%rsp\n\t"
+      "call *%[filter]\n\t"
+      "movq %%rsi, %%rsp\n\t"
+      : "=a"(result), "+c"(pointers)
+      : [top] "r"(top), [filter] "r"(&CrashFilter)
+      : "rdx", "r8", "r9", "r10", "r11", "rsi", "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "memory", "cc");
+#else
+  *reinterpret_cast<EXCEPTION_POINTERS**>(top) = pointers;
   asm volatile(
       "movl %%esp, %%esi\n\t"
       "movl %[top], %%esp\n\t"
@@ -57,14 +86,30 @@ LONG CallFilterOnStack(uint8_t* top) {
       : "=a"(result)
       : [top] "r"(top), [filter] "r"(&CrashFilter)
       : "ecx", "edx", "esi", "memory", "cc");
+#endif
   return result;
 }
 
+// The block's own address sits in its Self field: fs:0x18 on x86, gs:0x30
+// on x64.
 NT_TIB* CurrentThreadInformationBlock() {
   NT_TIB* tib;
+#if defined(__x86_64__)
+  asm volatile("movq %%gs:0x30, %0" : "=r"(tib));
+#else
   asm volatile("movl %%fs:0x18, %0" : "=r"(tib));
+#endif
   return tib;
 }
+
+// A function that returns null at once, patched over
+// SetUnhandledExceptionFilter: x64 "xor eax, eax; ret"; x86 stdcall with one
+// argument "xor eax, eax; ret 4".
+#if defined(__x86_64__)
+const uint8_t kReturnNull[] = {0x33, 0xC0, 0xC3};
+#else
+const uint8_t kReturnNull[] = {0x33, 0xC0, 0xC2, 0x04, 0x00};
+#endif
 
 LONG HandleStackOverflow(EXCEPTION_POINTERS* pointers) {
   auto* block = static_cast<uint8_t*>(
@@ -78,8 +123,7 @@ LONG HandleStackOverflow(EXCEPTION_POINTERS* pointers) {
   tib->StackLimit = block;
   tib->StackBase = block + kOverflowStackBytes;
   uint8_t* top = block + kOverflowStackBytes - 16;
-  *reinterpret_cast<EXCEPTION_POINTERS**>(top) = pointers;
-  LONG result = CallFilterOnStack(top);
+  LONG result = CallFilterOnStack(top, pointers);
   tib->StackBase = oldBase;
   tib->StackLimit = oldLimit;
   g_overflowAddress = ExceptionAddress(pointers);
@@ -109,9 +153,8 @@ void InitCrashHandler() {
 
 void InstallCrashFilter() {
   SetUnhandledExceptionFilter(CrashFilter);
-  // x86: xor eax, eax; ret 4. Libraries and the C run time that install their
-  // own filter later get null back and leave ours in place.
-  static const uint8_t kReturnNull[] = {0x33, 0xC0, 0xC2, 0x04, 0x00};
+  // Libraries and the C run time that install their own filter later get
+  // null back and leave ours in place.
   void* target =
       reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32"), "SetUnhandledExceptionFilter"));
   if (!target) return;
@@ -129,12 +172,12 @@ const CrashCallback& SetCrashCallback(CrashCallback callback) {
 LONG WINAPI CrashFilter(EXCEPTION_POINTERS* pointers) {
   if (IsReportedOverflow(pointers)) return EXCEPTION_CONTINUE_SEARCH;
   void* address = ExceptionAddress(pointers);
-  g_bugReport.LogT(L"[QuillrunQos]OnRequstReportData point=%x", unsigned(uintptr_t(address)));
+  g_bugReport.LogT(L"[QuillrunQos]OnRequstReportData point=%" ADDRESS_HEX_LOWER, AddressValue(address));
   WriteCrashDump(pointers);
   const CrashCallback& callback = StoredCallback();
   if (callback) {
-    char text[16];
-    FormatNarrow(text, sizeof(text), "%08X", unsigned(uintptr_t(address)));
+    char text[kAddressTextChars + 1];
+    FormatNarrow(text, sizeof(text), "%0*" ADDRESS_HEX_UPPER, int(kAddressTextChars), AddressValue(address));
     try {
       callback(text);
     } catch (...) {
@@ -154,8 +197,8 @@ LONG WINAPI CrashVectoredHandler(EXCEPTION_POINTERS* pointers) {
 
 void WriteCrashDump(EXCEPTION_POINTERS* pointers) {
   wchar_t path[kPathUnits];
-  if (FormatWide(path, kPathUnits, L"%s\\%X.dmp", GetExeDir(),
-                 unsigned(uintptr_t(ExceptionAddress(pointers)))) < 0) {
+  if (FormatWide(path, kPathUnits, L"%s\\%" ADDRESS_HEX_UPPER L".dmp", GetExeDir(),
+                 AddressValue(ExceptionAddress(pointers))) < 0) {
     return;
   }
   ScopedHandle file(CreateFileW(path, FILE_GENERIC_READ | FILE_GENERIC_WRITE,

@@ -1,7 +1,7 @@
 // Crash handling: after an exception nothing handles, a minidump
 // "<exception address>.dmp" is written beside the executable and the crash
-// callback gets the address as 8 upper-case hexadecimal digits on the
-// crashing thread; then the process ends without a dialog. A C++ exception
+// callback gets the address as upper-case hexadecimal digits (8 on x86, 16
+// on x64: kAddressTextChars) on the crashing thread; then the process ends without a dialog. A C++ exception
 // that nothing catches takes the same path.
 #pragma once
 
@@ -27,6 +27,9 @@ const CrashCallback& SetCrashCallback(CrashCallback callback);
 LONG WINAPI CrashFilter(EXCEPTION_POINTERS* pointers);
 LONG WINAPI CrashVectoredHandler(EXCEPTION_POINTERS* pointers);
 void WriteCrashDump(EXCEPTION_POINTERS* pointers);
+
+// Digits of the address text the crash callback gets.
+constexpr size_t kAddressTextChars = 2 * sizeof(void*);
 
 // The exception code raised for a C++ exception that nothing caught.
 constexpr DWORD kUncaughtCppExceptionCode = 0xE0515243;

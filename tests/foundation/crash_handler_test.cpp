@@ -127,7 +127,10 @@ std::wstring LogText(const ScratchDir& dir) {
 void ExpectOneReportedCrash(const CrashRun& run) {
   EXPECT_NE(run.exitCode, STILL_ACTIVE);
   ASSERT_EQ(run.callbacks.size(), 1u);
-  EXPECT_TRUE(std::regex_match(run.callbacks[0], std::regex("[0-9A-F]{8}"))) << run.callbacks[0];
+  // Full width on every target: 8 digits on x86, 16 on x64.
+  EXPECT_TRUE(std::regex_match(run.callbacks[0],
+                               std::regex("[0-9A-F]{" + std::to_string(kAddressTextChars) + "}")))
+      << run.callbacks[0];
   ASSERT_EQ(run.dumps.size(), 1u);
   EXPECT_EQ(run.dumps[0], DumpNameFor(run.callbacks[0]));
   EXPECT_GE(run.elapsedMs, 4500u);  // the report gets its five seconds

@@ -3,6 +3,7 @@
 // the class registration bookkeeping.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,18 +32,21 @@ void Pump() {
 }
 
 TEST(VornWndMsgProcessorTest, ClassNamesAreUniquePerInstance) {
-  Processor a, b;
+  Processor a;
+  auto b = std::make_unique<Processor>();  // on the heap: above 4 GB in the x64 test build
   const std::wstring prefix = L"_VORN_WND_CLASS_";
-  for (const Processor* p : {&a, &b}) {
+  for (const Processor* p : {&a, b.get()}) {
     const std::wstring& name = p->GetClassName();
     ASSERT_EQ(0u, name.find(prefix)) << name.c_str();
     const size_t split = name.find(L'_', prefix.size());
     ASSERT_NE(std::wstring::npos, split);
     EXPECT_NE(0u,
               std::stoul(name.substr(prefix.size(), split - prefix.size())) + 1);  // a tick count
-    EXPECT_NO_THROW(std::stol(name.substr(split + 1)));  // a signed address
+    // The class-name member's address, signed, at the target's full width.
+    const std::wstring address = std::to_wstring(reinterpret_cast<intptr_t>(&p->GetClassName()));
+    EXPECT_EQ(address, name.substr(split + 1));
   }
-  EXPECT_NE(a.GetClassName(), b.GetClassName());
+  EXPECT_NE(a.GetClassName(), b->GetClassName());
   EXPECT_EQ(nullptr, a.m_wnd);
   EXPECT_FALSE(a.IsClassRegistered());
 }
@@ -96,7 +100,7 @@ TEST(VornWndMsgProcessorTest, TheOwnerPropertyServesWhenUserDataIsEmpty) {
   ASSERT_TRUE(p.CreateWnd(false));
   HWND wnd = p.m_wnd;
   // The state a window is left in when storing the owner in its user data failed.
-  ::SetWindowLongW(wnd, GWL_USERDATA, 0);
+  ::SetWindowLongPtrW(wnd, GWLP_USERDATA, 0);
   ASSERT_TRUE(::SetPropW(wnd, L"wnd_class", static_cast<HANDLE>(&p)));
   ::PostMessageW(wnd, kPing, 9, 0);
   Pump();
