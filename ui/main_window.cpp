@@ -4,7 +4,7 @@
 
 #include <shlwapi.h>
 
-#include "ui/main_window_owner.h"
+#include "app/mini_manager.h"
 #include "bus/login_messages.h"
 #include "bus/report_messages.h"
 #include "bus/repo_messages.h"

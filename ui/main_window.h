@@ -148,6 +148,7 @@ class MainWindow : public DuiLib::CWindowWnd, public DuiLib::INotifyUI, public c
   DuiLib::CControlUI* GetPercentTextControl() const { return m_pTextPercent; }
   DuiLib::CControlUI* GetTimeLeftControl() const { return m_pTextLeft; }
 
+  CMyTrayIcon& GetTrayIcon() { return m_trayIcon; }
   bool IsCreated() const { return m_created; }
   bool IsDiskStateShown() const { return m_diskStateShown; }
   bool IsKeyFileCfgExists() const { return m_bKeyFileCfgExists; }

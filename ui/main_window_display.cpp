@@ -7,7 +7,7 @@
 #include <cwchar>
 #include <vector>
 
-#include "ui/main_window_owner.h"
+#include "app/mini_manager.h"
 #include "app/ui_language.h"
 #include "bus/repo_messages.h"
 #include "common/format.h"
@@ -61,6 +61,21 @@ bool HoldsOnly(const std::wstring& format, const wchar_t* allowed) {
   return letters.size() == 1 && letters[0] != L'\0' && wcschr(allowed, letters[0]);
 }
 
+// The language text under key used as a format with one argument of a
+// conversion among allowed; any other text is shown as it stands.
+template <class T>
+std::wstring FormatWithOne(const std::wstring& key, const wchar_t* allowed, T argument) {
+  const std::wstring format = GetLanguageText(key);
+  if (!HoldsOnly(format, allowed)) {
+    g_displayLog.LogE(L"language text %s is not a format with one %%%s; shown as it stands", key.c_str(),
+                      allowed);
+    return format;
+  }
+  wchar_t buffer[kLanguageTextUnits] = {};
+  FormatWide(buffer, kLanguageTextUnits, format.c_str(), argument);
+  return buffer;
+}
+
 std::wstring FormatShort(const wchar_t* format, double value) {
   wchar_t buffer[kShortTextUnits] = {};
   FormatWide(buffer, kShortTextUnits, format, value);
@@ -93,25 +108,11 @@ std::wstring FormatTimeLeftText(int32_t seconds) {
 }
 
 std::wstring FormatLanguageText(const std::wstring& key, const wchar_t* argument) {
-  const std::wstring format = GetLanguageText(key);
-  if (!HoldsOnly(format, L"s")) {
-    g_displayLog.LogE(L"language text %s is not a format with one %%s; shown as it stands", key.c_str());
-    return format;
-  }
-  wchar_t buffer[kLanguageTextUnits] = {};
-  FormatWide(buffer, kLanguageTextUnits, format.c_str(), argument);
-  return buffer;
+  return FormatWithOne(key, L"s", argument);
 }
 
 std::wstring FormatLanguageText(const std::wstring& key, double argument) {
-  const std::wstring format = GetLanguageText(key);
-  if (!HoldsOnly(format, L"fFeEgG")) {
-    g_displayLog.LogE(L"language text %s is not a format with one number; shown as it stands", key.c_str());
-    return format;
-  }
-  wchar_t buffer[kLanguageTextUnits] = {};
-  FormatWide(buffer, kLanguageTextUnits, format.c_str(), argument);
-  return buffer;
+  return FormatWithOne(key, L"fFeEgG", argument);
 }
 
 std::wstring ReadHkcuString(const std::wstring& keyPath, const std::wstring& valueName) {

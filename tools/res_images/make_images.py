@@ -287,10 +287,7 @@ def images():
     out = {
         "bg.png": solid(8, 8, (0xF4, 0xF6, 0xFA, 0xFF)),
         "banner.png": banner(),
-        "mask_normal.png": solid(8, 8, (0x00, 0x00, 0x00, 0x80)),
-        "mask_large.png": solid(8, 8, (0x00, 0x00, 0x00, 0xB0)),
         "dialog_bg.png": button(WHITE, GREY_LINE, 370, 200, 10),
-        "dialog_speed_bg.png": button(WHITE, GREY_LINE, 370, 240, 10),
         "dialog_tips_bg.png": button(WHITE, GREY_LINE, 360, 220, 10),
         "edit_path_bg.png": button(WHITE, GREY_LINE, 334, 32, 4),
         "edit_speed_bg.png": button(WHITE, GREY_LINE, 100, 30, 4),
@@ -351,9 +348,16 @@ def main():
     for name, canvas in sorted(images().items()):
         with open(os.path.join(img, name), "wb") as f:
             f.write(png_bytes(canvas))
-    # The login list's default picture lies at the top of the skin source.
-    with open(os.path.join(res, "default_head.png"), "wb") as f:
-        f.write(png_bytes(head_default()))
+    # Images the program names itself lie at the top of the skin source:
+    # the login list's default picture and the two grey masks.
+    top = {
+        "default_head.png": head_default(),
+        "mask_normal.png": solid(8, 8, (0x00, 0x00, 0x00, 0x80)),
+        "mask_large.png": solid(8, 8, (0x00, 0x00, 0x00, 0xB0)),
+    }
+    for name, canvas in top.items():
+        with open(os.path.join(res, name), "wb") as f:
+            f.write(png_bytes(canvas))
     with open(os.path.join(res, "..", "winres", "icon.ico"), "wb") as f:
         f.write(ico_bytes([app_icon(48), app_icon(32)]))
 

@@ -1,0 +1,173 @@
+// The main window's texts that need no window: sizes, speed, time left, the
+// already-installed prompt, language texts used as formats and registry reads.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "lib_src/duilib/UILanguage.h"
+#include "ui/main_window.h"
+
+namespace {
+
+TEST(FormatSizeTest, PicksTheUnitByPowersOf1024) {
+  const struct {
+    double bytes;
+    const wchar_t* text;
+  } cases[] = {
+      {0, L"0KB"},
+      {1, L"0KB"},
+      {-5, L"0KB"},
+      {std::numeric_limits<double>::quiet_NaN(), L"0KB"},
+      {2, L"2.00 B"},
+      {1023, L"1023.00 B"},
+      {1024, L"1.00 KB"},
+      {1536, L"1.50 KB"},
+      {1048576, L"1.00 MB"},
+      {1073741823, L"1024.00 MB"},
+      {1073741824, L"1.00 GB"},
+      {5.5 * 1073741824.0 * 1024, L"5632.00 GB"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.text, FormatSize(c.bytes)) << c.bytes;
+}
+
+TEST(FormatSizeTest, AHugeCountIsCutNotOverrun) {
+  const std::wstring text = FormatSize(1e300);
+  EXPECT_LT(text.size(), 32u);
+  EXPECT_FALSE(text.empty());
+}
+
+TEST(SpeedTextTest, KilobytesAndMegabytesPerSecond) {
+  const struct {
+    double speed;
+    const wchar_t* text;
+  } cases[] = {
+      {0.5, L""},
+      {1.0, L""},
+      {-3, L""},
+      {1.5, L"1.50 KB/s"},
+      {1023.994, L"1023.99 KB/s"},
+      {1024, L"1.00 MB/s"},
+      {2560, L"2.50 MB/s"},
+      {std::numeric_limits<double>::quiet_NaN(), L""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.text, FormatSpeedText(c.speed)) << c.speed;
+}
+
+TEST(TimeLeftTextTest, HoursMinutesSecondsWithUnlimitedHours) {
+  const struct {
+    int32_t seconds;
+    const wchar_t* text;
+  } cases[] = {
+      {-5, L""},
+      {1, L"00:00:01"},
+      {59, L"00:00:59"},
+      {60, L"00:01:00"},
+      {3661, L"01:01:01"},
+      {360000, L"100:00:00"},
+      {2147483647, L"596523:14:07"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.text, FormatTimeLeftText(c.seconds)) << c.seconds;
+}
+
+TEST(OverwritePromptTest, ShortAndLongForms) {
+  EXPECT_EQ(L"检测到您的本地已存在Morvessa，是否退出安装", FormatInstalledPrompt(L""));
+  EXPECT_EQ(L"检测到您的本地已存在Morvessa(1.2)，是否退出安装Morvessa", FormatInstalledPrompt(L"1.2"));
+  EXPECT_EQ(L"检测到您的本地已存在Morvessa(1.0)，是否退出安装Morvessa(2.0)",
+            FormatUpdatePrompt(L"1.0", L"2.0"));
+  EXPECT_EQ(L"检测到您的本地已存在Morvessa，是否退出安装Morvessa", FormatUpdatePrompt(L"", L""));
+  EXPECT_EQ(L"检测到您的本地已存在Morvessa，是否退出安装Morvessa(3)", FormatUpdatePrompt(L"", L"3"));
+}
+
+TEST(OverwritePromptTest, AVersionTooLongForTheBufferIsCut) {
+  const std::wstring version(1000, L'9');
+  const std::wstring text = FormatUpdatePrompt(version, version);
+  EXPECT_EQ(259u, text.size());
+  EXPECT_EQ(0u, text.find(L"检测到您的本地已存在Morvessa(999"));
+  EXPECT_EQ(259u, FormatInstalledPrompt(version).size());
+}
+
+class LanguageFormatTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    DuiLib::CLanguageTable::Clear();
+    ASSERT_TRUE(
+        DuiLib::CLanguageTable::LoadXml("<Language>"
+                                        "<Text id='NUM' value='Total %.2f GB'/>"
+                                        "<Text id='NUM_G' value='%g units'/>"
+                                        "<Text id='STR' value='Free %s'/>"
+                                        "<Text id='PERCENT' value='100%% of %s'/>"
+                                        "<Text id='TWO' value='%s and %s'/>"
+                                        "<Text id='WRONG_KIND' value='%d items'/>"
+                                        "<Text id='STAR' value='%*s'/>"
+                                        "<Text id='DANGLING' value='ends with %'/>"
+                                        "<Text id='PLAIN' value='no conversion'/>"
+                                        "<Text id='NUM_AS_STR' value='%s GB'/>"
+                                        "</Language>"));
+  }
+  void TearDown() override { DuiLib::CLanguageTable::Clear(); }
+};
+
+TEST_F(LanguageFormatTest, UsedAsAFormatOnlyWithExactlyTheConversionPassed) {
+  EXPECT_EQ(L"Total 1.50 GB", FormatLanguageText(L"NUM", 1.5));
+  EXPECT_EQ(L"2 units", FormatLanguageText(L"NUM_G", 2.0));
+  EXPECT_EQ(L"Free 3.00 GB", FormatLanguageText(L"STR", L"3.00 GB"));
+  EXPECT_EQ(L"100% of x", FormatLanguageText(L"PERCENT", L"x"));
+  // Anything else is shown as it stands: a translation cannot read past
+  // the one argument or read a number as a string.
+  EXPECT_EQ(L"%s and %s", FormatLanguageText(L"TWO", L"x"));
+  EXPECT_EQ(L"%d items", FormatLanguageText(L"WRONG_KIND", 1.0));
+  EXPECT_EQ(L"%*s", FormatLanguageText(L"STAR", L"x"));
+  EXPECT_EQ(L"ends with %", FormatLanguageText(L"DANGLING", L"x"));
+  EXPECT_EQ(L"no conversion", FormatLanguageText(L"PLAIN", 1.0));
+  EXPECT_EQ(L"%s GB", FormatLanguageText(L"NUM_AS_STR", 1.0));
+  EXPECT_EQ(L"Total %.2f GB", FormatLanguageText(L"NUM", L"text"));
+  // A missing key is its own text, which holds no conversion.
+  EXPECT_EQ(L"MISSING_KEY", FormatLanguageText(L"MISSING_KEY", 1.0));
+}
+
+TEST_F(LanguageFormatTest, ALongResultIsCutAtTheBuffer) {
+  const std::wstring argument(500, L'x');
+  EXPECT_EQ(259u, FormatLanguageText(L"STR", argument.c_str()).size());
+}
+
+class HkcuStringTest : public ::testing::Test {
+ protected:
+  static constexpr const wchar_t* kKey = L"Software\\QuillrunTests\\HkcuString";
+  void SetUp() override {
+    ::RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &m_key, nullptr);
+  }
+  void TearDown() override {
+    ::RegCloseKey(m_key);
+    ::RegDeleteKeyW(HKEY_CURRENT_USER, kKey);
+  }
+  void Write(const wchar_t* name, const std::wstring& value) {
+    ::RegSetValueExW(m_key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                     static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+  }
+  HKEY m_key = nullptr;
+};
+
+TEST_F(HkcuStringTest, ReadsValuesThatFitAndGivesEmptyForTheRest) {
+  Write(L"short", L"1.2.3");
+  Write(L"fits", std::wstring(129, L'a'));      // 260 bytes with its NUL
+  Write(L"too_long", std::wstring(130, L'b'));  // 262 bytes
+  Write(L"long", std::wstring(200, L'c'));
+  EXPECT_EQ(L"1.2.3", ReadHkcuString(kKey, L"short"));
+  EXPECT_EQ(std::wstring(129, L'a'), ReadHkcuString(kKey, L"fits"));
+  EXPECT_EQ(L"", ReadHkcuString(kKey, L"too_long"));
+  EXPECT_EQ(L"", ReadHkcuString(kKey, L"long"));
+  EXPECT_EQ(L"", ReadHkcuString(kKey, L"missing"));
+  EXPECT_EQ(L"", ReadHkcuString(L"Software\\QuillrunTests\\NoSuchKey", L"short"));
+}
+
+TEST_F(HkcuStringTest, AValueWithoutItsTerminatorStaysBounded) {
+  const std::wstring value(130, L'z');
+  ::RegSetValueExW(m_key, L"unterminated", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()), 260);
+  // The system may refuse it (no room for the terminator) or return it whole.
+  const std::wstring text = ReadHkcuString(kKey, L"unterminated");
+  EXPECT_TRUE(text.empty() || text == value) << text.size();
+}
+
+}  // namespace
