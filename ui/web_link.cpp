@@ -2,10 +2,10 @@
 #include "ui/web_link.h"
 
 #include <windows.h>
-#include <shellapi.h>
 
 #include <cwctype>
 
+#include "app/ui_seams.h"
 #include "common/logger.h"
 
 namespace {
@@ -13,11 +13,6 @@ namespace {
 Logger& Log() {
   static Logger log("WebLink");
   return log;
-}
-
-OpenUrlFn& OpenUrlSeam() {
-  static OpenUrlFn seam;
-  return seam;
 }
 
 bool StartsWithNoCase(const std::wstring& text, const wchar_t* prefix) {
@@ -50,18 +45,12 @@ bool IsWebUrl(const std::wstring& url) {
   return true;
 }
 
-void SetOpenUrlForTest(OpenUrlFn fn) { OpenUrlSeam() = std::move(fn); }
-
 bool OpenWebLink(const std::wstring& url) {
   if (!IsWebUrl(url)) {
     Log().LogE(L"[OpenWebLink] not an http or https URL, not opened: \"%s\"", url.c_str());
     return false;
   }
-  if (OpenUrlSeam()) {
-    OpenUrlSeam()(url);
-    return true;
-  }
   // The result is not checked: the browser reports its own failures.
-  ::ShellExecuteW(nullptr, L"open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  StartProcess(nullptr, L"open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
   return true;
 }

@@ -3,17 +3,11 @@
 // file must not be able to start programs or open files. UI thread.
 #pragma once
 
-#include <functional>
 #include <string>
 
 // true for "http://" or "https://" (any case) followed by a host.
 bool IsWebUrl(const std::wstring& url);
 
-// Opens a web URL in the default browser; anything else opens nothing and
-// is logged. Returns whether the URL was handed to the shell.
+// Opens a web URL in the default browser (through StartProcess, which
+// tests answer); anything else opens nothing and is logged. Returns whether the URL was handed to the shell.
 bool OpenWebLink(const std::wstring& url);
-
-// Test seam: receives the URLs that would go to the shell. An empty
-// function restores the shell.
-using OpenUrlFn = std::function<void(const std::wstring& url)>;
-void SetOpenUrlForTest(OpenUrlFn fn);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ui_seams.h"
 #include "ui/speed_limit_text.h"
 #include "ui/web_link.h"
 
@@ -88,7 +89,13 @@ TEST(WebLink, OnlyHttpAndHttpsUrlsAreOpened) {
       {L"notepad.exe", false},
   };
   std::vector<std::wstring> opened;
-  SetOpenUrlForTest([&opened](const std::wstring& url) { opened.push_back(url); });
+  SetStartProcessHandlerForTest(
+      [&opened](HWND, const wchar_t* verb, const wchar_t* file, const wchar_t*, const wchar_t*, int show) {
+        EXPECT_STREQ(verb, L"open");
+        EXPECT_EQ(show, SW_SHOWNORMAL);
+        opened.push_back(file);
+        return reinterpret_cast<HINSTANCE>(42);
+      });
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(std::wstring(c.url)));
     opened.clear();
@@ -99,7 +106,7 @@ TEST(WebLink, OnlyHttpAndHttpsUrlsAreOpened) {
       EXPECT_EQ(opened[0], c.url) << "the URL is passed as the settings hold it";
     }
   }
-  SetOpenUrlForTest(nullptr);
+  SetStartProcessHandlerForTest(nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,401 @@
+// The main window's commands on the real skinned window of a real controller,
+// driven by posted mouse clicks and typed characters: agreement, speed
+// limit, exit confirmation, start game, pause and resume, links, tray.
+#include <gtest/gtest.h>
+
+#include <cwchar>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/mini_manager.h"
+#include "app/stage_base.h"
+#include "app/ui_seams.h"
+#include "common/cmdline.h"
+#include "tests/app/stage_machine_fakes.h"
+#include "tests/ui/tips_test_support.h"
+#include "tests/uikit/test_support.h"
+#include "ui/main_window.h"
+#include "ui/my_tray_icon.h"
+#include "ui/tips_wnd.h"
+
+namespace {
+
+using uikit_test::PumpMessages;
+
+// A stage of any type that records what the window's commands ask of it.
+struct StageCalls {
+  int rechecks = 0;
+  int sureDirs = 0;
+  int restarts = 0;
+  std::vector<int32_t> speedLimits;
+  bool recheckResult = true;
+};
+
+class RecordingStage : public StageBase {
+ public:
+  RecordingStage(MiniManager* manager, StageType type, StageCalls& calls)
+      : StageBase(manager, type), m_calls(calls) {}
+  bool Init() override { return true; }
+  bool UnInit() override { return true; }
+  void run() override { SetCurrent(); }
+  bool RecheckPath() override {
+    ++m_calls.rechecks;
+    return m_calls.recheckResult;
+  }
+  void DoSureDir() override { ++m_calls.sureDirs; }
+  void RestartGame() override { ++m_calls.restarts; }
+  bool SetSpeedLimit(int32_t limit) override {
+    m_calls.speedLimits.push_back(limit);
+    return true;
+  }
+
+ private:
+  StageCalls& m_calls;
+};
+
+class MainWindowCommandsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    DuiLib::CResourceSource::SetResourceZip(L"");
+    DuiLib::CResourceSource::SetResourcePath(uikit_test::TestDir() + L"res\\");
+    ::SetCursorPos(0, 0);
+    SetStartProcessHandlerForTest(
+        [this](HWND, const wchar_t*, const wchar_t* file, const wchar_t*, const wchar_t*, int) {
+          opened.push_back(file);
+          return reinterpret_cast<HINSTANCE>(42);
+        });
+    manager = std::make_shared<MiniManager>();
+    ASSERT_TRUE(manager->CreateWnd(false)) << "error " << ::GetLastError();
+    window = manager->main_window();
+    ASSERT_NE(window, nullptr);
+    window->CreateMainWindow();
+    hwnd = window->GetHWND();
+    ASSERT_TRUE(::IsWindow(hwnd));
+    PumpMessages();
+  }
+
+  void TearDown() override {
+    // The run ends as the program's does: the delayed quit closes the window
+    // and posts WM_QUIT; the manager must outlive that thread.
+    if (manager) {
+      if (!manager->quit_started()) manager->Quit();
+      if (!quitSeen) {
+        EXPECT_TRUE(WaitForQuit());
+      }
+      manager->UnInit();
+    }
+    SetStartProcessHandlerForTest(nullptr);
+  }
+
+  DuiLib::CControlUI* Find(const wchar_t* name) { return window->GetPaintManager().FindControl(name); }
+  template <class T>
+  T* FindAs(const wchar_t* name) {
+    return dynamic_cast<T*>(Find(name));
+  }
+  bool Visible(const wchar_t* name) {
+    DuiLib::CControlUI* control = Find(name);
+    return control && control->IsVisible();
+  }
+
+  // Clicks the middle of a control, which must be the control found there.
+  void Click(const wchar_t* name) {
+    DuiLib::CPaintManagerUI& pm = window->GetPaintManager();
+    PumpMessages();
+    pm.UpdateLayout();
+    DuiLib::CControlUI* control = pm.FindControl(name);
+    ASSERT_NE(control, nullptr) << "no control";
+    const RECT& rc = control->GetPos();
+    const POINT centre = {(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
+    ASSERT_EQ(pm.FindControl(centre), control) << "the control is hidden or covered";
+    uikit_test::Click(hwnd, centre.x, centre.y);
+    PumpMessages();
+  }
+
+  void Type(const wchar_t* name, const std::wstring& text) {
+    Click(name);
+    for (wchar_t c : text) ::PostMessageW(hwnd, WM_CHAR, c, 0);
+    PumpMessages();
+  }
+
+  bool WaitForQuit() {
+    quitSeen = PumpUntilQuit(5000);
+    return quitSeen;
+  }
+
+  // Makes a recording stage of the type current.
+  void MakeStageCurrent(StageType type) {
+    manager->SetStageFactory([this, type](StageType, MiniManager* m) -> std::unique_ptr<StageBase> {
+      return std::make_unique<RecordingStage>(m, type, calls);
+    });
+    manager->StartSelectDir();
+    PumpMessages();
+    ASSERT_NE(manager->current_stage(), nullptr);
+    ASSERT_EQ(manager->current_stage()->GetStageType(), type);
+  }
+
+  std::shared_ptr<MiniManager> manager;
+  MainWindow* window = nullptr;
+  HWND hwnd = nullptr;
+  StageCalls calls;
+  std::vector<std::wstring> opened;
+  bool quitSeen = false;
+};
+
+TEST_F(MainWindowCommandsTest, AgreementTickIsNeededOnlyWhenTheSettingsAskForIt) {
+  MakeStageCurrent(STAGE_SELECT_DIR);
+  manager->need_read_tx_ = true;
+  window->InitAgreementState();
+  ASSERT_FALSE(FindAs<DuiLib::COptionUI>(L"CheckReadTx")->IsSelected());
+
+  Click(L"btn_install");
+  EXPECT_TRUE(Visible(L"TextUserProError"));
+  EXPECT_EQ(calls.rechecks, 0) << "the install does not start";
+
+  Click(L"CheckReadTx");
+  EXPECT_TRUE(FindAs<DuiLib::COptionUI>(L"CheckReadTx")->IsSelected());
+  EXPECT_FALSE(Visible(L"TextUserProError")) << "ticking hides the error";
+  EXPECT_EQ(calls.rechecks, 1) << "and re-checks the folder, whose check waited for it";
+  EXPECT_EQ(calls.sureDirs, 0);
+  Click(L"btn_install");
+  EXPECT_EQ(calls.sureDirs, 1);
+
+  Click(L"CheckReadTx");  // unticked again: the error comes back
+  EXPECT_TRUE(Visible(L"TextUserProError"));
+
+  manager->need_read_tx_ = false;
+  window->ShowAgreementError(false);
+  Click(L"CheckReadTx");
+  Click(L"CheckReadTx");
+  EXPECT_FALSE(Visible(L"TextUserProError")) << "without the setting the tick never shows an error";
+  Click(L"btn_install");
+  EXPECT_EQ(calls.sureDirs, 2) << "and never blocks the install";
+}
+
+TEST_F(MainWindowCommandsTest, InstallTakesTheOptionBoxes) {
+  MakeStageCurrent(STAGE_SELECT_DIR);
+  manager->user_install_para_ = L"-fast";
+  manager->game_auto_run_ = true;
+  auto* autoRun = FindAs<DuiLib::COptionUI>(L"GameAtRun");
+  auto* para = FindAs<DuiLib::COptionUI>(L"UserInstallPara");
+  ASSERT_NE(autoRun, nullptr);
+  ASSERT_NE(para, nullptr);
+  autoRun->Selected(false);
+  para->Selected(false);
+  window->StartInstall();
+  EXPECT_FALSE(manager->game_auto_run_);
+  EXPECT_TRUE(manager->user_install_para_.empty());
+  EXPECT_EQ(calls.sureDirs, 1);
+}
+
+TEST_F(MainWindowCommandsTest, SpeedDialogOpensUnlimitedNormalisesTypingAndSetsTheLimit) {
+  manager->set_speed_visible_ = true;
+  window->InitAgreementState();
+  MakeStageCurrent(STAGE_DOWNLOAD_FILE);
+
+  Click(L"ButtonSpeed");
+  ASSERT_TRUE(Visible(L"SetSpeedDlgCtn"));
+  EXPECT_TRUE(Visible(L"wnd_mask"));
+  EXPECT_TRUE(FindAs<DuiLib::COptionUI>(L"SSDlgOptNoLimit")->IsSelected());
+  auto* edit = FindAs<DuiLib::CEditUI>(L"SSDlgSpeedEdit");
+  ASSERT_NE(edit, nullptr);
+  EXPECT_FALSE(edit->IsEnabled());
+  EXPECT_EQ(edit->GetText(), L"4096");
+
+  Click(L"SSDlgOptLimit");
+  EXPECT_FALSE(FindAs<DuiLib::COptionUI>(L"SSDlgOptNoLimit")->IsSelected());
+  EXPECT_TRUE(edit->IsEnabled());
+  edit->SetText(L"");
+  Type(L"SSDlgSpeedEdit", L"0");
+  EXPECT_EQ(edit->GetText(), L"") << "a leading 0 is dropped";
+  Type(L"SSDlgSpeedEdit", L"2a0000");
+  EXPECT_EQ(edit->GetText(), L"10240") << "letters dropped, value capped";
+
+  Click(L"SSDlgOK");
+  EXPECT_FALSE(Visible(L"SetSpeedDlgCtn"));
+  EXPECT_FALSE(Visible(L"wnd_mask"));
+  EXPECT_EQ(manager->limit_speed_, 10240);
+  EXPECT_EQ(calls.speedLimits, std::vector<int32_t>{10240}) << "the running download gets it";
+}
+
+TEST_F(MainWindowCommandsTest, SpeedDialogShowsTheLimitAndKeepsItWhenTheEditIsEmpty) {
+  manager->set_speed_visible_ = true;
+  window->InitAgreementState();
+  manager->limit_speed_ = 2048;
+  Click(L"ButtonSpeed");
+  EXPECT_TRUE(FindAs<DuiLib::COptionUI>(L"SSDlgOptLimit")->IsSelected());
+  auto* edit = FindAs<DuiLib::CEditUI>(L"SSDlgSpeedEdit");
+  EXPECT_EQ(edit->GetText(), L"2048");
+
+  edit->SetText(L"");
+  Type(L"SSDlgSpeedEdit", L"0");
+  Click(L"SSDlgOK");
+  EXPECT_FALSE(Visible(L"SetSpeedDlgCtn")) << "the dialog closes";
+  EXPECT_EQ(manager->limit_speed_, 2048) << "an empty text changes nothing";
+
+  Click(L"ButtonSpeed");
+  Click(L"SSDlgOptNoLimit");
+  Click(L"SSDlgOK");
+  EXPECT_EQ(manager->limit_speed_, 0) << "no limit";
+
+  Click(L"ButtonSpeed");
+  Click(L"SSDlgCancel");
+  EXPECT_FALSE(Visible(L"SetSpeedDlgCtn"));
+}
+
+TEST_F(MainWindowCommandsTest, StopThenCancelKeepsTheRunAndStopThenSureEndsIt) {
+  MakeStageCurrent(STAGE_DOWNLOAD_FILE);
+  window->SwitchToInstalling();
+  window->ShowInstallingLayout();
+  window->ShowStopButton(true);
+
+  Click(L"btn_stop");
+  EXPECT_TRUE(manager->remove_install_dir_);
+  EXPECT_TRUE(Visible(L"ExitInstallContainer"));
+  EXPECT_TRUE(Visible(L"wnd_mask"));
+  Click(L"ButtonUICancel");
+  EXPECT_FALSE(Visible(L"ExitInstallContainer"));
+  EXPECT_FALSE(Visible(L"wnd_mask"));
+  EXPECT_FALSE(manager->quit_started());
+
+  Click(L"btn_stop");
+  Click(L"ButtonUISure");
+  EXPECT_TRUE(manager->quit_started());
+  EXPECT_TRUE(manager->remove_install_dir_) << "the quit removes the folder";
+  EXPECT_TRUE(WaitForQuit());
+  EXPECT_FALSE(::IsWindow(hwnd)) << "the delayed quit closed the window";
+}
+
+TEST_F(MainWindowCommandsTest, CloseDuringDownloadAsksFirstAndKeepsTheFolder) {
+  MakeStageCurrent(STAGE_DOWNLOAD_FILE);
+  manager->need_close_notify_ = true;
+  manager->remove_install_dir_ = true;
+  Click(L"ButtonClose");
+  EXPECT_FALSE(manager->remove_install_dir_);
+  EXPECT_TRUE(Visible(L"ExitInstallContainer"));
+  EXPECT_FALSE(manager->quit_started());
+  Click(L"ButtonUISure");
+  EXPECT_TRUE(manager->quit_started());
+  EXPECT_FALSE(manager->remove_install_dir_);
+}
+
+TEST_F(MainWindowCommandsTest, CloseInTheFolderStepQuitsAtOnce) {
+  MakeStageCurrent(STAGE_SELECT_DIR);
+  Click(L"ButtonClose");
+  EXPECT_TRUE(manager->quit_started());
+  EXPECT_FALSE(Visible(L"ExitInstallContainer"));
+}
+
+TEST_F(MainWindowCommandsTest, StartGameRestartsOnlyTheCompletedStage) {
+  MakeStageCurrent(STAGE_DOWNLOAD_FILE);
+  window->ShowStartGameBtn(true, true);
+  Click(L"btn_start_game");
+  EXPECT_EQ(calls.restarts, 0) << "nothing while downloading";
+  EXPECT_FALSE(manager->quit_started());
+
+  MakeStageCurrent(STAGE_COMPLETED);
+  window->ShowStartGameBtn(true, true);
+  Click(L"btn_start_game");
+  EXPECT_EQ(calls.restarts, 1);
+}
+
+TEST_F(MainWindowCommandsTest, StartGameWithoutAnyStageEndsTheRun) {
+  window->ShowStartGameBtn(true, true);
+  Click(L"btn_start_game");
+  EXPECT_TRUE(manager->quit_started());
+}
+
+TEST_F(MainWindowCommandsTest, PauseAndResumeWithoutADownloadSessionDoNothing) {
+  for (StageType type : {STAGE_SELECT_DIR, STAGE_DOWNLOAD_FILE}) {
+    SCOPED_TRACE(static_cast<int>(type));
+    MakeStageCurrent(type);
+    window->SwitchToInstalling();
+    window->ShowInstallingLayout();
+    window->SetPauseResumeButtons(true, true);
+    Click(L"ButtonUIDLPause");
+    EXPECT_TRUE(Visible(L"ButtonUIDLPause")) << "no pause without a session";
+    window->SetPauseResumeButtons(true, false);
+    Click(L"ButtonUIDLStart");
+    EXPECT_TRUE(Visible(L"ButtonUIDLStart"));
+  }
+  EXPECT_FALSE(manager->quit_started());
+}
+
+TEST_F(MainWindowCommandsTest, AgreementLinksOpenOnlyWebUrls) {
+  manager->user_web_url_ = L"https://example.com/agreement";
+  Click(L"ButtonUIReadTx");
+  EXPECT_EQ(opened, std::vector<std::wstring>{L"https://example.com/agreement"});
+
+  opened.clear();
+  manager->user_web_url_ = L"C:\\Windows\\System32\\calc.exe";
+  Click(L"ButtonUIReadTx");
+  manager->user_web_url_ = L"";
+  Click(L"ButtonUIReadTx");
+  EXPECT_TRUE(opened.empty()) << "a path or an empty text opens nothing";
+}
+
+TEST_F(MainWindowCommandsTest, MinimiseButtonAndTrayDoubleClickBringTheWindowBack) {
+  Click(L"ButtonMin");
+  EXPECT_TRUE(::IsIconic(hwnd));
+
+  CMyTrayIcon tray(window);
+  tray.SetShellNotifyForTest([](DWORD, NOTIFYICONDATAW*) { return TRUE; });
+  ASSERT_TRUE(tray.CreateWnd(false));
+  ::SendMessageW(tray.m_wnd, CMyTrayIcon::kCallbackMessage, 0, WM_LBUTTONDBLCLK);
+  PumpMessages();
+  EXPECT_FALSE(::IsIconic(hwnd));
+  EXPECT_TRUE(::IsWindowVisible(hwnd));
+}
+
+TEST_F(MainWindowCommandsTest, LogoutButtonShowsTheQuestionOverTheWindowAndItsButtonsClose) {
+  Find(L"LECLogoutBtn")->SetVisible(true);  // the skin hides it
+  Click(L"LECLogoutBtn");
+  const std::shared_ptr<CTipsWnd>& tips = manager->tips_wnd();
+  ASSERT_NE(tips, nullptr);
+  ASSERT_TRUE(tips_test::IsShown(tips->GetHWND()));
+  const RECT overlay = tips_test::WindowRect(tips->GetHWND());
+  const RECT main = tips_test::WindowRect(hwnd);
+  EXPECT_TRUE(::EqualRect(&overlay, &main)) << "the overlay lies over the main window";
+  DuiLib::CPaintManagerUI* pm = tips->GetPaintManager();
+  EXPECT_TRUE(pm->FindControl(L"WTCCancel")->IsVisible());
+  EXPECT_TRUE(pm->FindControl(L"WTCOK")->IsVisible());
+  EXPECT_EQ(pm->FindControl(L"WTCContent")->GetText(),
+            L"\u662F\u5426\u786E\u8BA4\u6CE8\u9500\u5F53\u524D\u767B\u5F55\u8D26\u53F7\uFF1F");
+
+  tips_test::ClickControl(*tips, L"WTCOK");
+  EXPECT_FALSE(tips_test::IsShown(tips->GetHWND()));
+  EXPECT_FALSE(manager->quit_started()) << "confirming changes nothing else";
+
+  Click(L"LECLogoutBtn");
+  ASSERT_TRUE(tips_test::IsShown(tips->GetHWND()));
+  tips_test::ClickControl(*tips, L"WTCCancel");
+  EXPECT_FALSE(tips_test::IsShown(tips->GetHWND()));
+}
+
+// Run with "/S" by its own test entry: the window stays hidden, so the
+// install is started as the controller starts it in a silent run.
+TEST(SilentRunCommands, AgreementCountsAsAcceptedInASilentRun) {
+  if (!IsSilentInstall()) {
+    ASSERT_EQ(std::wcsstr(::GetCommandLineW(), L" /S"), nullptr) << "/S given but not taken";
+    GTEST_SKIP() << "needs /S";
+  }
+  DuiLib::CResourceSource::SetResourceZip(L"");
+  DuiLib::CResourceSource::SetResourcePath(uikit_test::TestDir() + L"res\\");
+  auto manager = std::make_shared<MiniManager>();
+  ASSERT_TRUE(manager->CreateWnd(false));
+  StageCalls calls;
+  manager->SetStageFactory([&calls](StageType, MiniManager* m) -> std::unique_ptr<StageBase> {
+    return std::make_unique<RecordingStage>(m, STAGE_SELECT_DIR, calls);
+  });
+  manager->need_read_tx_ = true;
+  manager->main_window()->CreateMainWindow();
+  EXPECT_FALSE(::IsWindowVisible(manager->main_window()->GetHWND()));
+  manager->StartSelectDir();
+  manager->main_window()->StartInstall();
+  EXPECT_EQ(calls.sureDirs, 1) << "a silent run does not wait for a tick nobody can give";
+  manager->Quit();
+  EXPECT_TRUE(PumpUntilQuit(5000));
+  manager->UnInit();
+}
+
+}  // namespace
