@@ -3,7 +3,7 @@
 // figures, the others on the UI thread.
 #include "app/download_reports.h"
 
-#include "bus/json_text.h"
+#include "common/json_text.h"
 #include "common/text_convert.h"
 
 namespace {
@@ -96,7 +96,8 @@ std::shared_ptr<i_service_data_report> MakeDownloadFailedReport(const std::wstri
 
 std::shared_ptr<i_service_data_report> MakeCrashReport(const DownloadFigures& figures) {
   auto report = NewReport("end_download");
-  report->int_list = {figures.action, 1, 2, kCrashMarker, 0, 0, 0, 0, 0, 0, 0, TruncatedPercent(figures.progress), 0};
+  report->int_list = {
+      figures.action, 1, 2, kCrashMarker, 0, 0, 0, 0, 0, 0, 0, TruncatedPercent(figures.progress), 0};
   return report;
 }
 
@@ -105,7 +106,8 @@ std::shared_ptr<i_service_data_report> MakeEngineFiguresReport(const char* repor
   Json::Value root;
   if (!json_parse_text(reportData, root) || !(root.isObject() || root.isNull())) return nullptr;
 
-  const int32_t result = root.isObject() && root.isMember("result") ? IntMember(root, "result") : figures.last_result;
+  const int32_t result =
+      root.isObject() && root.isMember("result") ? IntMember(root, "result") : figures.last_result;
   auto report = NewReport("end_download");
   report->int_list = {IntMember(root, "action"),
                       IntMember(root, "target_branch_id"),

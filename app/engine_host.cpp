@@ -27,8 +27,9 @@ bool EngineHost::Load() {
   }
   const std::wstring libraryPath = library_path();
   m_log.LogT(L"download path info[%s][%s]", m_engineFolder.c_str(), libraryPath.c_str());
-  if (!m_module.get()) {
-    if (!m_module.Load(libraryPath.c_str())) {
+  if (!m_module.valid()) {
+    m_module.Reset(LoadLibraryW(libraryPath.c_str()));
+    if (!m_module.valid()) {
       const DWORD error = GetLastError();
       m_log.LogE(L"load downloader module failed[%d]", static_cast<int>(error));
       return false;

@@ -10,32 +10,9 @@
 #include <string>
 
 #include "app/pebrix_engine.h"
+#include "common/scoped_handle.h"
 
 class Logger;
-
-// Owns one loaded library.
-class ScopedModule {
- public:
-  ScopedModule() = default;
-  ~ScopedModule() { Reset(); }
-  ScopedModule(const ScopedModule&) = delete;
-  ScopedModule& operator=(const ScopedModule&) = delete;
-  ScopedModule(ScopedModule&& other) noexcept : m_module(other.m_module) { other.m_module = nullptr; }
-
-  bool Load(const wchar_t* path) {
-    Reset();
-    m_module = LoadLibraryW(path);
-    return m_module != nullptr;
-  }
-  void Reset() {
-    if (m_module) FreeLibrary(m_module);
-    m_module = nullptr;
-  }
-  HMODULE get() const { return m_module; }
-
- private:
-  HMODULE m_module = nullptr;
-};
 
 // The engine folder: "pebrix" beside the executable, no final separator.
 std::wstring DefaultEngineFolder();

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "bus/json_text.h"
+#include "common/json_text.h"
 #include "common/format.h"
 #include "common/logger.h"
 #include "common/text_convert.h"

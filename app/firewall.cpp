@@ -3,7 +3,7 @@
 
 #include <oleauto.h>
 
-#include <utility>
+#include "common/com_owners.h"
 
 namespace {
 
@@ -11,64 +11,6 @@ namespace {
 const CLSID kClsidNetFwPolicy2 = {
     0xe2b3c97f, 0x6ae1, 0x41ac, {0x81, 0x7a, 0xf6, 0xf9, 0x21, 0x66, 0xd7, 0xdd}};
 const CLSID kClsidNetFwRule = {0x2c5bc43e, 0x3369, 0x4c33, {0xab, 0x0c, 0xbe, 0x94, 0x69, 0x67, 0x7a, 0xf4}};
-
-// Owns one COM reference.
-template <typename T>
-class ComRef {
- public:
-  ComRef() = default;
-  ~ComRef() { Reset(); }
-  ComRef(const ComRef&) = delete;
-  ComRef& operator=(const ComRef&) = delete;
-  ComRef(ComRef&& other) noexcept : m_ptr(std::exchange(other.m_ptr, nullptr)) {}
-
-  T* get() const { return m_ptr; }
-  T* operator->() const { return m_ptr; }
-  T** out() {
-    Reset();
-    return &m_ptr;
-  }
-  void Reset() {
-    if (m_ptr) m_ptr->Release();
-    m_ptr = nullptr;
-  }
-
- private:
-  T* m_ptr = nullptr;
-};
-
-// Owns one BSTR.
-class Bstr {
- public:
-  Bstr() = default;
-  explicit Bstr(const wchar_t* text) : m_text(SysAllocString(text)) {}
-  ~Bstr() { SysFreeString(m_text); }
-  Bstr(const Bstr&) = delete;
-  Bstr& operator=(const Bstr&) = delete;
-
-  BSTR get() const { return m_text; }
-  BSTR* out() {
-    SysFreeString(m_text);
-    m_text = nullptr;
-    return &m_text;
-  }
-  bool Equals(const wchar_t* text) const { return m_text && wcscmp(m_text, text) == 0; }
-
- private:
-  BSTR m_text = nullptr;
-};
-
-class Variant {
- public:
-  Variant() { VariantInit(&m_value); }
-  ~Variant() { VariantClear(&m_value); }
-  Variant(const Variant&) = delete;
-  Variant& operator=(const Variant&) = delete;
-  VARIANT* get() { return &m_value; }
-
- private:
-  VARIANT m_value;
-};
 
 template <typename T>
 HRESULT CreateByProgId(const wchar_t* progId, T** object) {
@@ -80,8 +22,8 @@ HRESULT CreateByProgId(const wchar_t* progId, T** object) {
 
 // One property of the new rule; the first that fails ends the rule.
 bool SetRuleProperties(INetFwRule* rule, const wchar_t* path, long protocol) {
-  const Bstr name(kFirewallRuleName);
-  const Bstr application(path);
+  const ScopedBstr name(kFirewallRuleName);
+  const ScopedBstr application(path);
   return SUCCEEDED(rule->put_Name(name.get())) && SUCCEEDED(rule->put_Description(name.get())) &&
          SUCCEEDED(rule->put_ApplicationName(application.get())) &&
          SUCCEEDED(rule->put_Direction(NET_FW_RULE_DIR_IN)) &&
@@ -91,8 +33,8 @@ bool SetRuleProperties(INetFwRule* rule, const wchar_t* path, long protocol) {
 }
 
 bool IsMatchingRule(INetFwRule* rule, const wchar_t* path) {
-  Bstr name;
-  Bstr application;
+  ScopedBstr name;
+  ScopedBstr application;
   if (FAILED(rule->get_Name(name.out())) || FAILED(rule->get_ApplicationName(application.out()))) {
     return false;
   }
@@ -128,7 +70,7 @@ FirewallComFactory& SystemFirewallCom() {
 }
 
 bool RegisterFirewallRules(const wchar_t* path, FirewallComFactory& com) {
-  ComRef<INetFwPolicy2> policy;
+  ComPtr<INetFwPolicy2> policy;
   if (FAILED(com.CreatePolicy2(policy.out())) || !policy.get()) return false;
   if (FindFirewallRule(policy.get(), path) != 1) {
     AddFirewallRule(policy.get(), path, kFirewallProtocolTcp, com);
@@ -138,9 +80,9 @@ bool RegisterFirewallRules(const wchar_t* path, FirewallComFactory& com) {
 }
 
 int FindFirewallRule(INetFwPolicy2* policy, const wchar_t* path) {
-  ComRef<INetFwRules> rules;
-  ComRef<IUnknown> enumerator;
-  ComRef<IEnumVARIANT> variants;
+  ComPtr<INetFwRules> rules;
+  ComPtr<IUnknown> enumerator;
+  ComPtr<IEnumVARIANT> variants;
   if (FAILED(policy->get_Rules(rules.out())) || !rules.get() ||
       FAILED(rules->get__NewEnum(enumerator.out())) || !enumerator.get() ||
       FAILED(enumerator->QueryInterface(IID_IEnumVARIANT, reinterpret_cast<void**>(variants.out()))) ||
@@ -148,10 +90,10 @@ int FindFirewallRule(INetFwPolicy2* policy, const wchar_t* path) {
     return 0;
   }
   for (;;) {
-    Variant item;
+    ScopedVariant item;
     ULONG fetched = 0;
     if (variants->Next(1, item.get(), &fetched) != S_OK) return 0;
-    ComRef<INetFwRule> rule;
+    ComPtr<INetFwRule> rule;
     if (FAILED(VariantChangeType(item.get(), item.get(), 0, VT_DISPATCH)) || !V_DISPATCH(item.get()) ||
         FAILED(V_DISPATCH(item.get())
                    ->QueryInterface(__uuidof(INetFwRule), reinterpret_cast<void**>(rule.out())))) {
@@ -162,8 +104,8 @@ int FindFirewallRule(INetFwPolicy2* policy, const wchar_t* path) {
 }
 
 bool AddFirewallRule(INetFwPolicy2* policy, const wchar_t* path, long protocol, FirewallComFactory& com) {
-  ComRef<INetFwRules> rules;
-  ComRef<INetFwRule> rule;
+  ComPtr<INetFwRules> rules;
+  ComPtr<INetFwRule> rule;
   if (FAILED(policy->get_Rules(rules.out())) || !rules.get() || FAILED(com.CreateRule(rule.out())) ||
       !rule.get()) {
     return false;
@@ -173,22 +115,22 @@ bool AddFirewallRule(INetFwPolicy2* policy, const wchar_t* path, long protocol, 
 }
 
 bool AddFirewallAuthorizedApplication(const wchar_t* path, FirewallComFactory& com) {
-  ComRef<INetFwMgr> manager;
-  ComRef<INetFwAuthorizedApplication> application;
+  ComPtr<INetFwMgr> manager;
+  ComPtr<INetFwAuthorizedApplication> application;
   if (FAILED(com.CreateManager(manager.out())) || !manager.get() ||
       FAILED(com.CreateAuthorizedApplication(application.out())) || !application.get()) {
     return false;
   }
-  ComRef<INetFwPolicy> policy;
-  ComRef<INetFwProfile> profile;
-  ComRef<INetFwAuthorizedApplications> applications;
+  ComPtr<INetFwPolicy> policy;
+  ComPtr<INetFwProfile> profile;
+  ComPtr<INetFwAuthorizedApplications> applications;
   if (FAILED(manager->get_LocalPolicy(policy.out())) || !policy.get() ||
       FAILED(policy->get_CurrentProfile(profile.out())) || !profile.get() ||
       FAILED(profile->get_AuthorizedApplications(applications.out())) || !applications.get()) {
     return false;
   }
-  const Bstr image(path);
-  const Bstr name(kFirewallRuleName);
+  const ScopedBstr image(path);
+  const ScopedBstr name(kFirewallRuleName);
   application->put_ProcessImageFileName(image.get());
   application->put_Name(name.get());
   return SUCCEEDED(applications->Add(application.get()));

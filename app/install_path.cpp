@@ -76,8 +76,8 @@ bool IsDriveSSD(const std::wstring& root) {
   }
   std::wstring device = volumeName;
   if (!device.empty() && device.back() == L'\\') device.pop_back();
-  ScopedHandle volume(CreateFileW(device.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  ScopedHandle volume(CreateFileW(device.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!volume.valid()) return false;
   SeekPenaltyQuery query = {7, 0, {}};
   SeekPenaltyDescriptor descriptor = {};
@@ -88,16 +88,19 @@ bool IsDriveSSD(const std::wstring& root) {
 }
 
 bool HasWriteAccess(const std::wstring& path) {
-  const SECURITY_INFORMATION what = OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+  const SECURITY_INFORMATION what =
+      OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
   DWORD needed = 0;
-  if (GetFileSecurityW(path.c_str(), what, nullptr, 0, &needed) || GetLastError() != ERROR_INSUFFICIENT_BUFFER) {
+  if (GetFileSecurityW(path.c_str(), what, nullptr, 0, &needed) ||
+      GetLastError() != ERROR_INSUFFICIENT_BUFFER) {
     return false;
   }
   std::vector<BYTE> descriptor(needed);
   if (!GetFileSecurityW(path.c_str(), what, descriptor.data(), needed, &needed)) return false;
 
   HANDLE processToken = nullptr;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_IMPERSONATE | TOKEN_QUERY | TOKEN_DUPLICATE | STANDARD_RIGHTS_READ,
+  if (!OpenProcessToken(GetCurrentProcess(),
+                        TOKEN_IMPERSONATE | TOKEN_QUERY | TOKEN_DUPLICATE | STANDARD_RIGHTS_READ,
                         &processToken)) {
     return false;
   }
@@ -113,8 +116,8 @@ bool HasWriteAccess(const std::wstring& path) {
   DWORD privilegesSize = sizeof(privileges);
   DWORD granted = 0;
   BOOL status = FALSE;
-  return AccessCheck(descriptor.data(), impersonation, access, &mapping, &privileges, &privilegesSize, &granted,
-                     &status) &&
+  return AccessCheck(descriptor.data(), impersonation, access, &mapping, &privileges, &privilegesSize,
+                     &granted, &status) &&
          status;
 }
 
@@ -174,8 +177,8 @@ bool MakeInstallDir(const std::wstring& chosen, const InstallDirNames& names, st
   return true;
 }
 
-bool CheckPath(const std::wstring& path, uint64_t& needed, const PathCheckContext& context, std::wstring& message,
-               DiskUsage& disk) {
+bool CheckPath(const std::wstring& path, uint64_t& needed, const PathCheckContext& context,
+               std::wstring& message, DiskUsage& disk) {
   DriveQueries& drives = context.drives ? *context.drives : SystemDriveQueries();
   disk = DiskUsage();
   if (ContainsRecycleBin(path)) {

@@ -72,5 +72,5 @@ struct PathCheckContext {
 // The seven checks in order; the first failure ends with false and its
 // text in `message`. `needed` is replaced by the repository's size once
 // that is known; `disk` receives the drive's figures when they were read.
-bool CheckPath(const std::wstring& path, uint64_t& needed, const PathCheckContext& context, std::wstring& message,
-               DiskUsage& disk);
+bool CheckPath(const std::wstring& path, uint64_t& needed, const PathCheckContext& context,
+               std::wstring& message, DiskUsage& disk);

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "bus/comm_center.h"
-#include "bus/json_text.h"
+#include "common/json_text.h"
 #include "bus/repo_messages.h"
 #include "common/config.h"
 #include "common/logger.h"
@@ -105,7 +105,8 @@ std::string DropGameInstallPathEntries(const std::string& script) {
   Json::Value kept(Json::arrayValue);
   bool dropped = false;
   for (const Json::Value& entry : reg) {
-    const bool isGamePath = entry.isObject() && entry.isMember("reg_key") && entry["reg_key"].isConvertibleTo(Json::stringValue) &&
+    const bool isGamePath = entry.isObject() && entry.isMember("reg_key") &&
+                            entry["reg_key"].isConvertibleTo(Json::stringValue) &&
                             entry["reg_key"].asString() == "GameInstallPath";
     if (isGamePath) {
       dropped = true;
@@ -128,7 +129,8 @@ bool ReadInstallScriptTemplate(const std::wstring& exeDir, Logger& log, std::str
   FILE* file = _wfopen(path.c_str(), L"rb");
   if (!file) {
     const DWORD error = GetLastError();
-    log.LogE(L"open install script file failed , path: %s, err code :%d", path.c_str(), static_cast<int>(error));
+    log.LogE(L"open install script file failed , path: %s, err code :%d", path.c_str(),
+             static_cast<int>(error));
     return false;
   }
   std::unique_ptr<FILE, int (*)(FILE*)> owner(file, &fclose);
@@ -149,8 +151,9 @@ std::string BuildInstallScript(const std::wstring& exeDir, CConfig& config, cons
 
   InstallScriptInputs inputs;
   inputs.is_launcher = isLauncher;
-  inputs.exe_name = managerExeName.empty() ? SettingUtf8(config, L"Quillrun\\GameParam\\ExeName", kDefaultLauncherName)
-                                           : managerExeName;
+  inputs.exe_name = managerExeName.empty()
+                        ? SettingUtf8(config, L"Quillrun\\GameParam\\ExeName", kDefaultLauncherName)
+                        : managerExeName;
   inputs.app_name = SettingUtf8(config, L"Quillrun\\Product\\ProductName", L"");
   inputs.company = SettingUtf8(config, L"Quillrun\\Product\\CompanyName", L"");
   inputs.setting_version = SettingUtf8(config, L"Quillrun\\GameParam\\GameVerson", L"1.0.0.0");

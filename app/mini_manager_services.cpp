@@ -7,7 +7,7 @@
 #include "ui/main_window.h"
 #include "ui/tips_wnd.h"
 #include "app/mini_manager.h"
-#include "bus/json_text.h"
+#include "common/json_text.h"
 #include "common/text_convert.h"
 #include "report/cfg_mgr.h"
 

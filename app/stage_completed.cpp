@@ -9,7 +9,7 @@
 #include "app/mini_manager.h"
 #include "app/ui_seams.h"
 #include "bus/comm_center.h"
-#include "bus/json_text.h"
+#include "common/json_text.h"
 #include "bus/report_messages.h"
 #include "common/cmdline.h"
 #include "common/format.h"

@@ -78,6 +78,9 @@ StageDownloadFile::StageDownloadFile(MiniManager* manager, std::wstring engineFo
 }
 
 StageDownloadFile::~StageDownloadFile() {
+  // Normally UnInit did this; otherwise the engine must stop calling the
+  // sink before the sink goes.
+  m_engineHost.Unload(m_sessionId);
   if (m_wnd) Uninitialize();
 }
 
@@ -113,7 +116,10 @@ void StageDownloadFile::LoadConfig() {
 }
 
 void StageDownloadFile::LoadErrorCodeTable() {
-  m_errorTable = ::LoadErrorCodeTable(PathJoin(GetExeDir(), L"error_code.json"), ResolveUiLanguage(L""));
+  // The language the start-up resolved from the same setting.
+  const std::wstring configured = GetString(L"Quillrun\\UISetting\\Language", kDefaultUiLanguage);
+  m_errorTable =
+      ::LoadErrorCodeTable(PathJoin(GetExeDir(), L"error_code.json"), ResolveUiLanguage(configured));
 }
 
 void StageDownloadFile::run() {
@@ -130,8 +136,8 @@ void StageDownloadFile::run() {
 }
 
 std::string StageDownloadFile::GetInstallScript() {
-  return BuildInstallScript(GetExeDir(), *this, m_manager ? m_manager->exe_name_ : std::string(), m_isLauncher,
-                            Log());
+  return BuildInstallScript(GetExeDir(), *this, m_manager ? m_manager->exe_name_ : std::string(),
+                            m_isLauncher, Log());
 }
 
 bool StageDownloadFile::StartDownLoadClient(const std::wstring& folder) {
@@ -172,7 +178,8 @@ bool StageDownloadFile::StartDownLoadClient(const std::wstring& folder) {
 void StageDownloadFile::OnEngineProgress(uint32_t generation, const SessionProgress* progress) {
   if (!m_wnd || !progress) return;
   SessionProgress* copy = new SessionProgress(*progress);
-  if (!PostMessageW(m_wnd, WM_SESSION_PROGRESS, reinterpret_cast<WPARAM>(copy), static_cast<LPARAM>(generation))) {
+  if (!PostMessageW(m_wnd, WM_SESSION_PROGRESS, reinterpret_cast<WPARAM>(copy),
+                    static_cast<LPARAM>(generation))) {
     delete copy;
   }
 }
@@ -195,7 +202,8 @@ void StageDownloadFile::OnEngineCrash(int32_t sessionId) {
 
 void StageDownloadFile::OnEngineQosData(const SessionQosData* data) {
   if (!data) return;
-  Log().LogTA("[VersionMgr]OnSessionQosData, report_type:%d, report_data:%s", data->report_type, data->report_data);
+  Log().LogTA("[VersionMgr]OnSessionQosData, report_type:%d, report_data:%s", data->report_type,
+              data->report_data);
   if (data->report_type != 0) return;
   std::shared_ptr<i_service_data_report> report = MakeEngineFiguresReport(data->report_data, Figures());
   if (report) invoke_service(report);
@@ -290,31 +298,27 @@ void StageDownloadFile::OnDownloadFailed(const std::wstring& text, WPARAM code, 
   if (m_mainWindow) m_mainWindow->ShowInstallFailText(shown);
 }
 
+void StageDownloadFile::ClearSession(DWORD waitMs) {
+  if (!m_engineHost.engine()) {
+    Log().LogT(L"downloader handle null");
+    return;
+  }
+  if (m_sessionId <= 0) return;
+  Log().LogT(L"clear pre session [%d]", m_sessionId);
+  m_engineHost.StopAndDestroySession(m_sessionId, waitMs);
+  m_sessionId = 0;
+}
+
 void StageDownloadFile::RetryDownload() {
   Log().LogT(L"RetryDownload, pre session id[%d]", m_sessionId);
-  if (m_engineHost.engine()) {
-    if (m_sessionId > 0) {
-      Log().LogT(L"clear pre session [%d]", m_sessionId);
-      m_engineHost.StopAndDestroySession(m_sessionId, 0);
-      m_sessionId = 0;
-    }
-  } else {
-    Log().LogT(L"downloader handle null");
-  }
+  ClearSession(0);
   run();
 }
 
 void StageDownloadFile::StopDownload() {
   Log().LogT(L"StopDownload, pre session id[%d]", m_sessionId);
-  if (m_engineHost.engine()) {
-    if (m_sessionId > 0) {
-      Log().LogT(L"clear pre session [%d]", m_sessionId);
-      m_engineHost.StopAndDestroySession(m_sessionId, 1000);
-      m_sessionId = 0;
-    }
-  } else {
-    Log().LogT(L"downloader handle null");
-  }
+  // The engine gets a moment to wind the session down before it goes.
+  ClearSession(1000);
   ReportDownloadEvent("cancel_download", Json::Value());
 }
 
@@ -427,7 +431,8 @@ void StageDownloadFile::ShowProgress(const SessionProgress& record) {
         SetDownloadState(kUiInstalling);
         window.SetInfoText(GetLanguageText(L"TIPS_INSTALLING"));
         window.SetPercentText(PercentText(percent));
-        window.UpdateDownloadSize(static_cast<double>(record.total_size), static_cast<double>(record.total_size));
+        window.UpdateDownloadSize(static_cast<double>(record.total_size),
+                                  static_cast<double>(record.total_size));
         break;
       default:
         break;
@@ -446,5 +451,6 @@ void StageDownloadFile::ShowProgress(const SessionProgress& record) {
   window.SetSpeedText(m_lastSpeed);
   window.SetProgress(bar);
   window.SetTimeLeft(m_lastTimeLeft);
-  window.UpdateDownloadSize(static_cast<double>(record.finished_size), static_cast<double>(record.total_size));
+  window.UpdateDownloadSize(static_cast<double>(record.finished_size),
+                            static_cast<double>(record.total_size));
 }

@@ -18,7 +18,7 @@
 #include "app/pebrix_engine.h"
 #include "app/stage_base.h"
 #include "app/vorn_wnd_msg_processor.h"
-#include "bus/critical_section.h"
+#include "common/critical_section.h"
 #include "common/config.h"
 
 class MainWindow;
@@ -27,12 +27,12 @@ class CControlUI;
 }
 
 // Messages of the stage's own hidden window.
-constexpr UINT WM_SESSION_PROGRESS = 0x464;        // heap SessionProgress, sink generation
-constexpr UINT WM_SESSION_FAILED = 0x465;          // heap SessionOutcome, 0
-constexpr UINT WM_SESSION_SUCCEEDED = 0x466;       // heap SessionOutcome, 0
-constexpr UINT WM_SESSION_CRASHED = 0x467;         // ERR_ENGINE_CRASHED, session id
-constexpr UINT WM_CREATE_SESSION_FAILED = 0x468;   // ERR_CREATE_SESSION_FAILED, 0
-constexpr UINT WM_LOAD_ENGINE_FAILED = 0x469;      // ERR_ENGINE_LOAD_FAILED, 0
+constexpr UINT WM_SESSION_PROGRESS = 0x464;       // heap SessionProgress, sink generation
+constexpr UINT WM_SESSION_FAILED = 0x465;         // heap SessionOutcome, 0
+constexpr UINT WM_SESSION_SUCCEEDED = 0x466;      // heap SessionOutcome, 0
+constexpr UINT WM_SESSION_CRASHED = 0x467;        // ERR_ENGINE_CRASHED, session id
+constexpr UINT WM_CREATE_SESSION_FAILED = 0x468;  // ERR_CREATE_SESSION_FAILED, 0
+constexpr UINT WM_LOAD_ENGINE_FAILED = 0x469;     // ERR_ENGINE_LOAD_FAILED, 0
 
 constexpr int32_t ERR_ENGINE_CRASHED = 7200001;
 constexpr int32_t ERR_ENGINE_LOAD_FAILED = 7200002;
@@ -87,6 +87,8 @@ class StageDownloadFile : public StageBase, public CConfig, public VornWndMsgPro
   void LoadConfig();
   void LoadErrorCodeTable();
   bool StartDownLoadClient(const std::wstring& folder);
+  // Stops and destroys the current session, if any; its id becomes 0.
+  void ClearSession(DWORD waitMs);
   std::string GetInstallScript();
   void OnDownloadFailed(const std::wstring& text, WPARAM code, LPARAM detail);
   void ShowProgress(const SessionProgress& record);

@@ -7,7 +7,7 @@
 #include "app/mini_manager.h"
 #include "app/ui_language.h"
 #include "bus/comm_center.h"
-#include "bus/json_text.h"
+#include "common/json_text.h"
 #include "bus/report_messages.h"
 #include "common/logger.h"
 #include "common/path_util.h"
@@ -84,7 +84,8 @@ void StageInstallGame::run() {
   }
   SendReport("download_failed", MissingLauncherDetails());
   Log().LogT(L"[check installer]installed exe not found");
-  m_mainWindow->ShowInstallFailText(L"The key file is missing, the installation failed, please download and install again!");
+  m_mainWindow->ShowInstallFailText(
+      L"The key file is missing, the installation failed, please download and install again!");
   m_mainWindow->SetPercentText(L"0");
   m_mainWindow->SetProgress(0);
   PostMessageW(m_wnd, WM_INSTALL_EXE_MISSING, ERR_LAUNCHER_EXE_MISSING, 0);
@@ -97,8 +98,8 @@ bool StageInstallGame::RunInstalledExe() {
   STARTUPINFOW startup = {};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION process = {};
-  if (CreateProcessW(m_launcherPath.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                     &process)) {
+  if (CreateProcessW(m_launcherPath.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                     &startup, &process)) {
     // Never waited for: the handles are not needed.
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);

@@ -33,7 +33,8 @@ uint64_t RepoUncompressedSize() {
 
 }  // namespace
 
-StageSelectDir::StageSelectDir(MiniManager* manager) : StageBase(manager, STAGE_SELECT_DIR), CConfig(L"Quillrun.xml") {}
+StageSelectDir::StageSelectDir(MiniManager* manager)
+    : StageBase(manager, STAGE_SELECT_DIR), CConfig(L"Quillrun.xml") {}
 
 StageSelectDir::~StageSelectDir() = default;
 
@@ -56,8 +57,8 @@ bool StageSelectDir::Init() {
   if (m_enName.empty()) m_enName = m_productName;
   m_cnName = GetString(L"Quillrun\\GameParam\\CnName", m_productName);
   if (m_cnName.empty()) m_cnName = m_productName;
-  const uint32_t neededKib =
-      static_cast<uint32_t>(GetInt(L"Quillrun\\GameParam\\MinNeedSize", static_cast<int32_t>(kDefaultMinNeedKib)));
+  const uint32_t neededKib = static_cast<uint32_t>(
+      GetInt(L"Quillrun\\GameParam\\MinNeedSize", static_cast<int32_t>(kDefaultMinNeedKib)));
   m_neededSize = static_cast<uint64_t>(neededKib) * 1024;
   m_useCnInstallDir = GetInt(L"Quillrun\\UISetting\\UseCnInstallDir", 0) != 0;
   return true;
@@ -98,7 +99,8 @@ bool StageSelectDir::CheckPath(const std::wstring& path) {
   DiskUsage disk;
   const bool ok = ::CheckPath(path, m_neededSize, context, m_message, disk);
   if (disk.known && m_mainWindow) {
-    m_mainWindow->UpdateDiskUsage(BytesToGib(disk.total), BytesToGib(disk.available), BytesToGib(disk.needed));
+    m_mainWindow->UpdateDiskUsage(BytesToGib(disk.total), BytesToGib(disk.available),
+                                  BytesToGib(disk.needed));
   }
   return ok;
 }

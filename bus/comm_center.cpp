@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "bus/comm_center_data.h"
-#include "bus/critical_section.h"
+#include "common/critical_section.h"
 #include "common/logger.h"
 
 namespace {
@@ -136,10 +136,10 @@ struct comm_center::tables {
 comm_center::comm_center() : tables_(new tables) {}
 
 comm_center& comm_center::instance() {
-  // Never destroyed: static components unregister in their destructors,
-  // whatever the order of static destruction.
-  static comm_center* const center = new comm_center;
-  return *center;
+  // Never destroyed (common/never_destroyed.h): static components also
+  // unregister in their destructors, whatever the order of static destruction.
+  static NeverDestroyed<comm_center> center;
+  return center.get();
 }
 
 void invoke_service(std::shared_ptr<msg_base> message) {

@@ -25,6 +25,7 @@
 #include <string>
 
 #include "bus/msg_base.h"
+#include "common/never_destroyed.h"
 
 class control_base;
 
@@ -84,6 +85,7 @@ class comm_center {
  private:
   struct tables;  // the maps and their lock, in comm_center.cpp
 
+  friend class NeverDestroyed<comm_center>;
   comm_center();
 
   void note_subscribed_name(const char* name);

@@ -2,7 +2,7 @@
 // time.
 #include "bus/msg_base.h"
 
-#include "bus/json_text.h"
+#include "common/json_text.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include "bus/string_adapters.h"
 
 #include "bus/json_field.h"
-#include "bus/json_text.h"
+#include "common/json_text.h"
 
 void read_request_seq_num(const char* request, msg_base& message) {
   Json::Value root;

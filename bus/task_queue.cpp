@@ -2,7 +2,10 @@
 // callbacks post); the stop runs once, at process exit.
 #include "bus/task_queue.h"
 
+#include <cstdlib>
 #include <exception>
+
+#include "common/never_destroyed.h"
 
 namespace {
 
@@ -14,20 +17,27 @@ constexpr DWORD kWorkerStopWaitMs = 1000;
 }  // namespace
 
 task_queue& task_queue::instance() {
-  static task_queue queue;
-  return queue;
-}
-
-task_queue::worker_record::~worker_record() {
-  if (thread != nullptr) {
-    CloseHandle(thread);
-  }
-  if (wake_event != nullptr) {
-    CloseHandle(wake_event);
-  }
+  // Never destroyed (common/never_destroyed.h): an engine thread may still
+  // post while the process exits. The exit-time stop leaves it usable.
+  static NeverDestroyed<task_queue> queue;
+  static const int stopAtExit = std::atexit([] { instance().shut_down(); });
+  (void)stopAtExit;
+  return queue.get();
 }
 
 task_queue::~task_queue() { stop_workers(); }
+
+void task_queue::shut_down() {
+  stop_workers();
+  std::list<task> tasks;
+  std::list<std::shared_ptr<void>> items;
+  {
+    scoped_lock hold(post_lock_);
+    tasks.swap(tasks_);
+    items.swap(items_);
+  }
+  // Released outside the lock: an item's destructor may post.
+}
 
 bool task_queue::post(const task& work, std::shared_ptr<void> item) {
   scoped_lock hold(post_lock_);
@@ -48,7 +58,7 @@ void task_queue::stop_workers() {
   try {
     while (!workers_.empty()) {
       worker_record& worker = *workers_.front();
-      if (worker.wake_event != nullptr) {
+      if (worker.wake_event.get() != nullptr) {
         stop_worker(worker);
       }
       workers_.pop_front();
@@ -59,20 +69,16 @@ void task_queue::stop_workers() {
 }
 
 void task_queue::stop_worker(worker_record& worker) {
-  if (worker.thread != nullptr) {
+  if (worker.thread.get() != nullptr) {
     InterlockedExchange(&worker.stop, 1);
-    SetEvent(worker.wake_event);
-    if (WaitForSingleObject(worker.thread, kWorkerStopWaitMs) == WAIT_TIMEOUT) {
-      TerminateThread(worker.thread, DWORD(-1));
-      WaitForSingleObject(worker.thread, kWorkerStopWaitMs);
+    SetEvent(worker.wake_event.get());
+    if (WaitForSingleObject(worker.thread.get(), kWorkerStopWaitMs) == WAIT_TIMEOUT) {
+      TerminateThread(worker.thread.get(), DWORD(-1));
+      WaitForSingleObject(worker.thread.get(), kWorkerStopWaitMs);
     }
-    CloseHandle(worker.thread);
-    worker.thread = nullptr;
+    worker.thread.Reset();
   }
-  if (worker.wake_event != nullptr) {
-    CloseHandle(worker.wake_event);
-    worker.wake_event = nullptr;
-  }
+  worker.wake_event.Reset();
 }
 
 void task_queue::add_worker(std::unique_ptr<worker_record> worker) {

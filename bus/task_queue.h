@@ -11,7 +11,8 @@
 #include <memory>
 #include <vector>
 
-#include "bus/critical_section.h"
+#include "common/critical_section.h"
+#include "common/scoped_handle.h"
 
 class task_queue {
  public:
@@ -22,16 +23,14 @@ class task_queue {
   struct worker_record {
     worker_record() = default;
     worker_record(HANDLE wake, HANDLE worker_thread) : wake_event(wake), thread(worker_thread) {}
-    ~worker_record();
-    worker_record(const worker_record&) = delete;
-    worker_record& operator=(const worker_record&) = delete;
 
     volatile LONG stop = 0;  // set to 1 to ask the worker to end
-    HANDLE wake_event = nullptr;
-    HANDLE thread = nullptr;
+    ScopedHandle wake_event;
+    ScopedHandle thread;
   };
 
-  // The singleton, built during static initialisation.
+  // The singleton, built during static initialisation and never destroyed;
+  // at exit it is shut down instead.
   static task_queue& instance();
 
   task_queue() = default;
@@ -43,6 +42,10 @@ class task_queue {
   // Queues a copy of a non-empty task and a non-null item; true when either
   // was queued. Any thread.
   bool post(const task& work, std::shared_ptr<void> item);
+
+  // What the singleton's exit runs: stops the workers, then drops queued
+  // tasks unrun and releases items. Posting stays possible afterwards.
+  void shut_down();
 
   // Stops and forgets every worker record whose wake event is set.
   void stop_workers();

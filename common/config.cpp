@@ -19,12 +19,6 @@ namespace {
 
 constexpr char kModule[] = "CConfig";
 
-std::string Utf8(const std::wstring& text) {
-  std::string out;
-  WideToUtf8String(text, out);
-  return out;
-}
-
 }  // namespace
 
 CConfig::CConfig() = default;
@@ -58,17 +52,17 @@ std::unique_ptr<TiXmlDocument> CConfig::LoadDocument(const std::wstring& path) {
   std::string text;
   if (!ReadConfigFileText(path, m_enciphered, text)) {
     LogMsg(kLogE, kModule, "cannot read%s settings file %s", m_enciphered ? " or decipher" : "",
-           Utf8(path).c_str());
+           Utf8FromWide(path).c_str());
     return nullptr;
   }
   if (text.empty()) {
-    LogMsg(kLogE, kModule, "settings file %s is empty", Utf8(path).c_str());
+    LogMsg(kLogE, kModule, "settings file %s is empty", Utf8FromWide(path).c_str());
     return nullptr;
   }
   auto document = std::make_unique<TiXmlDocument>();
   document->Parse(text.c_str(), nullptr, TIXML_ENCODING_UNKNOWN);
   if (document->Error()) {
-    LogMsg(kLogE, kModule, "settings file %s is damaged (%s at row %d); using defaults", Utf8(path).c_str(),
+    LogMsg(kLogE, kModule, "settings file %s is damaged (%s at row %d); using defaults", Utf8FromWide(path).c_str(),
            document->ErrorDesc(), document->ErrorRow());
     return nullptr;
   }

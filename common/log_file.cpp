@@ -9,34 +9,27 @@
 #include <cwchar>
 #include <string>
 
+#include "common/critical_section.h"
 #include "common/debug_output.h"
 #include "common/format.h"
+#include "common/never_destroyed.h"
 #include "common/path_util.h"
+#include "common/scoped_handle.h"
 #include "common/text_convert.h"
 
 namespace {
 
+// A plain handle, not an owner: the file outlives exit-time destructors
+// (see common/never_destroyed.h) and is closed by Close under the lock.
 HANDLE g_file = nullptr;  // null or INVALID_HANDLE_VALUE: no file
 bool g_opened = false;
 int32_t g_lineCounter = 0;
 uint32_t g_processId = 0;
 
-CRITICAL_SECTION* Lock() {
-  static CRITICAL_SECTION* lock = [] {
-    auto* section = new CRITICAL_SECTION;
-    InitializeCriticalSection(section);
-    return section;
-  }();
-  return lock;
+critical_section& Lock() {
+  static NeverDestroyed<critical_section> lock;
+  return lock.get();
 }
-
-class LockGuard {
- public:
-  LockGuard() { EnterCriticalSection(Lock()); }
-  ~LockGuard() { LeaveCriticalSection(Lock()); }
-  LockGuard(const LockGuard&) = delete;
-  LockGuard& operator=(const LockGuard&) = delete;
-};
 
 bool HasFile() { return g_file != nullptr && g_file != INVALID_HANDLE_VALUE; }
 
@@ -100,7 +93,7 @@ void ClampTimeFields(struct tm* t) {
 }
 
 void LogFile::Open() {
-  LockGuard guard;
+  scoped_lock guard(Lock());
   if (g_opened) return;
   std::wstring folder = std::wstring(GetExeDir()) + L"\\Logs\\";
   PurgeOld(folder.c_str());
@@ -119,7 +112,7 @@ void LogFile::Open() {
 }
 
 void LogFile::Close() {
-  LockGuard guard;
+  scoped_lock guard(Lock());
   if (HasFile()) CloseHandle(g_file);
   g_file = nullptr;
 }
@@ -128,8 +121,8 @@ void LogFile::PurgeOld(const wchar_t* folder) {
   wchar_t pattern[MAX_PATH];
   if (FormatWide(pattern, MAX_PATH, L"%s%s*.log", folder, ExeFileName()) < 0) return;
   WIN32_FIND_DATAW data;
-  HANDLE find = FindFirstFileW(pattern, &data);
-  if (find == INVALID_HANDLE_VALUE) return;
+  const ScopedFindHandle find(FindFirstFileW(pattern, &data));
+  if (!find.valid()) return;
   PurgeEntry entries[kLogPurgeMaxEntries];
   int count = 0;
   do {
@@ -139,8 +132,7 @@ void LogFile::PurgeOld(const wchar_t* folder) {
     entries[count].created = data.ftCreationTime;
     SortByCreationTime(entries, count);
     ++count;
-  } while (count < kLogPurgeMaxEntries && FindNextFileW(find, &data));
-  FindClose(find);
+  } while (count < kLogPurgeMaxEntries && FindNextFileW(find.get(), &data));
 
   for (int i = 0; i + kLogFileKeep < count; ++i) {
     wchar_t path[MAX_PATH];
@@ -178,7 +170,7 @@ int LogFile::FormatPrefixA(const char* line, char* buffer) {
 }
 
 void LogFile::AppendLine(const wchar_t* line) {
-  LockGuard guard;
+  scoped_lock guard(Lock());
   if (!HasFile() || !SeekToEnd(false)) return;
   wchar_t text[kLogPrefixedUnits];
   int units = FormatPrefix(line, text);
@@ -186,7 +178,7 @@ void LogFile::AppendLine(const wchar_t* line) {
 }
 
 void LogFile::AppendLineA(const char* line) {
-  LockGuard guard;
+  scoped_lock guard(Lock());
   if (!HasFile() || !SeekToEnd(true)) return;
   char text[kLogPrefixedUnits];
   FormatPrefixA(line, text);

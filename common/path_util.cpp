@@ -1,5 +1,6 @@
-// Paths beside the executable and folder creation. The cached paths are
-// filled without a lock: every thread computes the same text.
+// Paths beside the executable and folder creation. Each cached path is
+// computed into a local and published once, by the first caller; no thread
+// sees a half-written text.
 #include "common/path_util.h"
 
 #include <windows.h>
@@ -12,15 +13,17 @@
 
 namespace {
 
-wchar_t g_exeDir[kPathUnits];
-wchar_t g_exePath[kPathUnits];
-wchar_t g_modulePath[kPathUnits];
-wchar_t g_moduleFileNamePart[kPathUnits];
+// A published path: no destructor, so the crash path may read it during exit
+// (see common/never_destroyed.h).
+struct CachedPath {
+  wchar_t text[kPathUnits] = {};
+};
 
 // The module holding this code: the allocation base of one of its statics.
 HMODULE CodeModule() {
+  static const int anchor = 0;
   MEMORY_BASIC_INFORMATION info = {};
-  if (VirtualQuery(&g_modulePath, &info, sizeof(info)) == 0) return nullptr;
+  if (VirtualQuery(&anchor, &info, sizeof(info)) == 0) return nullptr;
   return static_cast<HMODULE>(info.AllocationBase);
 }
 
@@ -44,24 +47,24 @@ const wchar_t* LastSeparator(const wchar_t* path) {
 }  // namespace
 
 const wchar_t* GetExePath() {
-  if (g_exePath[0] == L'\0') {
-    DWORD length = GetModuleFileNameW(nullptr, g_exePath, kPathUnits);
-    if (length == 0 || length >= kPathUnits) g_exePath[0] = L'\0';
-  }
-  return g_exePath;
+  static const CachedPath path = [] {
+    CachedPath local;
+    DWORD length = GetModuleFileNameW(nullptr, local.text, kPathUnits);
+    if (length == 0 || length >= kPathUnits) local.text[0] = L'\0';
+    return local;
+  }();
+  return path.text;
 }
 
 const wchar_t* GetExeDir() {
-  if (g_exeDir[0] == L'\0') {
-    wchar_t path[kPathUnits];
-    DWORD length = GetModuleFileNameW(nullptr, path, kPathUnits);
-    if (length > 0 && length < kPathUnits) {
-      wchar_t* cut = std::wcsrchr(path, L'\\');
-      if (cut) *cut = L'\0';
-      std::wcscpy(g_exeDir, path);
-    }
-  }
-  return g_exeDir;
+  static const CachedPath dir = [] {
+    CachedPath local;
+    std::wcscpy(local.text, GetExePath());
+    wchar_t* cut = std::wcsrchr(local.text, L'\\');
+    if (cut) *cut = L'\0';
+    return local;
+  }();
+  return dir.text;
 }
 
 std::wstring GetExeDirString() {
@@ -73,16 +76,24 @@ std::wstring GetExeDirString() {
 }
 
 const wchar_t* GetModulePath() {
-  if (g_modulePath[0] == L'\0') FillModulePath(g_modulePath);
-  return g_modulePath;
+  static const CachedPath path = [] {
+    CachedPath local;
+    FillModulePath(local.text);
+    return local;
+  }();
+  return path.text;
 }
 
 const wchar_t* GetModuleFileNamePart() {
-  if (!FillModulePath(g_moduleFileNamePart)) {
-    GetModuleFileNameW(nullptr, g_moduleFileNamePart, kPathUnits);
-    g_moduleFileNamePart[kPathUnits - 1] = L'\0';
-  }
-  return std::wcsrchr(g_moduleFileNamePart, L'\\');
+  static const CachedPath path = [] {
+    CachedPath local;
+    if (!FillModulePath(local.text)) {
+      GetModuleFileNameW(nullptr, local.text, kPathUnits);
+      local.text[kPathUnits - 1] = L'\0';
+    }
+    return local;
+  }();
+  return std::wcsrchr(path.text, L'\\');
 }
 
 bool GetModuleDir(std::wstring& out) {

@@ -1,34 +1,60 @@
-// Move-only owner of a Win32 kernel handle; null and INVALID_HANDLE_VALUE
-// both mean "no handle".
+// Move-only owners of Win32 handles: kernel handles (null and
+// INVALID_HANDLE_VALUE both mean "no handle"), find handles and loaded
+// libraries. COM owners are in common/com_owners.h.
 #pragma once
 
 #include <windows.h>
 
-class ScopedHandle {
+template <class Traits>
+class ScopedOwner {
  public:
-  ScopedHandle() = default;
-  explicit ScopedHandle(HANDLE handle) : m_handle(handle) {}
-  ~ScopedHandle() { Reset(); }
-  ScopedHandle(ScopedHandle&& other) noexcept : m_handle(other.Release()) {}
-  ScopedHandle& operator=(ScopedHandle&& other) noexcept {
+  using Value = typename Traits::Value;
+
+  ScopedOwner() = default;
+  explicit ScopedOwner(Value value) : m_value(value) {}
+  ~ScopedOwner() { Reset(); }
+  ScopedOwner(ScopedOwner&& other) noexcept : m_value(other.Release()) {}
+  ScopedOwner& operator=(ScopedOwner&& other) noexcept {
     if (this != &other) Reset(other.Release());
     return *this;
   }
-  ScopedHandle(const ScopedHandle&) = delete;
-  ScopedHandle& operator=(const ScopedHandle&) = delete;
+  ScopedOwner(const ScopedOwner&) = delete;
+  ScopedOwner& operator=(const ScopedOwner&) = delete;
 
-  bool valid() const { return m_handle != nullptr && m_handle != INVALID_HANDLE_VALUE; }
-  HANDLE get() const { return m_handle; }
-  HANDLE Release() {
-    HANDLE handle = m_handle;
-    m_handle = nullptr;
-    return handle;
+  bool valid() const { return Traits::IsValid(m_value); }
+  Value get() const { return m_value; }
+  Value Release() {
+    Value value = m_value;
+    m_value = nullptr;
+    return value;
   }
-  void Reset(HANDLE handle = nullptr) {
-    if (valid()) CloseHandle(m_handle);
-    m_handle = handle;
+  void Reset(Value value = nullptr) {
+    if (valid()) Traits::Close(m_value);
+    m_value = value;
   }
 
  private:
-  HANDLE m_handle = nullptr;
+  Value m_value = nullptr;
 };
+
+struct KernelHandleTraits {
+  using Value = HANDLE;
+  static bool IsValid(HANDLE handle) { return handle != nullptr && handle != INVALID_HANDLE_VALUE; }
+  static void Close(HANDLE handle) { CloseHandle(handle); }
+};
+
+struct FindHandleTraits {
+  using Value = HANDLE;
+  static bool IsValid(HANDLE handle) { return handle != nullptr && handle != INVALID_HANDLE_VALUE; }
+  static void Close(HANDLE handle) { FindClose(handle); }
+};
+
+struct ModuleTraits {
+  using Value = HMODULE;
+  static bool IsValid(HMODULE module) { return module != nullptr; }
+  static void Close(HMODULE module) { FreeLibrary(module); }
+};
+
+using ScopedHandle = ScopedOwner<KernelHandleTraits>;
+using ScopedFindHandle = ScopedOwner<FindHandleTraits>;
+using ScopedModule = ScopedOwner<ModuleTraits>;

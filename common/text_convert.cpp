@@ -86,6 +86,18 @@ bool WideToUtf8String(const std::wstring& in, std::string& out) { return WideToM
 
 bool Utf8ToWideString(const std::string& in, std::wstring& out) { return MultiToWide(CP_UTF8, in, out); }
 
+std::wstring WideFromUtf8(const std::string& utf8) {
+  std::wstring wide;
+  Utf8ToWideString(utf8, wide);
+  return wide;
+}
+
+std::string Utf8FromWide(const std::wstring& wide) {
+  std::string utf8;
+  WideToUtf8String(wide, utf8);
+  return utf8;
+}
+
 bool Utf8DecodeToWide(const std::string& in, std::wstring& out) {
   std::wstring units;
   size_t pos = 0;

@@ -12,6 +12,12 @@ bool AnsiToUtf8(const std::string& in, std::string& out);
 bool WideToUtf8String(const std::wstring& in, std::string& out);
 bool Utf8ToWideString(const std::string& in, std::wstring& out);
 
+// The same UTF-8 conversions returning their result: empty when the
+// conversion fails. For log lines, messages and names where a failure needs
+// no handling of its own.
+std::wstring WideFromUtf8(const std::string& utf8);
+std::string Utf8FromWide(const std::wstring& wide);
+
 // A small UTF-8 decoder of its own, one UTF-16 unit per sequence, no
 // surrogates; used for the "debug.ini" section and key names.
 bool Utf8DecodeToWide(const std::string& in, std::wstring& out);

@@ -1,26 +1,16 @@
-// The three kinds of transfer the program makes, built as requests and
-// handed to the HTTP manager.
+// The transfers the program makes, built as requests and handed to the HTTP
+// manager. The data report builds its body in report/ and posts it here.
 #include "http_util/curl_wrapper.h"
 
 #include <regex>
 
-#include "common/logger.h"
-#include "common/text_convert.h"
 #include "http_util/http_mgr.h"
-#include "http_util/http_settings.h"
-#include "http_util/main_thread.h"
-#include "http_util/report_body.h"
 
 using omra_kiv::http_util::http_mgr;
 using omra_kiv::http_util::http_req;
 
 namespace CurlWrapper {
 namespace {
-
-Logger& CurlLogger() {
-  static Logger logger("CurlWrapper");
-  return logger;
-}
 
 int Submit(http_req* request) { return http_mgr::Instance().Submit(request); }
 
@@ -54,16 +44,6 @@ int PostForm(const std::string& url, const std::string& body, DWORD replyThread,
   request->AddHeader("Content-Type:application/x-www-form-urlencoded");
   request->SetCallback(std::move(callback));
   return Submit(request);
-}
-
-int ReportData(HttpCallback callback, std::shared_ptr<i_service_data_report> report) {
-  if (!report) return 0;
-  const std::string body = BuildReportBody(*report);
-  std::wstring wideBody;
-  Utf8ToWideString(body, wideBody);
-  CurlLogger().LogT(L"CurlWrapper::ReportData: %s", wideBody.c_str());
-  return PostForm(omra_kiv::http_util::GetReportEndpointUrl(), body, RecordedMainThreadId(),
-                  std::move(callback));
 }
 
 int DownloadToFile(const std::string& url, const std::wstring& path, HttpCallback callback) {

@@ -3,12 +3,9 @@
 // queued, in which case the callback never runs.
 #pragma once
 
-#include <memory>
 #include <string>
 
 #include "http_util/http_req.h"
-
-class i_service_data_report;
 
 namespace CurlWrapper {
 
@@ -16,11 +13,6 @@ using omra_kiv::http_util::HttpCallback;
 
 // A JSON POST; completes on the calling thread (call it on the UI thread).
 int PostJson(const std::string& url, const std::string& body, HttpCallback callback);
-
-// The data report, its body built from the completed report, posted to the
-// report endpoint. Callable from any thread; completes on the thread
-// GetMainThreadId recorded (none recorded yet: no completion).
-int ReportData(HttpCallback callback, std::shared_ptr<i_service_data_report> report);
 
 // A GET into a file; -1 for an empty URL (nothing created). Completes on the
 // calling thread.
@@ -30,7 +22,8 @@ int DownloadToFile(const std::string& url, const std::wstring& path, HttpCallbac
 std::string RefererHeaderFor(const std::string& url);
 
 // The report transfer without the body building: a form POST to `url`
-// completing on `replyThread`. ReportData and the benchmark use it.
+// completing on `replyThread`. ReportData (report/report_data.h) and the
+// benchmark use it.
 int PostForm(const std::string& url, const std::string& body, DWORD replyThread, HttpCallback callback);
 
 }  // namespace CurlWrapper

@@ -5,12 +5,14 @@
 
 #include <process.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "common/logger.h"
+#include "common/scoped_handle.h"
 
 namespace omra_kiv {
 namespace http_util {
@@ -30,14 +32,13 @@ http_mgr* g_instance = nullptr;
 // gave up never touches a closed handle; it sees "abandoned" and ends.
 struct WorkerStartup {
   enum : LONG { kPending = 0, kReady = 1, kAbandoned = 2 };
-  HANDLE event = nullptr;
+  ScopedHandle event;
   volatile LONG state = kPending;
   volatile LONG refs = 2;
 };
 
 void ReleaseStartup(WorkerStartup* startup) {
   if (InterlockedDecrement(&startup->refs) != 0) return;
-  CloseHandle(startup->event);
   delete startup;
 }
 
@@ -75,7 +76,7 @@ unsigned __stdcall WorkerMain(void* param) {
   PeekMessageW(&msg, nullptr, WM_USER, WM_USER, PM_NOREMOVE);  // makes the queue
   const LONG before =
       InterlockedCompareExchange(&startup->state, WorkerStartup::kReady, WorkerStartup::kPending);
-  if (before == WorkerStartup::kPending) SetEvent(startup->event);
+  if (before == WorkerStartup::kPending) SetEvent(startup->event.get());
   ReleaseStartup(startup);
   if (before == WorkerStartup::kAbandoned) return 0;
   try {
@@ -148,7 +149,11 @@ void http_mgr::Start() {
   m_hook = nullptr;
   if (g_started == 0) {
     m_hook = SetWindowsHookExW(WH_GETMESSAGE, &GetMessageHook, nullptr, GetCurrentThreadId());
-    if (m_hook == nullptr) return;
+    if (m_hook == nullptr) {
+      LogMsg(kLogE, "CurlWrapper", "cannot hook the thread's messages, error %lu; no request will run",
+             GetLastError());
+      return;
+    }
   }
   RegisterMessages();
   const bool ok = StartWorker();
@@ -169,38 +174,57 @@ void http_mgr::RegisterMessages() {
 
 bool http_mgr::StartWorker() {
   WorkerStartup* startup = new WorkerStartup();
-  startup->event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-  if (startup->event == nullptr) {
+  startup->event.Reset(CreateEventW(nullptr, FALSE, FALSE, nullptr));
+  if (!startup->event.valid()) {
+    LogMsg(kLogE, "CurlWrapper", "cannot create the worker's start-up event, error %lu; no request will run",
+           GetLastError());
     delete startup;
     return false;
   }
   unsigned threadId = 0;
   const uintptr_t thread = _beginthreadex(nullptr, 0, &WorkerMain, startup, 0, &threadId);
   if (thread == 0) {
+    LogMsg(kLogE, "CurlWrapper", "cannot start the worker thread, errno %d; no request will run", errno);
     ReleaseStartup(startup);  // the worker's reference
     ReleaseStartup(startup);
     return false;
   }
+  const ScopedHandle workerThread(reinterpret_cast<HANDLE>(thread));  // only its id is kept
   m_workerThreadId = threadId;
-  CloseHandle(reinterpret_cast<HANDLE>(thread));
-  WaitForSingleObject(startup->event, kWorkerStartWaitMs);
+  WaitForSingleObject(startup->event.get(), kWorkerStartWaitMs);
   const LONG before =
       InterlockedCompareExchange(&startup->state, WorkerStartup::kAbandoned, WorkerStartup::kPending);
   ReleaseStartup(startup);
-  return before == WorkerStartup::kReady;
+  if (before != WorkerStartup::kReady) {
+    LogMsg(kLogE, "CurlWrapper", "the worker thread did not come up within %lu ms; no request will run",
+           kWorkerStartWaitMs);
+    return false;
+  }
+  return true;
 }
 
 int32_t http_mgr::Submit(http_req* request) {
-  if (request == nullptr) return 0;
+  if (request == nullptr) {
+    LogMsg(kLogE, "CurlWrapper", "no request given; nothing queued");
+    return 0;
+  }
   std::unique_ptr<http_req> owned(request);
-  if (owned->result.error != kHttpOk) return 0;
+  if (owned->result.error != kHttpOk) {
+    LogMsg(kLogE, "CurlWrapper", "request refused before queueing, error %d", int(owned->result.error));
+    return 0;
+  }
   const int32_t taskId = InterlockedIncrement(&m_taskCounter);
   owned->result.task_id = taskId;
   owned->progress_msg = g_progressMsg;
   owned->result.submit_tick = GetTickCount();
   owned->result.finish_tick = 0;
-  if (g_started == 0) return 0;
+  if (g_started == 0) {
+    LogMsg(kLogE, "CurlWrapper", "task %d dropped: the HTTP worker is not running", int(taskId));
+    return 0;
+  }
   if (!PostThreadMessageW(m_workerThreadId, g_doWorkMsg, reinterpret_cast<WPARAM>(owned.get()), 0)) {
+    LogMsg(kLogE, "CurlWrapper", "task %d dropped: cannot reach the HTTP worker, error %lu", int(taskId),
+           GetLastError());
     return 0;
   }
   owned.release();

@@ -4,7 +4,8 @@
 
 #include <cstdlib>
 
-#include "bus/critical_section.h"
+#include "common/critical_section.h"
+#include "common/never_destroyed.h"
 
 namespace omra_kiv {
 namespace http_util {
@@ -16,9 +17,10 @@ struct Settings {
   std::string caFile;
 };
 
+// Never destroyed: a report sent while the process exits still reads it.
 Settings& GetSettings() {
-  static Settings settings;
-  return settings;
+  static NeverDestroyed<Settings> settings;
+  return settings.get();
 }
 
 void Store(std::string Settings::*field, const std::string& value) {

@@ -2,7 +2,7 @@
 // UI thread only (completions arrive there through the HTTP client).
 #include "report/cfg_mgr.h"
 
-#include "bus/json_text.h"
+#include "common/json_text.h"
 #include "common/logger.h"
 #include "common/text_convert.h"
 #include "http_util/curl_wrapper.h"
@@ -20,12 +20,6 @@ std::shared_ptr<i_service_get_mini_game_info> GetMiniGameInfo() {
 }
 
 void CopyRecord(const RepoInfo& from, RepoInfo& to) { to.parse(from.to_string().c_str()); }
-
-std::wstring Wide(const std::string& utf8) {
-  std::wstring out;
-  Utf8ToWideString(utf8, out);
-  return out;
-}
 
 }  // namespace
 
@@ -72,7 +66,7 @@ void CCfgMgr::ReqPkgInfo() {
 }
 
 void CCfgMgr::OnReqPkgInfo(const omra_kiv::http_util::http_res& res) {
-  g_logger.LogV(L"CCfgMgr::OnReqPkgInfo res=%s", Wide(res.body).c_str());
+  g_logger.LogV(L"CCfgMgr::OnReqPkgInfo res=%s", WideFromUtf8(res.body).c_str());
   // A failed transfer or an error status carries no version information,
   // whatever its body looks like: announced as "ret" 0 without an update.
   VersionReply reply;

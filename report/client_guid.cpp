@@ -5,6 +5,7 @@
 #include <objbase.h>
 #include <shlobj.h>
 
+#include "common/com_owners.h"
 #include "common/path_util.h"
 #include "common/text_convert.h"
 
@@ -29,10 +30,9 @@ std::wstring AppDataDir() {
 
 std::wstring NewBracedGuid() {
   wchar_t text[39] = {};
-  const HRESULT init = CoInitialize(nullptr);
+  const ScopedComInit com;
   GUID guid;
   if (SUCCEEDED(CoCreateGuid(&guid))) StringFromGUID2(guid, text, 39);
-  if (SUCCEEDED(init)) CoUninitialize();
   return text;
 }
 

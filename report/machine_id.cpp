@@ -10,9 +10,10 @@
 #include <cstdlib>
 #include <exception>
 
-#include "bus/critical_section.h"
+#include "common/critical_section.h"
 #include "common/format.h"
 #include "common/md5.h"
+#include "common/never_destroyed.h"
 
 namespace {
 
@@ -24,9 +25,10 @@ struct MacIdCache {
   AdapterAddressSource source;
 };
 
+// Never destroyed: a report sent while the process exits still reads it.
 MacIdCache& Cache() {
-  static MacIdCache cache;
-  return cache;
+  static NeverDestroyed<MacIdCache> cache;
+  return cache.get();
 }
 
 std::string HexOf(const std::vector<uint8_t>& bytes, bool& allZero) {

@@ -6,7 +6,7 @@
 #include <winsock2.h>  // before windows.h: libcurl needs Winsock 2
 #include <windows.h>
 
-#include "bus/json_text.h"
+#include "common/json_text.h"
 #include "common/text_convert.h"
 #include "cqos/cqos.h"
 #include "http_util/curl_global.h"
@@ -18,6 +18,7 @@
 #include "report/json_reply.h"
 #include "report/machine_id.h"
 #include "report/module_version.h"
+#include "report/report_data.h"
 
 using omra_kiv::http_util::http_res;
 
@@ -28,12 +29,6 @@ constexpr uint16_t kShortLinkPort = 443;
 const char kClientType[] = "DF_Quillstart";
 const char kShortLinkPath[] =
     "/api/v1/trabic.platform.game.TinyLinkProxy/Short2Long?sdk_version=2.0&source=1&game_id=";
-
-std::wstring Wide(const std::string& utf8) {
-  std::wstring out;
-  Utf8ToWideString(utf8, out);
-  return out;
-}
 
 uint32_t OwnClientVersion() {
   wchar_t path[MAX_PATH] = {};
@@ -132,12 +127,12 @@ void QuillrunQos::ReportData(const std::shared_ptr<i_service_data_report>& repor
         if (std::shared_ptr<QuillrunQos> alive = self.lock()) alive->OnReportDataRsp(res);
       },
       report);
-  m_logger.LogT(L"[QuillrunQos]ReportData req task_id=%d, data=%s", taskId, Wide(text).c_str());
+  m_logger.LogT(L"[QuillrunQos]ReportData req task_id=%d, data=%s", taskId, WideFromUtf8(text).c_str());
 }
 
 void QuillrunQos::OnReportDataRsp(const http_res& res) {
   m_logger.LogT(L"[QuillrunQos]ReportData rsp task_id=%d, http_code=%d, rep=%s", res.task_id, res.http_code,
-                Wide(res.body).c_str());
+                WideFromUtf8(res.body).c_str());
   if (res.http_code == 200) OutputDebugStringA(res.body.c_str());
 }
 
@@ -168,7 +163,7 @@ void QuillrunQos::RequestShort2Long(const std::string& promoteId, const std::str
 
 void QuillrunQos::OnRequstReportData(const std::string& promoteId, const http_res& res) {
   m_logger.LogT(L"[QuillrunQos]OnRequstReportData http_code=%d, rep=%s", res.http_code,
-                Wide(res.body).c_str());
+                WideFromUtf8(res.body).c_str());
   std::string longCode;
   Json::Value reply;
   if (res.http_code == 200 && json_parse_text(res.body.c_str(), reply) && !IsNullOrEmpty(reply)) {

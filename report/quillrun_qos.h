@@ -12,9 +12,9 @@
 #include <string>
 
 #include "bus/control_base.h"
-#include "bus/critical_section.h"
 #include "bus/repo_messages.h"
 #include "bus/report_messages.h"
+#include "common/critical_section.h"
 #include "common/logger.h"
 #include "http_util/http_res.h"
 #include "report/network_settings.h"

@@ -4,7 +4,7 @@
 #include <exception>
 
 #include "bus/json_field.h"
-#include "bus/json_text.h"
+#include "common/json_text.h"
 #include "report/json_reply.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "bus/comm_center.h"
-#include "bus/json_text.h"
+#include "common/json_text.h"
 #include "bus/tips_messages.h"
 #include "common/text_convert.h"
 #include "lib_src/duilib/UIManager.h"

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "bus/control_base.h"
-#include "bus/json_text.h"
 #include "bus/report_messages.h"
+#include "common/json_text.h"
 
 #include "bench/support/bench_timer.h"
 

@@ -17,7 +17,8 @@
 #include "http_util/curl_wrapper.h"
 #include "http_util/http_settings.h"
 #include "http_util/main_thread.h"
-#include "http_util/report_body.h"
+#include "report/report_body.h"
+#include "report/report_data.h"
 #include "platform_standin.h"
 
 namespace {

@@ -4,6 +4,7 @@
 #include <tinyxml.h>
 
 #include "common/logger.h"
+#include "common/text_convert.h"
 #include "lib_src/duilib/UIAttr.h"
 #include "lib_src/duilib/UIButton.h"
 #include "lib_src/duilib/UICircleImg.h"
@@ -14,7 +15,6 @@
 #include "lib_src/duilib/UIManager.h"
 #include "lib_src/duilib/UIProgress.h"
 #include "lib_src/duilib/UIResource.h"
-#include "lib_src/duilib/UIText.h"
 #include "lib_src/duilib/UIWebBrowser.h"
 
 namespace DuiLib {
@@ -25,7 +25,7 @@ Logger& Log() {
   return log;
 }
 
-std::wstring Wide(const char* utf8) { return utf8 ? Utf8ToWide(utf8) : std::wstring(); }
+std::wstring Wide(const char* utf8) { return utf8 ? WideFromUtf8(utf8) : std::wstring(); }
 
 bool NameIs(const TiXmlElement* element, const char* name) {
   return _stricmp(element->Value(), name) == 0;

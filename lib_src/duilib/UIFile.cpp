@@ -3,21 +3,22 @@
 
 #include <windows.h>
 
+#include "common/scoped_handle.h"
+
 namespace DuiLib {
 
 bool ReadWholeFile(const std::wstring& path, std::string& bytes) {
-  HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  const DWORD size = ::GetFileSize(file, nullptr);
+  const ScopedHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) return false;
+  const DWORD size = ::GetFileSize(file.get(), nullptr);
   std::string content;
   bool ok = size != INVALID_FILE_SIZE;
   if (ok && size > 0) {
     content.resize(size);
     DWORD read = 0;
-    ok = ::ReadFile(file, &content[0], size, &read, nullptr) && read == size;
+    ok = ::ReadFile(file.get(), &content[0], size, &read, nullptr) && read == size;
   }
-  ::CloseHandle(file);
   if (ok) bytes = std::move(content);
   return ok;
 }

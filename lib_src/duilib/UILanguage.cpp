@@ -5,8 +5,8 @@
 
 #include <map>
 
+#include "common/text_convert.h"
 #include "lib_src/duilib/UIResource.h"
-#include "lib_src/duilib/UIText.h"
 
 namespace DuiLib {
 namespace {
@@ -35,7 +35,7 @@ bool CLanguageTable::LoadXml(const std::string& utf8Xml) {
     const char* id = FindAttributeNoCase(e, "id");
     const char* value = FindAttributeNoCase(e, "value");
     if (!id || !value) continue;
-    Table()[Utf8ToWide(id)] = Utf8ToWide(value);
+    Table()[WideFromUtf8(id)] = WideFromUtf8(value);
   }
   return true;
 }

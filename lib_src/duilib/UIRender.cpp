@@ -5,6 +5,7 @@
 #include <objidl.h>
 #include <gdiplus.h>
 
+#include "common/com_owners.h"
 #include "common/logger.h"
 #include "lib_src/duilib/UIGdiHandles.h"
 #include "lib_src/duilib/UIResource.h"
@@ -56,13 +57,13 @@ void BitmapDeleter::operator()(Gdiplus::Bitmap* bitmap) const { delete bitmap; }
 ImagePtr CRenderEngine::LoadImage(const std::wstring& name) {
   std::string bytes;
   if (name.empty() || !CResourceSource::ReadFile(name, bytes) || bytes.empty()) return nullptr;
-  IStream* stream = StreamOnBytes(bytes);
-  if (!stream) return nullptr;
+  const ComPtr<IStream> stream(StreamOnBytes(bytes));
+  if (!stream.get()) return nullptr;
   ImagePtr copy;
   {
     // GDI+ reads a stream-backed bitmap lazily, so draw it into a bitmap of
     // its own before the stream goes away.
-    Gdiplus::Bitmap decoded(stream);
+    Gdiplus::Bitmap decoded(stream.get());
     if (decoded.GetLastStatus() == Gdiplus::Ok) {
       const UINT width = decoded.GetWidth();
       const UINT height = decoded.GetHeight();
@@ -71,7 +72,6 @@ ImagePtr CRenderEngine::LoadImage(const std::wstring& name) {
       g.DrawImage(&decoded, 0, 0, width, height);
     }
   }
-  stream->Release();
   if (!copy || copy->GetLastStatus() != Gdiplus::Ok) {
     Log().LogE(L"[CRenderEngine] cannot decode image %s", name.c_str());
     return nullptr;

@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "common/logger.h"
+#include "common/text_convert.h"
 #include "lib_src/duilib/UIFile.h"
-#include "lib_src/duilib/UIText.h"
 
 namespace DuiLib {
 namespace {
@@ -66,7 +66,7 @@ std::string ZipArchive::NormalizeName(const std::string& name) {
 }
 
 std::string ZipArchive::NormalizeName(const std::wstring& name) {
-  return NormalizeName(WideToUtf8(name));
+  return NormalizeName(Utf8FromWide(name));
 }
 
 bool ZipArchive::OpenFile(const std::wstring& path) {

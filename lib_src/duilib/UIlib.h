@@ -18,6 +18,5 @@
 #include "lib_src/duilib/UIProgress.h"
 #include "lib_src/duilib/UIRender.h"
 #include "lib_src/duilib/UIResource.h"
-#include "lib_src/duilib/UIText.h"
 #include "lib_src/duilib/UIWebBrowser.h"
 #include "lib_src/duilib/UIZip.h"

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include "common/critical_section.h"
+
 namespace standin {
 namespace {
 
@@ -14,14 +16,8 @@ HMODULE ThisModule() {
   return module;
 }
 
-struct LogLock {
-  LogLock() { InitializeCriticalSection(&section); }
-  ~LogLock() { DeleteCriticalSection(&section); }
-  CRITICAL_SECTION section;
-};
-
-LogLock& Lock() {
-  static LogLock lock;
+critical_section& Lock() {
+  static critical_section lock;
   return lock;
 }
 
@@ -63,7 +59,7 @@ std::string CallLogPath() { return ToUtf8(LogPathWide()); }
 void LogCall(const std::string& line) {
   static const std::wstring path = LogPathWide();
   const std::string text = line + "\r\n";
-  EnterCriticalSection(&Lock().section);
+  scoped_lock hold(Lock());
   HANDLE file =
       CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                   nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -72,7 +68,6 @@ void LogCall(const std::string& line) {
     WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
     CloseHandle(file);
   }
-  LeaveCriticalSection(&Lock().section);
 }
 
 }  // namespace standin

@@ -24,17 +24,6 @@ constexpr int kOpenAttempts = 3;
 constexpr int kChunkBytes = 16384;
 constexpr int32_t kResultFailed = 2;
 
-class Lock {
- public:
-  explicit Lock(CRITICAL_SECTION& section) : m_section(section) { EnterCriticalSection(&m_section); }
-  ~Lock() { LeaveCriticalSection(&m_section); }
-  Lock(const Lock&) = delete;
-  Lock& operator=(const Lock&) = delete;
-
- private:
-  CRITICAL_SECTION& m_section;
-};
-
 class File {
  public:
   explicit File(HANDLE handle) : m_handle(handle) {}
@@ -106,7 +95,6 @@ struct EngineSession::Transfer {
 };
 
 EngineSession::EngineSession(int32_t id, SessionInputs inputs) : m_id(id), m_inputs(std::move(inputs)) {
-  InitializeCriticalSection(&m_lock);
   m_wake = CreateEventW(nullptr, TRUE, FALSE, nullptr);
 }
 
@@ -119,58 +107,57 @@ EngineSession::~EngineSession() {
     CloseHandle(m_thread);
   }
   if (m_wake) CloseHandle(m_wake);
-  DeleteCriticalSection(&m_lock);
 }
 
 void EngineSession::SetSink(PVPebrix::SessionEvent* sink) {
-  Lock lock(m_lock);
+  scoped_lock lock(m_lock);
   m_sink = sink;
 }
 
 PVPebrix::SessionEvent* EngineSession::Sink() {
-  Lock lock(m_lock);
+  scoped_lock lock(m_lock);
   return m_sink;
 }
 
 void EngineSession::Start() {
-  Lock lock(m_lock);
+  scoped_lock lock(m_lock);
   if (m_thread || m_stopping) return;
   m_thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &ThreadMain, this, 0, &m_threadId));
 }
 
 void EngineSession::Pause() {
-  Lock lock(m_lock);
+  scoped_lock lock(m_lock);
   m_paused = true;
   ResetEvent(m_wake);
 }
 
 void EngineSession::Resume() {
-  Lock lock(m_lock);
+  scoped_lock lock(m_lock);
   m_paused = false;
   SetEvent(m_wake);
 }
 
 void EngineSession::Stop() {
-  Lock lock(m_lock);
+  scoped_lock lock(m_lock);
   m_stopping = true;
   SetEvent(m_wake);
 }
 
 void EngineSession::SetSpeedLimit(int32_t limitKbps) {
-  Lock lock(m_lock);
+  scoped_lock lock(m_lock);
   m_limitKbps = limitKbps > 0 ? limitKbps : 0;
   ++m_limitGeneration;
 }
 
 bool EngineSession::Stopping() {
-  Lock lock(m_lock);
+  scoped_lock lock(m_lock);
   return m_stopping;
 }
 
 bool EngineSession::WaitWhilePaused() {
   for (;;) {
     {
-      Lock lock(m_lock);
+      scoped_lock lock(m_lock);
       if (m_stopping) return true;
       if (!m_paused) return false;
     }
@@ -304,14 +291,14 @@ EngineSession::Outcome EngineSession::FetchInto(const RepoFile& file, const std:
     bool reopen = false;
     while (!reopen && offset < file.size) {
       {
-        Lock lock(m_lock);
+        scoped_lock lock(m_lock);
         if (m_stopping) return Outcome::kStopped;
         // A pause drops the connection; the resume asks for the rest by range.
         if (m_paused) break;
       }
       int capacity = kChunkBytes;
       {
-        Lock lock(m_lock);
+        scoped_lock lock(m_lock);
         if (m_limitKbps > 0) capacity = std::max(512, std::min(kChunkBytes, m_limitKbps * 1024 / 20));
       }
       int received = 0;
@@ -377,7 +364,7 @@ void EngineSession::ThrottleFor(Transfer& transfer, DWORD bytes) {
   int32_t limit = 0;
   uint32_t generation = 0;
   {
-    Lock lock(m_lock);
+    scoped_lock lock(m_lock);
     limit = m_limitKbps;
     generation = m_limitGeneration;
   }
@@ -396,7 +383,7 @@ void EngineSession::ThrottleFor(Transfer& transfer, DWORD bytes) {
     if (elapsed >= dueMs || Stopping()) return;
     Sleep(static_cast<DWORD>(std::min<uint64_t>(dueMs - elapsed, 20)));
     {
-      Lock lock(m_lock);
+      scoped_lock lock(m_lock);
       if (m_paused || m_limitGeneration != generation) return;
     }
   }

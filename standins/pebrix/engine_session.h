@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/pebrix_engine.h"
+#include "common/critical_section.h"
 #include "repo_manifest.h"
 
 namespace standin {
@@ -72,7 +73,7 @@ class EngineSession {
   SessionInputs m_inputs;
   FaultPlan m_plan;
   RepoManifest m_manifest;
-  CRITICAL_SECTION m_lock;
+  critical_section m_lock;
   HANDLE m_wake = nullptr;  // manual reset: set on resume and stop, reset on pause
   HANDLE m_thread = nullptr;
   unsigned m_threadId = 0;

@@ -22,14 +22,9 @@ void Fill(char* to, size_t size, const std::string& from) {
 
 }  // namespace
 
-QosServerStandin::QosServerStandin(QosServerConfig config) : config_(std::move(config)) {
-  InitializeCriticalSection(&lock_);
-}
+QosServerStandin::QosServerStandin(QosServerConfig config) : config_(std::move(config)) {}
 
-QosServerStandin::~QosServerStandin() {
-  Stop();
-  DeleteCriticalSection(&lock_);
-}
+QosServerStandin::~QosServerStandin() { Stop(); }
 
 bool QosServerStandin::Start() {
   if (!IsLoopback(config_.bind_ip)) return false;
@@ -69,10 +64,8 @@ void QosServerStandin::Stop() {
 }
 
 std::vector<QosRequestSeen> QosServerStandin::requests() const {
-  EnterCriticalSection(&lock_);
-  std::vector<QosRequestSeen> copy = requests_;
-  LeaveCriticalSection(&lock_);
-  return copy;
+  scoped_lock hold(lock_);
+  return requests_;
 }
 
 void QosServerStandin::Run() {
@@ -101,10 +94,11 @@ void QosServerStandin::Serve(const char* data, int length, const sockaddr_in& fr
   const QOSCSPkgHead& head = request->Head;
   const QOSGetReq& req = request->Body.QOSGetReq;
   size_t index;
-  EnterCriticalSection(&lock_);
-  index = requests_.size();
-  requests_.push_back({head.Cmd, head.Seq, req.BusinessID, req.QosResFlag, req.SpdFlag, GetTickCount()});
-  LeaveCriticalSection(&lock_);
+  {
+    scoped_lock hold(lock_);
+    index = requests_.size();
+    requests_.push_back({head.Cmd, head.Seq, req.BusinessID, req.QosResFlag, req.SpdFlag, GetTickCount()});
+  }
   if (config_.answer == QosAnswer::kSilent) return;
   std::string answer;
   if (head.Cmd == QOS_GET_REQ) {

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/critical_section.h"
 #include "cqos/qos_packets.h"
 
 enum class QosAnswer {
@@ -69,6 +70,6 @@ class QosServerStandin {
   uint16_t port_ = 0;
   volatile LONG stop_ = 0;
   std::thread thread_;
-  mutable CRITICAL_SECTION lock_;
+  mutable critical_section lock_;
   std::vector<QosRequestSeen> requests_;
 };

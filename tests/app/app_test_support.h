@@ -3,7 +3,8 @@
 
 #include <string>
 
-#include "tests/common/test_support.h"
+#include "tests/support/test_files.h"
+#include "tests/support/test_support.h"
 
 // Writes <Quillrun>inner</Quillrun> as a plain settings file in the folder
 // and returns its path.
@@ -12,6 +13,3 @@ std::wstring WriteSettings(const testsupport::ScratchDir& dir, const std::string
 
 // The bytes of a golden file under "golden/<group>/" beside the test.
 std::string GoldenText(const std::string& group, const std::string& name);
-
-// The folder of the running test executable.
-std::wstring TestExeDir();

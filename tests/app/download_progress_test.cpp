@@ -13,8 +13,8 @@ struct PercentCase {
   int32_t step;
   double progress;
   double percent;
-  const char* text;      // "%.0f"
-  unsigned bar;          // truncated
+  const char* text;  // "%.0f"
+  unsigned bar;      // truncated
 };
 
 TEST(DisplayPercentTest, Table) {

@@ -31,8 +31,10 @@ TEST(DownloadReportsTest, EventReports) {
 
   auto failed = MakeDownloadFailedReport(L"下载失败 \"x\"", Figures());
   EXPECT_EQ("download_failed", failed->action);
-  EXPECT_EQ("{\"error_msg\":\"下载失败 \\\"x\\\"\",\"finished_size\":5000000000,\"progress\":61.75,\"speed\":512.5}\n",
-            failed->ext_content);
+  EXPECT_EQ(
+      "{\"error_msg\":\"下载失败 "
+      "\\\"x\\\"\",\"finished_size\":5000000000,\"progress\":61.75,\"speed\":512.5}\n",
+      failed->ext_content);
 }
 
 TEST(DownloadReportsTest, CrashReport) {
@@ -45,7 +47,8 @@ TEST(DownloadReportsTest, CrashReport) {
 TEST(DownloadReportsTest, EngineFigures) {
   const char* data =
       "{\"action\":1,\"target_branch_id\":2,\"result\":5,\"error_code\":4321,\"avg_download_speed\":100.9,"
-      "\"max_download_speed\":true,\"duration\":\"12\",\"download_duration\":9,\"sync_mode\":false,\"zone_id\":8,"
+      "\"max_download_speed\":true,\"duration\":\"12\",\"download_duration\":9,\"sync_mode\":false,\"zone_"
+      "id\":8,"
       "\"error_msg\":\"net down\",\"init_time\":1700000000,\"local_version\":\"1.0\","
       "\"target_version_id\":1125912791875585}";
   auto report = MakeEngineFiguresReport(data, Figures());

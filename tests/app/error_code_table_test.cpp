@@ -7,7 +7,7 @@
 
 #include "app/error_code_table.h"
 #include "common/logger.h"
-#include "tests/common/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -36,17 +36,21 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TableCase{"missing", nullptr, {}}, TableCase{"empty", "", {}}, TableCase{"not_json", "{oops", {}},
         TableCase{"other_language", R"({"en_US":{"1":"one"}})", {}},
-        TableCase{"plain", R"({"en_US":{"1":"one"},"zh_CN":{"12":"十二","3":"three"}})",
+        TableCase{"plain",
+                  R"({"en_US":{"1":"one"},"zh_CN":{"12":"十二","3":"three"}})",
                   {{3, "three"}, {12, "十二"}}},
         // Names in byte order: 5, 7, abc; abc ends the loading after 5 and 7.
-        TableCase{"stops_at_name", R"({"zh_CN":{"abc":"x","7":"seven","5":"five"}})", {{5, "five"}, {7, "seven"}}},
+        TableCase{
+            "stops_at_name", R"({"zh_CN":{"abc":"x","7":"seven","5":"five"}})", {{5, "five"}, {7, "seven"}}},
         // "#1" sorts before the digits and ends the loading at once.
         TableCase{"stops_first", R"({"zh_CN":{"#1":"x","2":"two"}})", {}},
         // -1 wraps as strtoul does; trailing text after the digits is ignored.
-        TableCase{"minus_one", R"({"zh_CN":{"-1":"minus","8x":"eight"}})", {{4294967295u, "minus"}, {8, "eight"}}},
+        TableCase{
+            "minus_one", R"({"zh_CN":{"-1":"minus","8x":"eight"}})", {{4294967295u, "minus"}, {8, "eight"}}},
         TableCase{"too_big", R"({"zh_CN":{"1":"one","4294967296":"big","9":"nine"}})", {{1, "one"}}},
         // Empty texts count as missing; booleans as their words; others empty.
-        TableCase{"kinds", R"({"zh_CN":{"1":"","2":true,"3":false,"4":5,"5":null}})", {{2, "true"}, {3, "false"}}},
+        TableCase{
+            "kinds", R"({"zh_CN":{"1":"","2":true,"3":false,"4":5,"5":null}})", {{2, "true"}, {3, "false"}}},
         TableCase{"comments", "// note\n{\"zh_CN\":{\"6\":\"six\"}}", {{6, "six"}}}),
     [](const ::testing::TestParamInfo<TableCase>& info) { return std::string(info.param.name); });
 

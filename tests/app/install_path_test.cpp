@@ -6,7 +6,7 @@
 
 #include "app/install_path.h"
 #include "tests/app/fake_drives.h"
-#include "tests/common/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -141,9 +141,9 @@ TEST(MakeInstallDirTest, Table) {
       {L"D:\\Games\\", Names(L"Morvessa"), L"D:\\Games\\Morvessa"},
       {L"D:\\Games//", Names(L"Morvessa"), L"D:\\Games\\Morvessa"},
       {L"D:\\Morvessa", Names(L"Morvessa"), L"D:\\Morvessa"},
-      {L"D:\\MorvessaOld", Names(L"Morvessa"), L"D:\\MorvessaOld"},  // a substring is enough
+      {L"D:\\MorvessaOld", Names(L"Morvessa"), L"D:\\MorvessaOld"},      // a substring is enough
       {L"D:\\morvessa", Names(L"Morvessa"), L"D:\\morvessa\\Morvessa"},  // case-sensitive
-      {L"D:\\Games", Names(L""), L"D:\\Games"},  // an empty name counts as contained
+      {L"D:\\Games", Names(L""), L"D:\\Games"},                          // an empty name counts as contained
       {L"D:\\Games", Names(L"Morvessa", L"魔维萨", true), L"D:\\Games\\魔维萨"},
       {L"D:\\魔维萨", Names(L"Morvessa", L"魔维萨", true), L"D:\\魔维萨\\Morvessa"},
       {L"D:\\魔维萨\\Morvessa", Names(L"Morvessa", L"魔维萨", true), L"D:\\魔维萨\\Morvessa"},

@@ -7,12 +7,12 @@
 
 #include "app/install_script.h"
 #include "bus/control_base.h"
-#include "bus/json_text.h"
+#include "common/json_text.h"
 #include "bus/repo_messages.h"
 #include "common/config.h"
 #include "common/logger.h"
 #include "tests/app/app_test_support.h"
-#include "tests/common/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -24,7 +24,9 @@ class RepoVersionService : public control_base {
  public:
   explicit RepoVersionService(std::string version) : m_version(std::move(version)) {
     register_message_service<i_service_get_repo_info>(
-        [this](const std::shared_ptr<i_service_get_repo_info>& query) { query->repo_info.version_id = m_version; });
+        [this](const std::shared_ptr<i_service_get_repo_info>& query) {
+          query->repo_info.version_id = m_version;
+        });
   }
 
  private:
@@ -51,13 +53,15 @@ class InstallScriptGoldenTest : public ::testing::TestWithParam<ScriptCase> {
 
 TEST_P(InstallScriptGoldenTest, MatchesGolden) {
   const ScriptCase& c = GetParam();
-  ASSERT_TRUE(testsupport::WriteTextFile(scratch_.Join(L"install_script.dat"), GoldenText("install_script", c.script)));
+  ASSERT_TRUE(testsupport::WriteTextFile(scratch_.Join(L"install_script.dat"),
+                                         GoldenText("install_script", c.script)));
   CConfig config;
   config.Open(WriteSettings(scratch_, c.settings), false);
   std::unique_ptr<RepoVersionService> service;
   if (c.repo_version) service.reset(new RepoVersionService(c.repo_version));
 
-  const std::string script = BuildInstallScript(scratch_.path(), config, c.manager_exe_name, c.is_launcher, g_log);
+  const std::string script =
+      BuildInstallScript(scratch_.path(), config, c.manager_exe_name, c.is_launcher, g_log);
   EXPECT_EQ(GoldenText("install_script", c.expected), script);
 }
 
@@ -73,16 +77,19 @@ INSTANTIATE_TEST_SUITE_P(
                    "<Product><ProductName>Mor\"vessa\\x</ProductName><CompanyName>$$ and $&amp;</CompanyName>"
                    "</Product>",
                    "", "1.0\",\"evil\":\"1", "placeholders_quote.expected"},
-        ScriptCase{"reg_launcher", "reg_two.dat", true, "", "launcher.exe", nullptr, "reg_two_launcher.expected"},
+        ScriptCase{"reg_launcher", "reg_two.dat", true, "", "launcher.exe", nullptr,
+                   "reg_two_launcher.expected"},
         ScriptCase{"reg_game", "reg_two.dat", false, "", "launcher.exe", nullptr, "reg_two_game.expected"},
-        ScriptCase{"reg_case", "reg_case.dat", true, "", "launcher.exe", nullptr, "reg_case_launcher.expected"}),
+        ScriptCase{"reg_case", "reg_case.dat", true, "", "launcher.exe", nullptr,
+                   "reg_case_launcher.expected"}),
     [](const ::testing::TestParamInfo<ScriptCase>& info) { return std::string(info.param.name); });
 
 TEST(InstallScriptTest, QuotedVersionAddsNoMember) {
   InstallScriptInputs inputs;
   inputs.exe_name = "launcher.exe";
   inputs.repo_version = "1\",\"run\":\"calc.exe";
-  const std::string script = FillInstallScript("{\"version\":\"%version%\"}", MakeInstallScriptValues(inputs));
+  const std::string script =
+      FillInstallScript("{\"version\":\"%version%\"}", MakeInstallScriptValues(inputs));
   Json::Value root;
   ASSERT_TRUE(json_parse_text(script.c_str(), root));
   EXPECT_EQ(1u, root.getMemberNames().size());
@@ -127,7 +134,8 @@ TEST(InstallScriptTest, MissingOrEmptyTemplateGivesNoScript) {
 TEST(InstallScriptTest, LongLinesAreReadWhole) {
   testsupport::ScratchDir scratch;
   const std::string line(5000, 'x');
-  ASSERT_TRUE(testsupport::WriteTextFile(scratch.Join(L"install_script.dat"), line + "\r\n" + line + "\n%company%"));
+  ASSERT_TRUE(
+      testsupport::WriteTextFile(scratch.Join(L"install_script.dat"), line + "\r\n" + line + "\n%company%"));
   CConfig config;
   config.Open(WriteSettings(scratch, kNames), false);
   EXPECT_EQ(line + line + "Corvane", BuildInstallScript(scratch.path(), config, "", false, g_log));

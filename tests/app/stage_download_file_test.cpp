@@ -9,10 +9,10 @@
 
 #include "app/stage_download_file.h"
 #include "app/stage_select_dir.h"
-#include "bus/json_text.h"
+#include "common/json_text.h"
 #include "tests/app/app_test_support.h"
 #include "tests/app/stage_test_support.h"
-#include "tests/common/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -30,12 +30,8 @@ std::string ServerPort() {
   GetModuleFileNameW(nullptr, path, MAX_PATH);
   std::wstring portFile = path;
   portFile = portFile.substr(0, portFile.rfind(L'.')) + L"_server.port";
-  FILE* file = _wfopen(portFile.c_str(), L"rb");
-  if (!file) return std::string();
-  char buffer[32] = {};
-  fread(buffer, 1, sizeof(buffer) - 1, file);
-  fclose(file);
-  std::string port = buffer;
+  std::string port;
+  ReadBytes(portFile, port);
   while (!port.empty() && (port.back() == '\n' || port.back() == '\r')) port.pop_back();
   return port;
 }
@@ -52,7 +48,7 @@ class StageDownloadFileTest : public ::testing::Test {
     port_ = ServerPort();
     ASSERT_FALSE(port_.empty()) << "no server port file";
     DeleteFileW(PlanPath().c_str());
-    DeleteFileW((TestExeDir() + L"\\error_code.json").c_str());
+    DeleteFileW((ExeDir() + L"\\error_code.json").c_str());
     dir_ = scratch_.Join(L"game");
   }
 
@@ -66,10 +62,10 @@ class StageDownloadFileTest : public ::testing::Test {
   void MakeStage(const std::string& repo, int retries, const std::string& extra = std::string(),
                  const std::wstring& engineFolder = EngineFolder()) {
     const std::string settings = "<Pebrix><RepoUri>http://127.0.0.1:" + port_ + "/repo/" + repo +
-                                 "</RepoUri><RetryTimes>" + std::to_string(retries) + "</RetryTimes></Pebrix>" +
-                                 extra;
-    ASSERT_TRUE(testsupport::WriteTextFile(TestExeDir() + L"\\Quillrun.xml",
-                                           "<?xml version=\"1.0\"?>\n<Quillrun>" + settings + "</Quillrun>\n"));
+                                 "</RepoUri><RetryTimes>" + std::to_string(retries) +
+                                 "</RetryTimes></Pebrix>" + extra;
+    ASSERT_TRUE(testsupport::WriteTextFile(
+        ExeDir() + L"\\Quillrun.xml", "<?xml version=\"1.0\"?>\n<Quillrun>" + settings + "</Quillrun>\n"));
     controller_.reset(new TestController);
     stage_.reset(new StageDownloadFile(&controller_->manager(), engineFolder));
     StageInputs inputs;
@@ -82,8 +78,9 @@ class StageDownloadFileTest : public ::testing::Test {
 
   // The end of the stage: success or final failure reaches the controller.
   bool WaitForEnd(DWORD timeoutMs = 60000) {
-    return PumpUntil([&] { return recorder().Count(WM_STAGE_SUCCEEDED) + recorder().Count(WM_STAGE_FAILED) > 0; },
-                     timeoutMs);
+    return PumpUntil(
+        [&] { return recorder().Count(WM_STAGE_SUCCEEDED) + recorder().Count(WM_STAGE_FAILED) > 0; },
+        timeoutMs);
   }
 
   // Acts as the controller does on a retry message.
@@ -106,7 +103,6 @@ class StageDownloadFileTest : public ::testing::Test {
 TEST_F(StageDownloadFileTest, DownloadsAndTellsTheController) {
   MakeStage("good", 3);
   stage_->run();
-  EXPECT_EQ(STAGE_DOWNLOAD_FILE, controller_->manager().phase_);
   ASSERT_GT(stage_->session_id(), 0);
   ASSERT_TRUE(WaitForEnd());
   ASSERT_EQ(1u, recorder().Count(WM_STAGE_SUCCEEDED));
@@ -155,8 +151,9 @@ TEST_F(StageDownloadFileTest, FailureRetriesThenSucceeds) {
 
 TEST_F(StageDownloadFileTest, RetriesExhaustedFailTheStage) {
   ASSERT_TRUE(testsupport::WriteTextFile(PlanPath(), "fail_at_percent=0\nfail_error_code=77\n"));
-  ASSERT_TRUE(testsupport::WriteTextFile(TestExeDir() + L"\\error_code.json",
-                                         "{\"en_US\":{\"77\":\"Disk trouble\"},\"zh_CN\":{\"77\":\"Disk trouble\"}}"));
+  ASSERT_TRUE(testsupport::WriteTextFile(
+      ExeDir() + L"\\error_code.json",
+      "{\"en_US\":{\"77\":\"Disk trouble\"},\"zh_CN\":{\"77\":\"Disk trouble\"}}"));
   MakeStage("good", 1);
   RetryOnRequest();
   stage_->run();
@@ -275,11 +272,43 @@ TEST_F(StageDownloadFileTest, GameExePathFollowsIsLauncher) {
   EXPECT_EQ(L"D:\\Games\\X\\launcher\\client.exe", stage_->GetGameExePath());
 }
 
+// Progress records move the panel's state only with action 0; a paused
+// panel stays paused.
+TEST_F(StageDownloadFileTest, ProgressRecordsDriveThePanelState) {
+  MakeStage("good", 0);
+  const auto post = [&](int32_t action, int32_t step, double progress) {
+    SessionProgress* record = new SessionProgress{};
+    record->action = action;
+    record->step = step;
+    record->progress = progress;
+    record->speed = 300;
+    PostMessageW(stage_->m_wnd, WM_SESSION_PROGRESS, reinterpret_cast<WPARAM>(record), 0);
+    PumpFor(50);
+  };
+  post(0, kSessionStepInitializing, 100);
+  EXPECT_EQ(kUiInitializing, stage_->ui_state());
+  post(5, kSessionStepDownloading, 10);
+  EXPECT_EQ(kUiInitializing, stage_->ui_state()) << "action 5 changes no state";
+  post(0, kSessionStepDownloading, 60.8);
+  EXPECT_EQ(kUiDownloading, stage_->ui_state());
+  EXPECT_NEAR(53.504, stage_->display_percent(), 1e-9);
+  stage_->SetDownloadState(kUiPaused);
+  post(0, kSessionStepDownloading, 70);
+  EXPECT_EQ(kUiPaused, stage_->ui_state());
+  EXPECT_NEAR(61.6, stage_->display_percent(), 1e-9) << "figures still follow";
+  post(0, kSessionStepInstalling, 50);
+  EXPECT_EQ(kUiInstalling, stage_->ui_state());
+  EXPECT_NEAR(89.0, stage_->display_percent(), 1e-9);
+  PostMessageW(stage_->m_wnd, WM_SESSION_PROGRESS, 0, 0);  // a null record is dropped
+  PumpFor(50);
+  EXPECT_EQ(kUiInstalling, stage_->ui_state());
+}
+
 // The folder stage decides whether a cancelled download may remove the
 // folder: only one it created itself.
 TEST(StopAndInstallFolderTest, OnlyACreatedFolderMayBeRemoved) {
   testsupport::ScratchDir scratch;
-  ASSERT_TRUE(testsupport::WriteTextFile(TestExeDir() + L"\\Quillrun.xml",
+  ASSERT_TRUE(testsupport::WriteTextFile(ExeDir() + L"\\Quillrun.xml",
                                          "<?xml version=\"1.0\"?>\n<Quillrun><Product><ProductName>Morvessa"
                                          "</ProductName></Product></Quillrun>\n"));
   TestController controller;

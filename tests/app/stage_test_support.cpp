@@ -21,10 +21,11 @@ size_t StageMessageRecorder::Count(UINT msg) const {
 }
 
 ReportRecorder::ReportRecorder() {
-  register_message_service<i_service_data_report>([this](const std::shared_ptr<i_service_data_report>& report) {
-    scoped_lock hold(m_lock);
-    m_reports.push_back(*report);
-  });
+  register_message_service<i_service_data_report>(
+      [this](const std::shared_ptr<i_service_data_report>& report) {
+        scoped_lock hold(m_lock);
+        m_reports.push_back(*report);
+      });
 }
 
 std::vector<i_service_data_report> ReportRecorder::reports() const {

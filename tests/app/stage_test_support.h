@@ -13,7 +13,7 @@
 #include "app/mini_manager.h"
 #include "app/vorn_wnd_msg_processor.h"
 #include "bus/control_base.h"
-#include "bus/critical_section.h"
+#include "common/critical_section.h"
 #include "bus/report_messages.h"
 
 struct StageMessage {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "bus/json_field.h"
-#include "bus/json_text.h"
 #include "bus/messages.h"
+#include "common/json_text.h"
 
 namespace {
 

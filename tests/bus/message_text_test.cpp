@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "bus/json_text.h"
 #include "bus/messages.h"
+#include "common/json_text.h"
 
 namespace {
 

@@ -45,6 +45,23 @@ TEST(TaskQueue, QueuedWorkIsDroppedUnrunAndItemsReleased) {
   EXPECT_TRUE(watch.expired());
 }
 
+// What the singleton's exit runs: the same drop, and the queue stays usable
+// for a thread that still posts afterwards.
+TEST(TaskQueue, ShutDownDropsWorkAndLeavesTheQueueUsable) {
+  bool ran = false;
+  auto item = std::make_shared<int>(5);
+  std::weak_ptr<int> watch = item;
+  task_queue queue;
+  queue.post([&ran] { ran = true; }, std::move(item));
+  queue.shut_down();
+  EXPECT_FALSE(ran);
+  EXPECT_TRUE(watch.expired());
+  EXPECT_EQ(queue.task_count(), 0u);
+  EXPECT_EQ(queue.item_count(), 0u);
+  EXPECT_TRUE(queue.post([] {}, std::make_shared<int>(6)));
+  EXPECT_EQ(queue.item_count(), 1u);
+}
+
 TEST(TaskQueue, PostersOnManyThreadsAreSerialised) {
   task_queue queue;
   std::vector<std::thread> posters;
@@ -73,7 +90,7 @@ TEST(TaskQueue, SingletonStartsWithoutWorkers) {
 DWORD WINAPI CooperativeWorker(void* param) {
   auto* record = static_cast<task_queue::worker_record*>(param);
   while (InterlockedCompareExchange(&record->stop, 0, 0) == 0) {
-    WaitForSingleObject(record->wake_event, INFINITE);
+    WaitForSingleObject(record->wake_event.get(), INFINITE);
   }
   return 0;
 }
@@ -93,8 +110,8 @@ struct StartedWorker {
 StartedWorker StartWorker(LPTHREAD_START_ROUTINE routine) {
   StartedWorker w;
   w.record.reset(new task_queue::worker_record(CreateEventW(nullptr, FALSE, FALSE, nullptr), nullptr));
-  w.record->thread = CreateThread(nullptr, 0, routine, w.record.get(), 0, nullptr);
-  DuplicateHandle(GetCurrentProcess(), w.record->thread, GetCurrentProcess(), &w.watch, 0, FALSE,
+  w.record->thread.Reset(CreateThread(nullptr, 0, routine, w.record.get(), 0, nullptr));
+  DuplicateHandle(GetCurrentProcess(), w.record->thread.get(), GetCurrentProcess(), &w.watch, 0, FALSE,
                   DUPLICATE_SAME_ACCESS);
   return w;
 }
@@ -112,8 +129,8 @@ TEST(TaskQueue, StoppedWorkerEndsOnItsOwn) {
   const DWORD start = GetTickCount();
   task_queue::stop_worker(*w.record);
   EXPECT_LT(GetTickCount() - start, 900u);
-  EXPECT_EQ(w.record->thread, nullptr);
-  EXPECT_EQ(w.record->wake_event, nullptr);
+  EXPECT_EQ(w.record->thread.get(), nullptr);
+  EXPECT_EQ(w.record->wake_event.get(), nullptr);
   EXPECT_EQ(w.record->stop, 1);
   EXPECT_EQ(ExitCodeOf(w.watch), 0u);
 }

@@ -5,7 +5,8 @@
 #include <windows.h>
 
 #include "common/path_util.h"
-#include "test_support.h"
+#include "tests/support/child_process.h"
+#include "tests/support/test_support.h"
 
 using testsupport::RunAndCapture;
 using testsupport::ScratchDir;

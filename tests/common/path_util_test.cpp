@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "common/path_util.h"
-#include "test_support.h"
+#include "tests/support/test_support.h"
 
 using testsupport::ScratchDir;
 

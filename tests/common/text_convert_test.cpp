@@ -30,6 +30,15 @@ TEST(TextConvert, AnsiToWideBufRefusesTooLongText) {
   EXPECT_TRUE(AnsiToWideBuf(std::string(kAnsiToWideBufUnits - 1, 'a'), buffer));
 }
 
+// The value-returning pair: the same conversion, failure as empty text.
+TEST(TextConvert, ValuePair) {
+  EXPECT_EQ(WideFromUtf8("\xC3\xA9t\xC3\xA9"), L"\u00E9t\u00E9");
+  EXPECT_EQ(Utf8FromWide(L"\u00E9\u4E0B"), "\xC3\xA9\xE4\xB8\x8B");
+  EXPECT_EQ(WideFromUtf8(""), L"");
+  EXPECT_EQ(Utf8FromWide(L""), "");
+  EXPECT_EQ(WideFromUtf8(std::string("ab\0cd", 5)), L"ab");
+}
+
 TEST(TextConvert, Holders) {
   Utf8ToWide wide("\xC3\xA9t\xC3\xA9");
   EXPECT_STREQ(wide.c_str(), L"\u00E9t\u00E9");

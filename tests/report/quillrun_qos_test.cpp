@@ -1,6 +1,6 @@
 // The reporter against the loopback report endpoint, short-link service and
 // UDP QOS server: the fields it fills, the client version before and after
-// the QOS start-up, the GUID file, the machine id and the short-link table.
+// the QOS start-up, the GUID file it keeps and the short-link table.
 #include <winsock2.h>  // before windows.h: libcurl needs Winsock 2
 #include <windows.h>
 
@@ -21,11 +21,12 @@
 #include "http_util/main_thread.h"
 #include "standin_test.h"
 #include "report/client_guid.h"
-#include "report/host_resolve.h"
 #include "report/machine_id.h"
-#include "report/module_version.h"
 #include "report/quillrun_qos.h"
+#include "report/report_data.h"
 #include "standins/qos_server/qos_server_standin.h"
+#include "tests/report/guid_file.h"
+#include "tests/support/test_support.h"
 
 using omra_kiv::http_util::http_res;
 
@@ -65,22 +66,6 @@ std::vector<SentReport> ReportsOf(const Json::Value& state) {
   return reports;
 }
 
-std::wstring ScratchDir(const wchar_t* name) {
-  wchar_t cwd[MAX_PATH] = {};
-  GetCurrentDirectoryW(MAX_PATH, cwd);
-  static int serial = 0;
-  std::wstring dir = std::wstring(cwd) + L"\\" + name + L"_" + std::to_wstring(GetCurrentProcessId()) + L"_" +
-                     std::to_wstring(GetTickCount()) + L"_" + std::to_wstring(++serial);
-  CreateDirectoryW(dir.c_str(), nullptr);
-  return dir;
-}
-
-std::wstring ReadGuidValue(const std::wstring& file) {
-  wchar_t value[128] = {};
-  GetPrivateProfileStringW(L"QOS", L"GUID", L"", value, 128, file.c_str());
-  return value;
-}
-
 class ReporterTest : public StandinTest {
  protected:
   void SetUp() override {
@@ -92,8 +77,7 @@ class ReporterTest : public StandinTest {
       return true;
     });
     ResetMacIdCacheForTest();
-    appData_ = ScratchDir(L"appdata");
-    SetAppDataDirForTest(appData_);
+    SetAppDataDirForTest(appData_.path());
   }
   void TearDown() override {
     SetAdapterAddressSourceForTest(nullptr);
@@ -135,7 +119,7 @@ class ReporterTest : public StandinTest {
   }
 
   FakeRepoInfoService repoInfo_;
-  std::wstring appData_;
+  testsupport::ScratchDir appData_;
 };
 
 const char kMacId[] = "7598b725a578ee13656d280b6520f326";  // MD5 of "001A2B3C4D5E"
@@ -161,7 +145,7 @@ TEST_F(ReporterTest, WithoutQosStartReportsCarryVersionZeroAndNoGuidFileIsMade) 
   EXPECT_EQ(sent.texts[2], "launch_downloader");
   EXPECT_EQ(sent.texts[4], "DF_Quillstart");
   EXPECT_EQ(report->client_version, "0");
-  EXPECT_EQ(GetFileAttributesW((appData_ + L"\\Corvane").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetFileAttributesW((appData_.path() + L"\\Corvane").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 TEST_F(ReporterTest, QosStartGivesTheFileVersionAndKeepsOneGuid) {
@@ -172,7 +156,7 @@ TEST_F(ReporterTest, QosStartGivesTheFileVersionAndKeepsOneGuid) {
 
   auto qos = StartReporter(server.port(), true);
   EXPECT_EQ(qos->client_version(), 65538u);  // 1.2.3.4 from the test's version resource
-  const std::wstring file = appData_ + L"\\Corvane\\Velmoor\\Common.ini";
+  const std::wstring file = appData_.path() + L"\\Corvane\\Velmoor\\Common.ini";
   const std::wstring guid = ReadGuidValue(file);
   ASSERT_EQ(guid.size(), 38u);
   EXPECT_EQ(guid.front(), L'{');
@@ -315,126 +299,6 @@ TEST_F(ReporterTest, EmptyPromoteIdSendsNothing) {
   PumpMessagesUntil([] { return false; }, 300);
   EXPECT_EQ(standin_->State()["short_link_requests"].size(), before);
   EXPECT_TRUE(ReportsOf(standin_->State()).empty());
-}
-
-TEST(MachineId, IsTheMd5OfTheFirstAdapterAddressAndAnAllZeroAddressIsRetried) {
-  int queries = 0;
-  std::vector<uint8_t> next = {0, 0, 0, 0, 0, 0};
-  SetAdapterAddressSourceForTest([&](std::vector<uint8_t>& address) {
-    ++queries;
-    address = next;
-    return true;
-  });
-  ResetMacIdCacheForTest();
-  EXPECT_EQ(GetMacId(), "");
-  EXPECT_EQ(GetMacId(), "");
-  EXPECT_EQ(queries, 2);
-  next = {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E};
-  EXPECT_EQ(GetMacId(), kMacId);
-  EXPECT_EQ(GetMacId(), kMacId);
-  EXPECT_EQ(queries, 3);  // cached once found
-  SetAdapterAddressSourceForTest([](std::vector<uint8_t>&) { return false; });
-  ResetMacIdCacheForTest();
-  EXPECT_EQ(GetMacId(), "");
-  SetAdapterAddressSourceForTest(nullptr);
-  ResetMacIdCacheForTest();
-}
-
-TEST(ClientGuid, AnExistingValueIsUsedAsItStands) {
-  const std::wstring dir = ScratchDir(L"guid_kept");
-  SetAppDataDirForTest(dir);
-  const std::wstring file = GetClientGuidFile();
-  CreateDirectoryW((dir + L"\\Corvane").c_str(), nullptr);
-  CreateDirectoryW((dir + L"\\Corvane\\Velmoor").c_str(), nullptr);
-  WritePrivateProfileStringW(L"QOS", L"GUID", L"kept-value", file.c_str());
-  EXPECT_EQ(GetClientGuid(), "kept-value");
-  EXPECT_EQ(ReadGuidValue(file), L"kept-value");
-  SetAppDataDirForTest(L"");
-}
-
-TEST(ModuleVersion, ReadsTheVersionResourceOrLeavesTheOutputs) {
-  wchar_t self[MAX_PATH] = {};
-  GetModuleFileNameW(nullptr, self, MAX_PATH);
-  uint16_t major = 9, minor = 9, build = 9, revision = 9;
-  ASSERT_TRUE(GetModuleFileVersion(self, &major, &minor, &build, &revision));
-  EXPECT_EQ(major, 1);
-  EXPECT_EQ(minor, 2);
-  EXPECT_EQ(build, 3);
-  EXPECT_EQ(revision, 4);
-
-  const wchar_t* plain = L"no_version.txt";
-  HANDLE file = CreateFileW(plain, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  CloseHandle(file);
-  uint16_t untouched[4] = {7, 7, 7, 7};
-  EXPECT_FALSE(GetModuleFileVersion(plain, &untouched[0], &untouched[1], &untouched[2], &untouched[3]));
-  EXPECT_EQ(untouched[0], 7);
-  EXPECT_EQ(untouched[3], 7);
-}
-
-TEST(HostSettings, AreReadFromTheSettingsFile) {
-  const std::wstring file = ScratchDir(L"settings") + L"\\Quillrun.xml";
-  const char xml[] =
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Quillrun>\n    <Network>\n"
-      "        <ReportHost> 127.0.0.1:9 </ReportHost>\n"
-      "        <ShortLinkHost>links.example</ShortLinkHost>\n"
-      "        <QosHost />\n        <CaFile>certs\\ca.pem</CaFile>\n    </Network>\n</Quillrun>\n";
-  HANDLE out = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  DWORD written = 0;
-  WriteFile(out, xml, sizeof(xml) - 1, &written, nullptr);
-  CloseHandle(out);
-  CConfig config;
-  config.Open(file, false);
-  const NetworkSettings settings = ReadNetworkSettings(config);
-  EXPECT_EQ(settings.report_host, "127.0.0.1:9");
-  EXPECT_EQ(settings.short_link_host, "links.example");
-  EXPECT_EQ(settings.qos_host, "");
-  wchar_t exe[MAX_PATH] = {};
-  GetModuleFileNameW(nullptr, exe, MAX_PATH);
-  std::wstring expected(exe);
-  expected = expected.substr(0, expected.rfind(L'\\')) + L"\\certs\\ca.pem";
-  EXPECT_EQ(settings.ca_file, std::string(expected.begin(), expected.end()));
-}
-
-TEST(ResolveHost, GivesDottedIpv4OrEmpty) {
-  EXPECT_EQ(ResolveHostIpv4("127.0.0.1"), "127.0.0.1");
-  EXPECT_EQ(ResolveHostIpv4("localhost"), "127.0.0.1");
-  EXPECT_EQ(ResolveHostIpv4(""), "");
-}
-
-TEST(HostSettings, SplitIntoHostAndPortAndMakeOrigins) {
-  struct Case {
-    const char* authority;
-    bool ok;
-    const char* host;
-    uint16_t port;
-    const char* reportOrigin;     // http, default port 8001
-    const char* shortLinkOrigin;  // https, default port 443
-  } cases[] = {
-      {"svc.example.com", true, "svc.example.com", 8000, "http://svc.example.com:8001",
-       "https://svc.example.com"},
-      {"127.0.0.1:9001", true, "127.0.0.1", 9001, "http://127.0.0.1:9001", "https://127.0.0.1:9001"},
-      {"[::1]:7", true, "::1", 7, "http://[::1]:7", "https://[::1]:7"},
-      {"::1", true, "::1", 8000, "http://[::1]:8001", "https://[::1]"},
-      {"", false, "", 0, "", ""},
-      {":80", false, "", 0, "", ""},
-      {"host:", false, "", 0, "", ""},
-      {"host:0", false, "", 0, "", ""},
-      {"host:70000", false, "", 0, "", ""},
-      {"host:8x", false, "", 0, "", ""},
-  };
-  using omra_kiv::http_util::HttpOrigin;
-  using omra_kiv::http_util::SplitHostPort;
-  for (const Case& c : cases) {
-    std::string host;
-    uint16_t port = 0;
-    EXPECT_EQ(SplitHostPort(c.authority, 8000, host, port), c.ok) << c.authority;
-    if (c.ok) {
-      EXPECT_EQ(host, c.host);
-      EXPECT_EQ(port, c.port);
-    }
-    EXPECT_EQ(HttpOrigin("http", c.authority, 8001), c.reportOrigin);
-    EXPECT_EQ(HttpOrigin("https", c.authority, 443), c.shortLinkOrigin);
-  }
 }
 
 }  // namespace

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <string>
 
+#include "common/text_convert.h"
 #include "lib_src/duilib/UIRender.h"
-#include "lib_src/duilib/UIText.h"
 #include "tools/skin_render/skin_renderer.h"
 
 int main() {
@@ -29,9 +29,9 @@ int main() {
   std::wstring error;
   if (!gdiplus.IsStarted() || !skin_render::RenderSkinToPng(request, &error)) {
     const std::wstring reason = gdiplus.IsStarted() ? error : L"GDI+ did not start";
-    std::fprintf(stderr, "skin_render: %s\n", DuiLib::WideToUtf8(reason).c_str());
+    std::fprintf(stderr, "skin_render: %s\n", Utf8FromWide(reason).c_str());
     return 1;
   }
-  std::fprintf(stdout, "skin_render: wrote %s\n", DuiLib::WideToUtf8(request.output).c_str());
+  std::fprintf(stdout, "skin_render: wrote %s\n", Utf8FromWide(request.output).c_str());
   return 0;
 }

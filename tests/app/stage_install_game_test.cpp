@@ -1,0 +1,135 @@
+// The install stage: the launcher check, its install step with the
+// stand-in launcher, the reports and the countdown by its timer.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "app/stage_install_game.h"
+#include "common/json_text.h"
+#include "tests/app/app_test_support.h"
+#include "tests/app/stage_test_support.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+std::string ReadText(const std::wstring& path) {
+  std::string text;
+  ReadBytes(path, text);
+  return text;
+}
+
+TEST(InstallCommandLineTest, Table) {
+  EXPECT_EQ(L"-i ", InstallCommandLine(L"", L""));
+  EXPECT_EQ(L"-i /quiet", InstallCommandLine(L"/quiet", L""));
+  EXPECT_EQ(L"-i /quiet /SourceId=7", InstallCommandLine(L"/quiet", L"7"));
+  EXPECT_EQ(L"-i  /SourceId=7", InstallCommandLine(L"", L"7"));
+}
+
+class StageInstallGameTest : public ::testing::Test {
+ protected:
+  void MakeStage(const std::string& settings, const std::wstring& launcher,
+                 const std::wstring& parameter = L"") {
+    ASSERT_TRUE(testsupport::WriteTextFile(
+        ExeDir() + L"\\Quillrun.xml", "<?xml version=\"1.0\"?>\n<Quillrun>" + settings + "</Quillrun>\n"));
+    controller_.reset(new TestController);
+    stage_.reset(new StageInstallGame(&controller_->manager()));
+    StageInputs inputs;
+    inputs.launcher_exe_path = launcher;
+    inputs.install_param = parameter;
+    stage_->SetInputs(inputs);
+    ASSERT_TRUE(stage_->Init());
+  }
+
+  void TearDown() override {
+    if (stage_) stage_->UnInit();
+  }
+
+  // The stand-in launcher, copied into the scratch folder.
+  std::wstring CopyLauncher() {
+    const std::wstring path = scratch_.Join(L"launcher.exe");
+    EXPECT_TRUE(CopyFileW((ExeDir() + L"\\launcher.exe").c_str(), path.c_str(), FALSE));
+    return path;
+  }
+
+  StageMessageRecorder& recorder() { return controller_->recorder(); }
+
+  testsupport::ScratchDir scratch_;
+  ReportRecorder reports_;
+  std::unique_ptr<TestController> controller_;
+  std::unique_ptr<StageInstallGame> stage_;
+};
+
+TEST_F(StageInstallGameTest, MissingLauncherFailsTheStage) {
+  MakeStage("", scratch_.Join(L"launcher.exe"));
+  stage_->run();
+  ASSERT_TRUE(PumpUntil([&] { return !recorder().messages.empty(); }, 5000));
+  ASSERT_EQ(1u, recorder().messages.size());
+  EXPECT_EQ(WM_STAGE_FAILED, recorder().messages[0].msg);
+  EXPECT_EQ(static_cast<WPARAM>(ERR_LAUNCHER_EXE_MISSING), recorder().messages[0].wParam);
+  EXPECT_EQ(0, recorder().messages[0].lParam);
+  const auto failures = reports_.WithAction("download_failed");
+  ASSERT_EQ(1u, failures.size());
+  EXPECT_EQ("{\"error_code\":-1,\"error_msg\":\"launcher exe not found\",\"progress\":100,\"speed\":0}\n",
+            failures[0].ext_content);
+  EXPECT_TRUE(reports_.WithAction("download_success").empty());
+}
+
+TEST_F(StageInstallGameTest, InstallStepThenCountdownBySecondsThenSuccess) {
+  const std::wstring launcher = CopyLauncher();
+  MakeStage("<Product><GameID>55555</GameID></Product><GameParam><SourceID>7</SourceID></GameParam>",
+            launcher, L"/quiet");
+  const DWORD start = GetTickCount();
+  stage_->run();
+  EXPECT_EQ(kCountdownSeconds, stage_->countdown());
+  ASSERT_EQ(1u, reports_.WithAction("download_success").size());
+  EXPECT_EQ("", reports_.WithAction("download_success")[0].ext_content);
+
+  // Five ticks count 5 to 1 down; the sixth, about six seconds in, succeeds.
+  ASSERT_TRUE(PumpUntil([&] { return stage_->countdown() == 3; }, 5000));
+  EXPECT_TRUE(recorder().messages.empty());
+  ASSERT_TRUE(PumpUntil([&] { return !recorder().messages.empty(); }, 10000));
+  const DWORD elapsed = GetTickCount() - start;
+  EXPECT_GE(elapsed, 5500u);
+  EXPECT_EQ(0, stage_->countdown());
+  ASSERT_EQ(1u, recorder().messages.size());
+  EXPECT_EQ(WM_STAGE_SUCCEEDED, recorder().messages[0].msg);
+  PumpFor(1500);
+  EXPECT_EQ(1u, recorder().messages.size()) << "the timer stopped";
+
+  ASSERT_TRUE(PumpUntil([&] { return ReadText(scratch_.Join(L"launcher_runs.log")).size() > 0; }, 10000));
+  EXPECT_NE(std::string::npos,
+            ReadText(scratch_.Join(L"launcher_runs.log")).find("cmdline=-i /quiet /SourceId=7"));
+}
+
+TEST_F(StageInstallGameTest, OtherGameIdStartsNothingButCountsDown) {
+  const std::wstring launcher = CopyLauncher();
+  MakeStage("", launcher);  // GameID defaults to 2001446
+  stage_->run();
+  EXPECT_EQ(kCountdownSeconds, stage_->countdown());
+  // A failure arriving during the countdown stops it first.
+  PostMessageW(stage_->m_wnd, WM_INSTALL_CHECK_FAILED, 42, 9);
+  ASSERT_TRUE(PumpUntil([&] { return !recorder().messages.empty(); }, 3000));
+  EXPECT_EQ(WM_STAGE_FAILED, recorder().messages[0].msg);
+  EXPECT_EQ(42u, recorder().messages[0].wParam);
+  EXPECT_EQ(9, recorder().messages[0].lParam);
+  const int32_t left = stage_->countdown();
+  PumpFor(2500);
+  EXPECT_EQ(left, stage_->countdown());
+  EXPECT_EQ(1u, recorder().messages.size());
+  EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(scratch_.Join(L"launcher_runs.log").c_str()));
+}
+
+TEST_F(StageInstallGameTest, InstallStepThatCannotStartFailsTheStage) {
+  const std::wstring notAProgram = scratch_.Join(L"launcher.exe");
+  ASSERT_TRUE(testsupport::WriteTextFile(notAProgram, "not a program"));
+  MakeStage("<Product><GameID>55555</GameID></Product>", notAProgram);
+  stage_->run();
+  ASSERT_TRUE(PumpUntil([&] { return !recorder().messages.empty(); }, 5000));
+  EXPECT_EQ(WM_STAGE_FAILED, recorder().messages[0].msg);
+  EXPECT_EQ(static_cast<WPARAM>(ERR_INSTALL_PROCESS_FAILED), recorder().messages[0].wParam);
+  EXPECT_EQ(0, recorder().messages[0].lParam);
+  EXPECT_EQ(1u, reports_.WithAction("download_success").size());
+}
+
+}  // namespace

@@ -1,0 +1,140 @@
+// The folder selection stage: where its proposal comes from, the checks it
+// shows, a picked folder, and the confirmation over fake drives.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "app/stage_select_dir.h"
+#include "bus/control_base.h"
+#include "bus/repo_messages.h"
+#include "tests/app/app_test_support.h"
+#include "tests/app/fake_drives.h"
+#include "tests/app/stage_test_support.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+constexpr uint64_t kGiB = 1024ull * 1024 * 1024;
+constexpr wchar_t kUninstall[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\qek_launcher";
+
+class RepoSizeService : public control_base {
+ public:
+  explicit RepoSizeService(uint64_t size) {
+    register_message_service<i_service_get_repo_info>(
+        [size](const std::shared_ptr<i_service_get_repo_info>& query) {
+          query->repo_info.total_uncompress_size = size;
+        });
+  }
+};
+
+class StageSelectDirTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    DeleteFileW((ExeDir() + L"\\Local.xml").c_str());
+    RegDeleteKeyW(HKEY_CURRENT_USER, kUninstall);
+    // M: and N: are no drives of the Wine prefix: paths on them never exist.
+    drives_.drives[L"M:\\"] = FakeDrive{DRIVE_FIXED, 50 * kGiB, 100 * kGiB, true};
+    drives_.drives[L"N:\\"] = FakeDrive{DRIVE_FIXED, 1 * kGiB, 100 * kGiB, false};
+  }
+  void TearDown() override { RegDeleteKeyW(HKEY_CURRENT_USER, kUninstall); }
+
+  void MakeStage(const std::string& extra = std::string()) {
+    ASSERT_TRUE(testsupport::WriteTextFile(
+        ExeDir() + L"\\Quillrun.xml",
+        "<?xml version=\"1.0\"?>\n<Quillrun><Product><ProductName>Morvessa</ProductName></Product>"
+        "<GameParam><MinNeedSize>2097152</MinNeedSize>" +
+            extra + "</GameParam></Quillrun>\n"));
+    controller_.reset(new TestController);
+    stage_.reset(new StageSelectDir(&controller_->manager()));
+    stage_->SetDriveQueries(&drives_);
+    ASSERT_TRUE(stage_->Init());
+  }
+
+  FakeDrives drives_;
+  std::unique_ptr<TestController> controller_;
+  std::unique_ptr<StageSelectDir> stage_;
+};
+
+TEST_F(StageSelectDirTest, NothingRecordedProposesTheDefaultDrive) {
+  MakeStage();
+  EXPECT_FALSE(stage_->HasLastFolder());
+  EXPECT_EQ(2 * kGiB, stage_->GetNeededSize());
+  stage_->run();
+  EXPECT_EQ(L"M:\\Morvessa", stage_->GetChosenDir());
+  EXPECT_EQ(L"M:\\Morvessa", stage_->GetInstallPath());
+  EXPECT_EQ(L"TXT_GAME_INSTALL_SIZE", stage_->GetMessageText());
+}
+
+TEST_F(StageSelectDirTest, RecordedDownloadWithoutFolderProposesProgramFiles) {
+  ASSERT_TRUE(
+      testsupport::WriteTextFile(ExeDir() + L"\\Local.xml",
+                                 "<?xml version=\"1.0\"?>\n<Quillrun><DLRecord><HasDownLoad>1</HasDownLoad>"
+                                 "</DLRecord></Quillrun>\n"));
+  MakeStage();
+  EXPECT_TRUE(stage_->HasLastFolder());
+  EXPECT_EQ(L"C:\\Program Files (x86)", stage_->GetChosenDir());
+}
+
+TEST_F(StageSelectDirTest, InstalledLauncherFolderWins) {
+  testsupport::ScratchDir scratch;
+  const std::wstring icon = scratch.Join(L"launcher.exe");
+  ASSERT_TRUE(testsupport::WriteTextFile(icon, "x"));
+  HKEY key = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS,
+            RegCreateKeyExW(HKEY_CURRENT_USER, kUninstall, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr));
+  RegSetValueExW(key, L"DisplayIcon", 0, REG_SZ, reinterpret_cast<const BYTE*>(icon.c_str()),
+                 static_cast<DWORD>((icon.size() + 1) * sizeof(wchar_t)));
+  RegCloseKey(key);
+  MakeStage();
+  EXPECT_TRUE(stage_->HasLastFolder());
+  EXPECT_EQ(scratch.path(), stage_->GetChosenDir());
+}
+
+TEST_F(StageSelectDirTest, RecheckFollowsTheRepositorySize) {
+  MakeStage();
+  stage_->run();
+  EXPECT_TRUE(stage_->RecheckPath());
+  EXPECT_EQ(L"current path available!", stage_->GetMessageText());
+  {
+    RepoSizeService repo(60 * kGiB);
+    EXPECT_FALSE(stage_->RecheckPath());
+    EXPECT_EQ(60 * kGiB, stage_->GetNeededSize());
+    EXPECT_EQ(L"TIPS_NO_SPACE", stage_->GetMessageText());
+  }
+}
+
+TEST_F(StageSelectDirTest, PickedFolders) {
+  MakeStage();
+  stage_->AcceptPickedFolder(L"N:\\");
+  EXPECT_EQ(L"N:\\Morvessa", stage_->GetChosenDir());
+  EXPECT_EQ(L"TIPS_NO_SPACE", stage_->GetMessageText());  // 1 GiB free, 2 needed
+  stage_->AcceptPickedFolder(L"M:");
+  EXPECT_EQ(L"M:\\Morvessa", stage_->GetChosenDir());
+  stage_->AcceptPickedFolder(L"M:\\Games\\");
+  EXPECT_EQ(L"M:\\Games", stage_->GetChosenDir());
+  EXPECT_EQ(L"M:\\Games\\Morvessa", stage_->GetInstallPath());
+  stage_->AcceptPickedFolder(L"M:\\$Recycle.Bin\\x");
+  EXPECT_EQ(L"TIPS_RECYCLE_PATH", stage_->GetMessageText());
+}
+
+TEST_F(StageSelectDirTest, LauncherSubFolder) {
+  MakeStage("<IsLauncher>1</IsLauncher><EnName>Game</EnName>");
+  stage_->AcceptPickedFolder(L"M:\\Launcher");
+  EXPECT_EQ(L"M:\\Launcher\\Game\\launcher", stage_->GetInstallPath());
+}
+
+TEST_F(StageSelectDirTest, ConfirmationRecordsTheChosenFolder) {
+  testsupport::ScratchDir scratch;
+  MakeStage();
+  stage_->AcceptPickedFolder(scratch.Join(L"games"));
+  stage_->DoSureDir();
+  EXPECT_EQ(scratch.Join(L"games\\Morvessa"), stage_->GetInstallPath());
+  ASSERT_TRUE(PumpUntil([&] { return controller_->recorder().Count(WM_STAGE_SUCCEEDED) == 1; }, 3000));
+  CConfig local;
+  local.Open(ExeDir() + L"\\Local.xml", false);
+  EXPECT_EQ(1, local.GetInt(L"Quillrun\\DLRecord\\HasDownLoad", 0));
+  EXPECT_EQ(scratch.Join(L"games"), local.GetString(L"Quillrun\\DLRecord\\SelectPath", L""));
+}
+
+}  // namespace

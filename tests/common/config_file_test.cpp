@@ -1,0 +1,100 @@
+#include "common/config_file.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include "common/tea_cipher.h"
+#include "tests/support/test_files.h"
+
+namespace {
+
+const std::string kXml =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<Quillrun>\n    "
+    "<A>\xE4\xB8\xAD</A>\n</Quillrun>\n";
+
+TEST(ConfigFileTest, PlainTextRoundTripsByteForByte) {
+  ScratchDir dir;
+  std::wstring path = dir.Join(L"Local.xml");
+  ASSERT_TRUE(WriteConfigFileText(path, kXml, false));
+  std::string raw;
+  ASSERT_TRUE(ReadBytes(path, raw));
+  EXPECT_EQ(raw, kXml);  // no byte-order mark, no line-break changes
+  std::string text;
+  ASSERT_TRUE(ReadConfigFileText(path, false, text));
+  EXPECT_EQ(text, kXml);
+}
+
+TEST(ConfigFileTest, EncipheredFileHoldsTheCipherStreamOnly) {
+  ScratchDir dir;
+  std::wstring path = dir.Join(L"Quillrun.xml");
+  ASSERT_TRUE(WriteConfigFileText(path, kXml, true));
+  std::string raw;
+  ASSERT_TRUE(ReadBytes(path, raw));
+  EXPECT_EQ(int32_t(raw.size()), TeaEncryptedSize(int32_t(kXml.size())));
+  EXPECT_EQ(raw.find("Quillrun"), std::string::npos);
+
+  std::string plain(raw.size(), '\0');
+  int32_t size = int32_t(plain.size());
+  ASSERT_TRUE(TeaDecrypt(reinterpret_cast<const uint8_t*>(raw.data()), int32_t(raw.size()),
+                         GetFileCipherKey(), reinterpret_cast<uint8_t*>(&plain[0]), &size));
+  EXPECT_EQ(plain.substr(0, size_t(size)), kXml);
+
+  std::string text;
+  ASSERT_TRUE(ReadConfigFileText(path, true, text));
+  EXPECT_EQ(text, kXml);
+}
+
+TEST(ConfigFileTest, ReadsEmptyMissingAndUndecipherableFiles) {
+  ScratchDir dir;
+  std::string text = "unchanged";
+  ASSERT_TRUE(WriteBytes(dir.Join(L"empty.xml"), ""));
+  EXPECT_TRUE(ReadConfigFileText(dir.Join(L"empty.xml"), true, text));
+  EXPECT_EQ(text, "");
+  text = "x";
+  EXPECT_TRUE(ReadConfigFileText(dir.Join(L"empty.xml"), false, text));
+  EXPECT_EQ(text, "");
+
+  EXPECT_FALSE(ReadConfigFileText(dir.Join(L"missing.xml"), false, text));
+
+  ASSERT_TRUE(WriteBytes(dir.Join(L"plain.xml"), kXml));
+  EXPECT_FALSE(ReadConfigFileText(dir.Join(L"plain.xml"), true, text));
+}
+
+TEST(ConfigFileTest, ReportsWriteFailuresAndKeepsTheOldFile) {
+  ScratchDir dir;
+  EXPECT_FALSE(WriteConfigFileText(dir.Join(L"no\\such\\folder\\a.xml"), kXml, false));
+
+  std::wstring folder = dir.Join(L"folder.xml");
+  ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+  EXPECT_FALSE(WriteConfigFileText(folder, kXml, true));
+
+  // A reader that holds the file without delete sharing blocks the replace.
+  std::wstring locked = dir.Join(L"locked.xml");
+  ASSERT_TRUE(WriteBytes(locked, "old"));
+  HANDLE reader = CreateFileW(locked.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(WriteConfigFileText(locked, kXml, false));
+  CloseHandle(reader);
+  std::string raw;
+  ASSERT_TRUE(ReadBytes(locked, raw));
+  EXPECT_EQ(raw, "old");
+
+  // No half-written sibling is left behind.
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW(dir.Join(L"*.saving").c_str(), &data);
+  EXPECT_EQ(find, INVALID_HANDLE_VALUE);
+  if (find != INVALID_HANDLE_VALUE) FindClose(find);
+}
+
+TEST(ConfigFileTest, ReplacesALongerFileWhole) {
+  ScratchDir dir;
+  std::wstring path = dir.Join(L"Local.xml");
+  ASSERT_TRUE(WriteBytes(path, std::string(5000, 'z')));
+  ASSERT_TRUE(WriteConfigFileText(path, "short", false));
+  std::string raw;
+  ASSERT_TRUE(ReadBytes(path, raw));
+  EXPECT_EQ(raw, "short");
+}
+
+}  // namespace

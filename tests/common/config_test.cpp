@@ -1,0 +1,179 @@
+#include "common/config.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "common/config_file.h"
+#include "tests/support/test_files.h"
+
+namespace {
+
+const char kDeclaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n";
+
+const char kSettings[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<Quillrun>\n"
+    "  <GameParam><IsLauncher></IsLauncher><Count>7abc</Count><Negative> -12</Negative>\n"
+    "    <MinNeedSize>5368709120</MinNeedSize></GameParam>\n"
+    "  <Pebrix><VersionID>-9000000000</VersionID><Empty/></Pebrix>\n"
+    "  <UISetting><Language>zh_CN</Language><Mixed><b/>after</Mixed></UISetting>\n"
+    "  <Servers><Server name=\"Backup\">b</Server><Server NAME=\"main\">m1</Server>"
+    "<Server name=\"MAIN\">m2</Server></Servers>\n"
+    "</Quillrun>\n";
+
+class ConfigTest : public ::testing::Test {
+ protected:
+  std::wstring Write(const std::wstring& name, const std::string& bytes) {
+    std::wstring path = m_dir.Join(name);
+    EXPECT_TRUE(WriteBytes(path, bytes));
+    return path;
+  }
+  std::string Read(const std::wstring& path) {
+    std::string bytes;
+    EXPECT_TRUE(ReadBytes(path, bytes));
+    return bytes;
+  }
+  ScratchDir m_dir;
+};
+
+TEST_F(ConfigTest, ReadsNumbersAndTextsWithTheirDefaults) {
+  CConfig config;
+  config.Open(Write(L"Quillrun.xml", kSettings), false);
+  EXPECT_EQ(config.GetInt(L"Quillrun\\GameParam\\IsLauncher", 1), 0);  // present, empty
+  EXPECT_EQ(config.GetInt(L"Quillrun\\GameParam\\Missing", 1), 1);
+  EXPECT_EQ(config.GetInt(L"Quillrun\\GameParam\\Count", 1), 7);
+  EXPECT_EQ(config.GetInt(L"Quillrun\\GameParam\\Negative", 1), -12);
+  EXPECT_EQ(config.GetString(L"Quillrun\\UISetting\\Language", L"en"), L"zh_CN");
+  EXPECT_EQ(config.GetString(L"Quillrun\\UISetting\\Mixed", L"dflt"), L"");  // element first
+  EXPECT_EQ(config.GetString(L"Quillrun\\Pebrix\\Empty", L"dflt"), L"");
+  EXPECT_EQ(config.GetString(L"Quillrun\\UISetting\\Nope", L"dflt"), L"dflt");
+  EXPECT_EQ(config.GetMinNeedSize(), 5368709120ull);
+  EXPECT_EQ(config.GetVersionID(), -9000000000ll);
+
+  CConfig empty;
+  empty.Open(Write(L"Other.xml", "<Quillrun/>"), false);
+  EXPECT_EQ(empty.GetMinNeedSize(), 0u);
+  EXPECT_EQ(empty.GetVersionID(), 0);
+}
+
+TEST_F(ConfigTest, KeyPathsIgnoreCaseAndEmptySegmentsAndTestAttributes) {
+  CConfig config;
+  config.Open(Write(L"Quillrun.xml", kSettings), false);
+  for (const wchar_t* key : {L"Quillrun\\UISetting\\Language", L"\\Quillrun\\UISetting\\Language\\",
+                             L"Quillrun\\\\UISetting\\Language", L"quillrun\\uisetting\\language"}) {
+    EXPECT_EQ(config.GetString(key, L"dflt"), L"zh_CN") << key;
+  }
+  EXPECT_EQ(config.GetString(L"Quillrun\\Servers\\Server[name=Main]", L"dflt"), L"m1");
+  EXPECT_EQ(config.GetString(L"Quillrun\\Servers\\Server[NAME=backup]", L"dflt"), L"b");
+  EXPECT_EQ(config.GetString(L"Quillrun\\Servers\\Server", L"dflt"), L"b");
+  EXPECT_EQ(config.GetString(L"Quillrun\\Servers\\Server[name=none]", L"dflt"), L"dflt");
+  EXPECT_EQ(config.GetString(L"Quillrun\\Servers\\Server[name]", L"dflt"), L"dflt");
+  EXPECT_EQ(config.GetString(L"Quillrun\\Servers\\Server=x[name]", L"dflt"), L"dflt");
+  EXPECT_EQ(config.GetString(L"\\\\", L"dflt"), L"dflt");
+}
+
+TEST_F(ConfigTest, WritesTheDownloadRecordIntoANewPlainFile) {
+  const std::wstring path = m_dir.Join(L"Local.xml");
+  CConfig config;
+  config.Open(path, false);
+  ASSERT_TRUE(config.SetSelectPath(L"D:\\\x6E38\x620F"));
+  EXPECT_EQ(Read(path), std::string(kDeclaration) +
+                            "<Quillrun>\n"
+                            "    <DLRecord>\n"
+                            "        <SelectPath>D:\\\xE6\xB8\xB8\xE6\x88\x8F</SelectPath>\n"
+                            "    </DLRecord>\n"
+                            "</Quillrun>\n");
+  ASSERT_TRUE(config.SetHasDownLoad());
+  ASSERT_TRUE(config.SetValue(L"Quillrun\\DLRecord\\SelectPath", L""));
+  EXPECT_EQ(Read(path), std::string(kDeclaration) +
+                            "<Quillrun>\n"
+                            "    <DLRecord>\n"
+                            "        <SelectPath />\n"
+                            "        <HasDownLoad>1</HasDownLoad>\n"
+                            "    </DLRecord>\n"
+                            "</Quillrun>\n");
+
+  CConfig reader;
+  reader.Open(path, false);
+  EXPECT_EQ(reader.GetInt(L"Quillrun\\DLRecord\\HasDownLoad", 0), 1);
+}
+
+TEST_F(ConfigTest, ReadingAMissingFileCreatesItWithTheDeclarationOnly) {
+  for (bool enciphered : {false, true}) {
+    const std::wstring path = m_dir.Join(enciphered ? L"LocalEncry.xml" : L"Plain.xml");
+    CConfig config;
+    config.Open(path, enciphered);
+    EXPECT_EQ(config.GetInt(L"Quillrun\\LoginParam\\NeedLogin", 5), 5);
+    std::string text;
+    ASSERT_TRUE(ReadConfigFileText(path, enciphered, text));
+    EXPECT_EQ(text, kDeclaration);
+
+    // The next run finds the file holding the declaration alone and can still
+    // write into it.
+    CConfig nextRun;
+    nextRun.Open(path, enciphered);
+    EXPECT_EQ(nextRun.GetInt(L"Quillrun\\LoginParam\\NeedLogin", 5), 5);
+    EXPECT_TRUE(nextRun.SetValue(L"Quillrun\\LoginParam\\NeedLogin", L"1"));
+    EXPECT_EQ(nextRun.GetInt(L"Quillrun\\LoginParam\\NeedLogin", 5), 1);
+  }
+}
+
+TEST_F(ConfigTest, EncipheredStoreRoundTripsThroughTheCipher) {
+  const std::wstring path = m_dir.Join(L"LocalEncry.xml");
+  ASSERT_TRUE(WriteConfigFileText(path, kSettings, true));
+  CConfig config;
+  config.Open(path, true);
+  EXPECT_EQ(config.GetString(L"Quillrun\\UISetting\\Language", L"en"), L"zh_CN");
+  ASSERT_TRUE(config.SetValue(L"Quillrun\\LoginParam\\NeedLogin", L"1"));
+  CConfig reader;
+  reader.Open(path, true);
+  EXPECT_EQ(reader.GetInt(L"Quillrun\\LoginParam\\NeedLogin", 0), 1);
+  EXPECT_EQ(reader.GetString(L"Quillrun\\UISetting\\Language", L"en"), L"zh_CN");
+}
+
+TEST_F(ConfigTest, UnreadableFilesGiveDefaultsAndAreNeverOverwritten) {
+  const struct {
+    const wchar_t* name;
+    std::string bytes;
+    bool enciphered;
+  } cases[] = {
+      {L"plain_as_enciphered.xml", kSettings, true},
+      {L"garbage.xml", std::string("\x13\x57\x9b\xdf\x02\x46\x8a\xce\x11\x22\x33\x44\x55\x66\x77\x88", 16),
+       true},
+      {L"cut.xml", "<?xml version=\"1.0\"?>\n<Quillrun><GameParam><Count>3</Count>", false},
+      {L"empty.xml", "", false},
+  };
+  for (const auto& c : cases) {
+    const std::wstring path = Write(c.name, c.bytes);
+    CConfig config;
+    config.Open(path, c.enciphered);
+    EXPECT_EQ(config.GetInt(L"Quillrun\\GameParam\\Count", 42), 42) << c.name;
+    EXPECT_FALSE(config.SetSelectPath(L"C:\\x")) << c.name;
+    EXPECT_EQ(Read(path), c.bytes) << c.name;
+  }
+}
+
+TEST_F(ConfigTest, ASaveThatCannotReplaceTheFileFails) {
+  const std::wstring path = Write(L"Local.xml", "<Quillrun/>\n");
+  CConfig config;
+  config.Open(path, false);
+  EXPECT_EQ(config.GetInt(L"Quillrun\\DLRecord\\HasDownLoad", 0), 0);
+  HANDLE reader = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(config.SetHasDownLoad());
+  CloseHandle(reader);
+  EXPECT_EQ(Read(path), "<Quillrun/>\n");
+}
+
+TEST_F(ConfigTest, RelativeNamesLieBesideTheModule) {
+  CConfig config;
+  config.Open(L"Local.xml", false);
+  EXPECT_EQ(config.path(), ExeDir() + L"\\Local.xml");
+  config.Open(L"C:\\x\\Local.xml", true);
+  EXPECT_EQ(config.path(), L"C:\\x\\Local.xml");
+  EXPECT_TRUE(config.enciphered());
+}
+
+}  // namespace

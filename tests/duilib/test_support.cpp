@@ -1,0 +1,138 @@
+// Test window, input and capture helpers of the kit tests.
+#include "tests/duilib/test_support.h"
+
+#include <cstdlib>
+
+namespace uikit_test {
+namespace {
+
+// Images are decoded and drawn through GDI+ in every kit test.
+DuiLib::CGdiplusSession g_gdiplus;
+
+}  // namespace
+
+std::wstring TestDir() {
+  wchar_t path[MAX_PATH] = {};
+  ::GetModuleFileNameW(nullptr, path, MAX_PATH);
+  std::wstring dir = path;
+  return dir.substr(0, dir.find_last_of(L"\\/") + 1);
+}
+
+void UseSkinFolder() {
+  DuiLib::CResourceSource::SetResourceZip(L"");
+  DuiLib::CResourceSource::SetResourcePath(TestDir() + L"skin\\");
+}
+
+void Recorder::Notify(DuiLib::TNotifyUI& msg) {
+  const std::wstring sender = msg.pSender ? msg.pSender->GetName() : L"";
+  notes.push_back(Note{msg.sType, sender, msg.wParam, msg.lParam});
+  if (journal) journal->push_back(tag + L":" + msg.sType + L":" + sender);
+  if (hook) hook(msg);
+}
+
+TestWindow::~TestWindow() {
+  if (m_hWnd && ::IsWindow(m_hWnd)) ::DestroyWindow(m_hWnd);
+}
+
+LRESULT TestWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_CREATE) {
+    pm.Init(m_hWnd);
+    DuiLib::CDialogBuilder builder;
+    pm.AttachDialog(builder.Create(m_skin.c_str(), nullptr, &pm));
+    pm.AddNotifier(&recorder);
+    return 0;
+  }
+  if (msg == WM_CLOSE) sawClose = true;
+  LRESULT result = 0;
+  if (pm.MessageHandler(msg, wParam, lParam, result)) return result;
+  return DuiLib::CWindowWnd::HandleMessage(msg, wParam, lParam);
+}
+
+bool TestWindow::Open() {
+  // Away from the corner and the centre, where windows of other tests running
+  // in parallel appear: the real cursor must stay over this window.
+  const int x = ::GetSystemMetrics(SM_CXSCREEN) - 320;
+  const int y = ::GetSystemMetrics(SM_CYSCREEN) - 240;
+  // The real cursor may still rest where an earlier test left it, over the
+  // spot where this window appears: a late pointer event would then make a
+  // control hot before the test looks at it.
+  ::SetCursorPos(0, 0);
+  if (!Create(nullptr, L"uikit test", WS_POPUP, 0, x, y, 100, 100)) return false;
+  // Not activated: under Wine, hiding or destroying the active window waits
+  // seconds for the focus to move.
+  ::ShowWindow(m_hWnd, SW_SHOWNOACTIVATE);
+  PumpMessages();
+  return true;
+}
+
+void PumpMessages() {
+  MSG msg;
+  for (int round = 0; round < 3; ++round) {
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      ::TranslateMessage(&msg);
+      ::DispatchMessageW(&msg);
+    }
+  }
+}
+
+void MoveMouse(HWND window, int x, int y) {
+  POINT screen = {x, y};
+  ::ClientToScreen(window, &screen);
+  ::SetCursorPos(screen.x, screen.y);
+  ::PostMessageW(window, WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
+  PumpMessages();
+}
+
+void MouseDown(HWND window, int x, int y) {
+  MoveMouse(window, x, y);
+  ::PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+  PumpMessages();
+}
+
+void MouseUp(HWND window, int x, int y) {
+  ::PostMessageW(window, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+  PumpMessages();
+}
+
+void Click(HWND window, int x, int y) {
+  MouseDown(window, x, y);
+  MouseUp(window, x, y);
+}
+
+Capture::Capture(HWND window) {
+  RECT client;
+  ::GetClientRect(window, &client);
+  m_width = client.right;
+  m_height = client.bottom;
+  void* bits = nullptr;
+  HDC screen = ::GetDC(nullptr);
+  m_dc = ::CreateCompatibleDC(screen);
+  m_bitmap = DuiLib::CreateDib32(screen, m_width, m_height, &bits).Release();
+  ::ReleaseDC(nullptr, screen);
+  m_old = ::SelectObject(m_dc, m_bitmap);
+  ::SendMessageW(window, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(m_dc), PRF_CLIENT);
+  ::GdiFlush();
+  m_bits = static_cast<const DWORD*>(bits);
+}
+
+Capture::~Capture() {
+  ::SelectObject(m_dc, m_old);
+  ::DeleteObject(m_bitmap);
+  ::DeleteDC(m_dc);
+}
+
+DWORD Capture::Pixel(int x, int y) const {
+  if (!m_bits || x < 0 || y < 0 || x >= m_width || y >= m_height) return 0xFFFFFFFF;
+  return m_bits[y * m_width + x] & 0x00FFFFFF;
+}
+
+bool Near(DWORD a, DWORD b, int tolerance) {
+  for (int shift = 0; shift <= 16; shift += 8) {
+    const int ca = static_cast<int>((a >> shift) & 0xFF);
+    const int cb = static_cast<int>((b >> shift) & 0xFF);
+    if (std::abs(ca - cb) > tolerance) return false;
+  }
+  return true;
+}
+
+}  // namespace uikit_test

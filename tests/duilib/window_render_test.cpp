@@ -1,0 +1,118 @@
+// Pixels of the test window drawn into a memory DC: background colours,
+// images with alpha, state images after hovering and pushing, selection,
+// progress, round pictures and text.
+#include <gtest/gtest.h>
+
+#include "lib_src/duilib/UIlib.h"
+#include "tests/duilib/test_support.h"
+
+using namespace DuiLib;
+using uikit_test::Capture;
+using uikit_test::Near;
+using uikit_test::TestWindow;
+
+namespace {
+
+constexpr DWORD kWhite = 0xFFFFFF;
+constexpr DWORD kCaptionBlue = 0x2040A0;
+constexpr DWORD kRed = 0xFF0000;
+constexpr DWORD kGreen = 0x00C000;
+constexpr DWORD kBlue = 0x0000FF;
+constexpr DWORD kYellow = 0xFFFF00;
+constexpr DWORD kMagenta = 0xFF00FF;
+constexpr DWORD kBarBack = 0x202020;
+
+class WindowRenderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    uikit_test::UseSkinFolder();
+    ASSERT_TRUE(window.Open());
+    hwnd = window.GetHWND();
+  }
+  ::testing::AssertionResult PixelIs(const Capture& capture, int x, int y, DWORD want,
+                                     int tolerance = 3) {
+    const DWORD got = capture.Pixel(x, y);
+    if (Near(got, want, tolerance)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "pixel " << x << "," << y << " is " << std::hex << got << " not " << want;
+  }
+  TestWindow window{L"test_window.xml"};
+  HWND hwnd = nullptr;
+};
+
+TEST_F(WindowRenderTest, TheWindowTakesTheSkinsSize) {
+  RECT rc;
+  ::GetWindowRect(hwnd, &rc);
+  EXPECT_EQ(300, rc.right - rc.left);
+  EXPECT_EQ(200, rc.bottom - rc.top);
+}
+
+TEST_F(WindowRenderTest, DrawsColoursImagesAndStates) {
+  Capture capture(hwnd);
+  ASSERT_EQ(300, capture.width());
+  struct Case {
+    int x, y;
+    DWORD colour;
+    const char* what;
+  } cases[] = {
+      {150, 15, kCaptionBlue, "caption background behind a transparent control"},
+      {285, 15, kRed, "button normal image"},
+      {120, 79, kRed, "disabled image of a disabled button"},
+      {20, 79, kBlue, "unselected option"},
+      {50, 79, kYellow, "selected option of a group"},
+      {80, 79, kBlue, "other option of the group"},
+      {100, 150, kWhite, "root background"},
+      {50, 99, kGreen, "filled part of the progress bar"},
+      {250, 99, kBarBack, "empty part of the progress bar"},
+      {270, 180, kYellow, "floating image"},
+      {220, 180, 0x7F7F7F, "half-transparent black over white"},
+      {160, 79, kMagenta, "centre of the round picture"},
+      {151, 70, kWhite, "corner outside the round picture"},
+  };
+  for (const Case& c : cases) EXPECT_TRUE(PixelIs(capture, c.x, c.y, c.colour, 4)) << c.what;
+}
+
+TEST_F(WindowRenderTest, HoverAndPushChangeTheButtonImage) {
+  uikit_test::MoveMouse(hwnd, 285, 15);
+  EXPECT_TRUE(PixelIs(Capture(hwnd), 285, 15, kGreen));
+  uikit_test::MouseDown(hwnd, 285, 15);
+  EXPECT_TRUE(PixelIs(Capture(hwnd), 285, 15, kBlue));
+  uikit_test::MouseUp(hwnd, 285, 15);
+  EXPECT_TRUE(PixelIs(Capture(hwnd), 285, 15, kGreen));
+  ::PostMessageW(hwnd, WM_MOUSELEAVE, 0, 0);
+  uikit_test::PumpMessages();
+  EXPECT_TRUE(PixelIs(Capture(hwnd), 285, 15, kRed));
+}
+
+TEST_F(WindowRenderTest, ChangesFromCodeShowOnTheNextDraw) {
+  window.Find<CProgressUI>(L"progress")->SetValue(100);
+  window.Find<COptionUI>(L"check")->Selected(true);
+  window.Find<CControlUI>(L"badge")->SetVisible(false);
+  window.Find<CControlUI>(L"caption")->SetBkColor(0xFF00FF00);
+  Capture capture(hwnd);
+  EXPECT_TRUE(PixelIs(capture, 250, 99, kGreen));
+  EXPECT_TRUE(PixelIs(capture, 20, 79, kYellow));
+  EXPECT_TRUE(PixelIs(capture, 270, 180, kWhite));
+  EXPECT_TRUE(PixelIs(capture, 150, 15, 0x00FF00));
+  // A picture from an absolute path, as downloaded pictures are shown.
+  window.Find<CControlUI>(L"filler")->SetBkImage(uikit_test::TestDir() + L"skin\\img\\blue.png");
+  window.pm.UpdateLayout();
+  const RECT filler = window.Find<CControlUI>(L"filler")->GetPos();
+  EXPECT_TRUE(PixelIs(Capture(hwnd), (filler.left + filler.right) / 2,
+                      (filler.top + filler.bottom) / 2, kBlue));
+}
+
+TEST_F(WindowRenderTest, TextIsDrawnInTheSkinsColour) {
+  window.pm.UpdateLayout();
+  const RECT info = window.Find<CControlUI>(L"info")->GetPos();
+  Capture capture(hwnd);
+  int dark = 0;
+  for (int y = info.top; y < info.bottom; ++y) {
+    for (int x = info.left; x < info.right; ++x) {
+      if (Near(capture.Pixel(x, y), 0x333333, 0x30)) ++dark;
+    }
+  }
+  EXPECT_GT(dark, 40) << "the Chinese text should leave glyph pixels";
+}
+
+}  // namespace
