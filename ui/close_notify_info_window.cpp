@@ -1,10 +1,8 @@
 // The close-confirmation window. UI thread only.
 #include "ui/close_notify_info_window.h"
 
-#include <climits>
-#include <cwctype>
-
 #include "ui/main_window.h"
+#include "ui/speed_limit_text.h"
 
 namespace {
 
@@ -19,18 +17,8 @@ T* FindNamed(DuiLib::CPaintManagerUI& pm, const wchar_t* name) {
 }  // namespace
 
 int32_t SpeedLimitOfText(const std::wstring& text) {
-  size_t i = 0;
-  while (i < text.size() && iswspace(text[i])) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == L'+' || text[i] == L'-')) negative = text[i++] == L'-';
-  long long value = 0;
-  for (; i < text.size() && text[i] >= L'0' && text[i] <= L'9'; ++i) {
-    value = value * 10 + (text[i] - L'0');
-    if (value > INT_MAX) value = INT_MAX;
-  }
-  // No number, 0 or a negative number is no limit the engine can take.
-  if (negative || value == 0) return kFallbackSpeedLimit;
-  return static_cast<int32_t>(value);
+  const int32_t limit = SpeedLimitTextValue(text);
+  return limit > 0 ? limit : kFallbackSpeedLimit;
 }
 
 CloseNotifyInfoWindow::CloseNotifyInfoWindow(CloseNotifyOwner* owner) : m_owner(owner) {}

@@ -2,11 +2,9 @@
 // and the browser's events.
 #include "ui/pict_check.h"
 
-#include <windows.h>
-#include <shellapi.h>
-
 #include <json/json.h>
 
+#include "app/ui_seams.h"
 #include "common/logger.h"
 #include "common/text_convert.h"
 
@@ -16,8 +14,9 @@ namespace {
 
 const char kLogModule[] = "";
 
-void ShellOpen(const std::wstring& url) {
-  const HINSTANCE result = ::ShellExecuteW(nullptr, L"open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+// In the user's default browser.
+void OpenInBrowser(const wchar_t* url) {
+  const HINSTANCE result = StartProcess(nullptr, L"open", url, nullptr, nullptr, SW_SHOWNORMAL);
   if (reinterpret_cast<INT_PTR>(result) <= 32) {
     LogMsg(kLogE, kLogModule, "[PictCheck]ShellExecuteW failed: %d",
            static_cast<int>(reinterpret_cast<INT_PTR>(result)));
@@ -47,8 +46,6 @@ bool IsWebAddress(const std::wstring& url) {
 }
 
 std::shared_ptr<ISubWnd> CreatePictCheck() { return std::make_shared<CPictCheck>(); }
-
-CPictCheck::CPictCheck() : m_openUrl(&ShellOpen) {}
 
 void CPictCheck::Init(std::shared_ptr<ISubWndHost> host) {
   DuiLib::CPaintManagerUI* manager = AttachHost(m_host, host);
@@ -84,7 +81,7 @@ void CPictCheck::Show(bool visible, const std::string& json) {
 void CPictCheck::Notify(DuiLib::TNotifyUI& msg) {
   if (msg.sType != DuiLib::kNotifyClick || msg.pSender == nullptr) return;
   if (msg.pSender == m_setProtect) {
-    if (m_openUrl) m_openUrl(kAccountSecurityUrl);
+    OpenInBrowser(kAccountSecurityUrl);
   } else if (msg.pSender == m_cancel || msg.pSender == m_ok) {
     if (std::shared_ptr<ISubWndHost> host = m_host.lock()) host->OnPictCheckClosed();
   }

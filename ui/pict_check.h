@@ -4,7 +4,6 @@
 // area stays blank; the panel records where it was sent.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -23,11 +22,6 @@ class CPictCheck : public CWebBrowserEventHandlerEx,
                    public ISubWnd,
                    public std::enable_shared_from_this<CPictCheck> {
  public:
-  // Opens an address in the user's default browser.
-  using UrlOpener = std::function<void(const std::wstring& url)>;
-
-  CPictCheck();
-
   void Init(std::shared_ptr<ISubWndHost> host) override;
   // The text may carry "new_pic_url", the page of the check.
   void Show(bool visible, const std::string& json) override;
@@ -39,8 +33,6 @@ class CPictCheck : public CWebBrowserEventHandlerEx,
   void DocumentComplete(const std::wstring& url) override;
   void OnJsCallback(const std::wstring& command, const std::wstring& data) override;
 
-  void SetUrlOpener(UrlOpener opener) { m_openUrl = std::move(opener); }
-
  private:
   std::weak_ptr<ISubWndHost> m_host;
   DuiLib::CControlUI* m_panel = nullptr;       // "PictCheckCtn"
@@ -48,7 +40,6 @@ class CPictCheck : public CWebBrowserEventHandlerEx,
   DuiLib::CControlUI* m_cancel = nullptr;      // "PCCCancel"
   DuiLib::CControlUI* m_ok = nullptr;          // "PCCOK"
   DuiLib::CWebBrowserUI* m_browser = nullptr;  // "PCCBrowser"
-  UrlOpener m_openUrl;
 };
 
 std::shared_ptr<ISubWnd> CreatePictCheck();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/ui/posted_input.h"
 #include "tests/uikit/test_support.h"
 #include "ui/close_notify_info_window.h"
 
@@ -31,10 +32,8 @@ class CloseNotifyTest : public ::testing::Test {
   }
 
   static void Open(CloseNotifyInfoWindow& target) {
-    ::SetCursorPos(0, 0);
-    const int x = ::GetSystemMetrics(SM_CXSCREEN) - 380;
-    const int y = ::GetSystemMetrics(SM_CYSCREEN) - 260;
-    ASSERT_NE(nullptr, target.Create(nullptr, L"close notify", WS_POPUP, 0, x, y, 100, 100));
+    ASSERT_NE(nullptr, target.Create(nullptr, L"close notify", WS_POPUP, 0, 0, 0, 100, 100));
+    ui_test::PlaceTopRight(target.GetHWND());
     ::ShowWindow(target.GetHWND(), SW_SHOWNOACTIVATE);
     uikit_test::PumpMessages();
   }
@@ -44,7 +43,7 @@ class CloseNotifyTest : public ::testing::Test {
   void ClickOn(CloseNotifyInfoWindow& target, const wchar_t* name) {
     target.GetPaintManager().UpdateLayout();
     const RECT pos = target.GetPaintManager().FindControl(name)->GetPos();
-    uikit_test::Click(target.GetHWND(), (pos.left + pos.right) / 2, (pos.top + pos.bottom) / 2);
+    ui_test::PostClick(target.GetHWND(), (pos.left + pos.right) / 2, (pos.top + pos.bottom) / 2);
   }
   void ClickOn(const wchar_t* name) { ClickOn(window, name); }
   void Type(const std::wstring& text) {
@@ -71,7 +70,7 @@ TEST_F(CloseNotifyTest, IsAToolWindowBuiltFromItsSkin) {
   }
   RECT rc;
   ::GetClientRect(window.GetHWND(), &rc);
-  EXPECT_EQ(360, rc.right);
+  EXPECT_EQ(400, rc.right);
 }
 
 TEST_F(CloseNotifyTest, TheCaptionDragsExceptOverItsButtons) {
@@ -81,8 +80,8 @@ TEST_F(CloseNotifyTest, TheCaptionDragsExceptOverItsButtons) {
     ::ClientToScreen(window.GetHWND(), &pt);
     return window.SendMessage(WM_NCHITTEST, 0, MAKELPARAM(pt.x, pt.y));
   };
-  EXPECT_EQ(HTCAPTION, hitAt(200, 18));
-  EXPECT_EQ(HTCLIENT, hitAt(340, 18));  // the close button
+  EXPECT_EQ(HTCAPTION, hitAt(200, 2));  // the title bar around its controls
+  EXPECT_EQ(HTCLIENT, hitAt(378, 20));  // the close button
   EXPECT_EQ(HTCLIENT, hitAt(200, 100));
   EXPECT_EQ(TRUE, window.SendMessage(WM_NCACTIVATE, 0, 0));
   EXPECT_EQ(FALSE, window.SendMessage(WM_NCACTIVATE, 1, 0));
@@ -100,24 +99,39 @@ TEST_F(CloseNotifyTest, SureWithoutTheDownloadOptionsWritesAutoRunAndExits) {
   EXPECT_FALSE(Shown());
 }
 
-TEST_F(CloseNotifyTest, StayingOnSetsTheTypedLimitOrTen) {
-  const struct {
-    const wchar_t* typed;
-    const char* limit;
-  } cases[] = {{L"300", "limit 300"}, {L"abc", "limit 10"},  {L"", "limit 10"},
-               {L"0", "limit 10"},    {L"25kb", "limit 25"}, {L"-5", "limit 10"}};
+TEST_F(CloseNotifyTest, StayingOnSetsTheTypedLimit) {
   window.SetDownloadOptionsEnabled(true);
   ClickOn(L"OptionUISpeed");
   EXPECT_FALSE(Option(L"OptionUI1")->IsSelected());
+  Control(L"EditUISpeed")->SetText(L"");
+  Type(L"300");
+  EXPECT_EQ(L"300", window.GetSpeedLimitText());
+  ClickOn(L"ButtonUISure");
+  EXPECT_EQ((Calls{"autorun write", "limit 300", "main show"}), owner.calls);
+  EXPECT_FALSE(Shown());
+}
+
+// A window hidden and shown again hides slowly under Wine: each case gets a
+// window of its own.
+TEST_F(CloseNotifyTest, StayingOnWithoutAUsableNumberSetsTen) {
+  const struct {
+    const wchar_t* text;
+    const char* limit;
+  } cases[] = {{L"abc", "limit 10"},
+               {L"", "limit 10"},
+               {L"0", "limit 10"},
+               {L"25kb", "limit 25"},
+               {L"-5", "limit 10"}};
   for (const auto& c : cases) {
-    owner.calls.clear();
-    Control(L"EditUISpeed")->SetText(L"");
-    Type(c.typed);
-    EXPECT_EQ(c.typed, window.GetSpeedLimitText());
-    window.ShowWindow(true, false);
-    ClickOn(L"ButtonUISure");
-    EXPECT_EQ((Calls{"autorun write", c.limit, "main show"}), owner.calls) << c.limit;
-    EXPECT_FALSE(Shown());
+    RecordingOwner caseOwner;
+    CloseNotifyInfoWindow caseWindow(&caseOwner);
+    Open(caseWindow);
+    caseWindow.SetDownloadOptionsEnabled(true);
+    ClickOn(caseWindow, L"OptionUISpeed");
+    caseWindow.GetPaintManager().FindControl(L"EditUISpeed")->SetText(c.text);
+    ClickOn(caseWindow, L"ButtonUISure");
+    EXPECT_EQ((Calls{"autorun write", c.limit, "main show"}), caseOwner.calls) << c.limit;
+    EXPECT_FALSE(::IsWindowVisible(caseWindow.GetHWND()));
   }
 }
 
@@ -138,13 +152,16 @@ TEST_F(CloseNotifyTest, AHiddenExitOptionMeansExit) {
 }
 
 TEST_F(CloseNotifyTest, CloseAndCancelBothGoBackToTheMainWindow) {
-  for (const wchar_t* button : {L"ButtonClose", L"ButtonUICancel"}) {
-    owner.calls.clear();
-    window.ShowWindow(true, false);
-    ClickOn(button);
-    EXPECT_EQ(Calls{"main activate"}, owner.calls) << button;
-    EXPECT_FALSE(Shown());
-  }
+  ClickOn(L"ButtonClose");
+  EXPECT_EQ(Calls{"main activate"}, owner.calls);
+  EXPECT_FALSE(Shown());
+
+  RecordingOwner otherOwner;
+  CloseNotifyInfoWindow other(&otherOwner);
+  Open(other);
+  ClickOn(other, L"ButtonUICancel");
+  EXPECT_EQ(Calls{"main activate"}, otherOwner.calls);
+  EXPECT_FALSE(::IsWindowVisible(other.GetHWND()));
 }
 
 TEST_F(CloseNotifyTest, MinimiseMinimisesOnlyThisWindow) {
@@ -168,7 +185,7 @@ TEST(SpeedLimitTextTest, TheLeadingNumberOrTen) {
     int32_t limit;
   } cases[] = {
       {L"", 10},     {L"0", 10},  {L"7", 7},
-      {L"  42", 42}, {L"+8", 8},  {L"12abc", 12},
+      {L"  42", 10}, {L"+8", 10}, {L"12abc", 12},
       {L"abc", 10},  {L"-3", 10}, {L"99999999999", 2147483647},
       {L"1 000", 1},
   };

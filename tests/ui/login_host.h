@@ -1,6 +1,6 @@
-// A test host for the login sub-windows: a real skinned window with every
-// panel's controls, whose notifications go to the sub-window it opened, and
-// a record of the calls the sub-window makes back into it.
+// A test host for the login sub-windows: a real window built from the
+// program's login host skin, whose notifications go to the sub-window it
+// opened, and a record of the calls the sub-window makes back into it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/ui/posted_input.h"
 #include "tests/uikit/test_support.h"
 #include "ui/sub_wnd.h"
 
@@ -39,6 +40,12 @@ class LoginHostTest : public ::testing::Test {
   void SetUp() override {
     uikit_test::UseSkinFolder();
     ASSERT_TRUE(window.Open());
+    PlaceTopRight(window.GetHWND());
+    // The host shows one panel at a time, chosen by whoever opens it.
+    for (const wchar_t* panel :
+         {L"QuickLoginCtn", L"SecurityCheckCtn", L"LoginingCtn", L"LoginFailCtn", L"PictCheckCtn"}) {
+      Control(panel)->SetVisible(false);
+    }
     host = std::make_shared<TestHost>(&window.pm, &calls);
     window.recorder.hook = [this](DuiLib::TNotifyUI& msg) {
       if (sub) sub->Notify(msg);
@@ -63,11 +70,11 @@ class LoginHostTest : public ::testing::Test {
   void ClickOn(DuiLib::CControlUI* control) {
     window.pm.UpdateLayout();
     const RECT pos = control->GetPos();
-    uikit_test::Click(window.GetHWND(), (pos.left + pos.right) / 2, (pos.top + pos.bottom) / 2);
+    PostClick(window.GetHWND(), (pos.left + pos.right) / 2, (pos.top + pos.bottom) / 2);
   }
   void ClickOn(const wchar_t* name) { ClickOn(Control(name)); }
 
-  uikit_test::TestWindow window{L"login_host.xml"};
+  uikit_test::TestWindow window{L"UILoginHost.xml"};
   HostCalls calls;
   std::shared_ptr<TestHost> host;
   std::shared_ptr<ISubWnd> sub;

@@ -2,7 +2,7 @@
 // registry, shown, walked through its states and clicked.
 #include <gtest/gtest.h>
 
-#include "bus/control_base.h"
+#include "app/ui_seams.h"
 #include "tests/ui/login_host.h"
 #include "ui/login_fail.h"
 #include "ui/pict_check.h"
@@ -80,6 +80,7 @@ TEST_F(LoginHostTest, PictCheckSendsItsBrowserOnlyToWebAddresses) {
   EXPECT_FALSE(browser->IsDelayCreate());
   EXPECT_EQ(pict.get(), browser->GetWebBrowserEventHandler());
   EXPECT_EQ(L"about:blank", browser->GetUrl());
+  browser->SetVisible(false);  // to see which shows bring it up
 
   pict->Show(true, R"({"new_pic_url":12})");  // no text: the browser stays
   EXPECT_TRUE(Visible(L"PictCheckCtn"));
@@ -102,10 +103,15 @@ TEST_F(LoginHostTest, PictCheckSendsItsBrowserOnlyToWebAddresses) {
 TEST_F(LoginHostTest, PictCheckButtonsCloseTheCheckOrOpenTheSecurityPage) {
   auto pict = OpenSub<CPictCheck>(kSubWndPictCheck);
   std::vector<std::wstring> opened;
-  pict->SetUrlOpener([&](const std::wstring& url) { opened.push_back(url); });
+  SetStartProcessHandlerForTest(
+      [&](HWND, const wchar_t* verb, const wchar_t* file, const wchar_t*, const wchar_t*, int show) {
+        opened.push_back(std::wstring(verb) + L" " + file + L" " + std::to_wstring(show));
+        return reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(42));
+      });
   pict->Show(true, "");
   ClickOn(L"PCCSetProtect");
-  EXPECT_EQ(std::vector<std::wstring>{kAccountSecurityUrl}, opened);
+  SetStartProcessHandlerForTest(nullptr);
+  EXPECT_EQ(std::vector<std::wstring>{L"open " + std::wstring(kAccountSecurityUrl) + L" 1"}, opened);
   EXPECT_EQ(0, calls.pictCheckClosed);
   ClickOn(L"PCCCancel");
   ClickOn(L"PCCOK");

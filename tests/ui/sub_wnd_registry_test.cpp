@@ -110,16 +110,17 @@ namespace {
 // The buttons that call the host do nothing once the host is gone.
 TEST_F(LoginHostTest, ButtonsThatCallAGoneHostDoNothing) {
   std::shared_ptr<ISubWnd> fail = OpenSub<ISubWnd>(kSubWndLoginFail);
-  fail->Show(true, "");
   std::shared_ptr<ISubWnd> pict = CreateSubWnd(kSubWndPictCheck);
   pict->Init(host);
-  pict->Show(true, "");
+  fail->Show(true, "");
   ClickOn(L"LFCRetry");
   EXPECT_EQ(1, calls.retries);
 
   host.reset();
   ClickOn(L"LFCRetry");
+  fail->Show(false, "");
   sub = pict;
+  pict->Show(true, "");
   ClickOn(L"PCCOK");
   ClickOn(L"PCCCancel");
   EXPECT_EQ(1, calls.retries);

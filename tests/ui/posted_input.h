@@ -1,0 +1,26 @@
+// Input for window tests that share the desktop with other tests running at
+// the same time: clicks are posted to the window without moving the real
+// pointer (others' hover checks depend on where it rests), and the windows
+// sit at the top-right of the screen, away from the other tests' windows.
+#pragma once
+
+#include <windows.h>
+
+#include "tests/uikit/test_support.h"
+
+namespace ui_test {
+
+inline void PostClick(HWND window, int x, int y) {
+  ::PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+  ::PostMessageW(window, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+  uikit_test::PumpMessages();
+}
+
+inline void PlaceTopRight(HWND window) {
+  RECT rc;
+  ::GetWindowRect(window, &rc);
+  const int x = ::GetSystemMetrics(SM_CXSCREEN) - (rc.right - rc.left) - 20;
+  ::SetWindowPos(window, nullptr, x, 20, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+}  // namespace ui_test
