@@ -4,7 +4,10 @@
 
 #include <shlwapi.h>
 
+#include "bus/control_base.h"
+#include "bus/report_messages.h"
 #include "bus/repo_messages.h"
+#include "common/cmdline.h"
 #include "tests/ui/main_window_test_support.h"
 #include "tests/uikit/test_support.h"
 
@@ -368,6 +371,61 @@ TEST_F(MainWindowTest, TrayMenuCommandOpenShowsTheWindow) {
   // Without a controller the exit command does nothing.
   EXPECT_EQ(0, ::SendMessageW(hwnd, WM_COMMAND, MAKEWPARAM(kTrayCommandExit, 0), 0));
   EXPECT_TRUE(::IsWindow(hwnd));
+}
+
+// Runs this test program again with "/S" and the given filter; its exit code.
+DWORD RunSilentChild(const wchar_t* filter) {
+  wchar_t exe[MAX_PATH] = {};
+  ::GetModuleFileNameW(nullptr, exe, MAX_PATH);
+  std::wstring command = L"\"" + std::wstring(exe) + L"\" /S --gtest_filter=" + filter;
+  STARTUPINFOW si = {sizeof(si)};
+  PROCESS_INFORMATION pi = {};
+  if (!::CreateProcessW(exe, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+    return 0xFFFFFFFF;
+  }
+  DWORD code = 0xFFFFFFFE;
+  if (::WaitForSingleObject(pi.hProcess, 120000) == WAIT_OBJECT_0) {
+    ::GetExitCodeProcess(pi.hProcess, &code);
+  }
+  ::CloseHandle(pi.hThread);
+  ::CloseHandle(pi.hProcess);
+  return code;
+}
+
+class LaunchReports : public control_base {
+ public:
+  LaunchReports() {
+    register_message_service<i_service_data_report>(
+        [this](const std::shared_ptr<i_service_data_report>& report) { actions.push_back(report->action); });
+  }
+  std::vector<std::string> actions;
+};
+
+TEST(MainWindowSilentTest, HiddenWithoutTrayIconAndStillReportsTheLaunch) {
+  if (!IsSilentInstall()) {
+    EXPECT_EQ(0u, RunSilentChild(L"MainWindowSilentTest.*"));
+    return;
+  }
+  main_window_test::UseProgramSkin();
+  LaunchReports reports;
+  int shellCalls = 0;
+  MainWindow window(nullptr);
+  window.GetTrayIcon().SetShellNotifyForTest([&](DWORD, NOTIFYICONDATAW*) {
+    ++shellCalls;
+    return TRUE;
+  });
+  window.CreateMainWindow();
+  uikit_test::PumpMessages();
+  ASSERT_TRUE(::IsWindow(window.GetHWND()));
+  EXPECT_TRUE(window.IsCreated());
+  EXPECT_FALSE(::IsWindowVisible(window.GetHWND()));
+  EXPECT_EQ(0, shellCalls);
+  EXPECT_EQ(nullptr, window.GetTrayIcon().m_wnd);
+  EXPECT_EQ(std::vector<std::string>{"launch_downloader"}, reports.actions);
+  // Still filled and updated while hidden.
+  window.SetPercentText(L"7");
+  EXPECT_EQ(L"7%", window.GetPaintManager().FindControl(L"TextUIPercent")->GetText());
+  ::DestroyWindow(window.GetHWND());
 }
 
 }  // namespace
