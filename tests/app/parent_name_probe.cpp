@@ -11,6 +11,7 @@
 #include "common/path_util.h"
 #include "common/text_convert.h"
 #include "test_support.h"
+#include "child_process.h"
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "spawn") == 0) {

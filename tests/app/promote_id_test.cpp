@@ -12,6 +12,7 @@
 #include "common/text_convert.h"
 #include "attribution_test_support.h"
 #include "test_support.h"
+#include "child_process.h"
 
 using testsupport::RunAndCapture;
 using testsupport::ScratchDir;
