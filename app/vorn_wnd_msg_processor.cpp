@@ -28,14 +28,8 @@ VornWndMsgProcessor::VornWndMsgProcessor() {
 }
 
 VornWndMsgProcessor::~VornWndMsgProcessor() {
-  if (m_wnd) {
-    // Detach first: the messages of the destruction must not reach a
-    // half-destroyed owner.
-    ::SetWindowLongPtrW(m_wnd, GWLP_USERDATA, 0);
-    ::RemovePropW(m_wnd, kOwnerProperty);
-    ::DestroyWindow(m_wnd);
-    m_wnd = nullptr;
-  }
+  if (m_wnd) DetachAndDestroyWnd();
+  m_wnd = nullptr;
   if (m_classRegistered) ::UnregisterClassW(m_className.c_str(), nullptr);
 }
 
@@ -110,8 +104,14 @@ void VornWndMsgProcessor::AbandonWindowAndExit() {
 bool VornWndMsgProcessor::Uninitialize() {
   Log().LogT(L"[VornWndMsgProcessor::Uninitialize()][Uninitialize][m_wnd %u][this %p]",
              static_cast<unsigned>(reinterpret_cast<uintptr_t>(m_wnd)), this);
-  ::RemovePropW(m_wnd, kOwnerProperty);
+  return DetachAndDestroyWnd();
+}
+
+bool VornWndMsgProcessor::DetachAndDestroyWnd() {
+  // Detach first: the messages of the destruction must not reach a
+  // half-destroyed owner.
   ::SetWindowLongPtrW(m_wnd, GWLP_USERDATA, 0);
+  ::RemovePropW(m_wnd, kOwnerProperty);
   if (!::DestroyWindow(m_wnd)) return false;
   m_wnd = nullptr;
   return true;

@@ -3,16 +3,11 @@
 
 #include <exception>
 
-#include "common/logger.h"
+#include "lib_src/duilib/UILog.h"
 #include "lib_src/duilib/UIResource.h"
 
 namespace DuiLib {
 namespace {
-
-Logger& Log() {
-  static Logger log("DuiLib");
-  return log;
-}
 
 constexpr UINT kMessageBeingCreated = WM_NCCREATE;
 
@@ -44,7 +39,7 @@ bool CWindowWnd::RegisterWindowClass() {
   if (::RegisterClassExW(&wc)) return true;
   const DWORD error = ::GetLastError();
   if (error == ERROR_CLASS_ALREADY_EXISTS) return true;
-  Log().LogE(L"[CWindowWnd] RegisterClassExW failed err=%u class=%s", error, wc.lpszClassName);
+  KitLog().LogE(L"[CWindowWnd] RegisterClassExW failed err=%u class=%s", error, wc.lpszClassName);
   return false;
 }
 
@@ -53,7 +48,7 @@ bool CWindowWnd::RegisterSuperclass() {
   wc.cbSize = sizeof(wc);
   if (!::GetClassInfoExW(nullptr, GetSuperClassName(), &wc) &&
       !::GetClassInfoExW(CResourceSource::GetInstance(), GetSuperClassName(), &wc)) {
-    Log().LogE(L"[CWindowWnd] unknown superclass %s", GetSuperClassName());
+    KitLog().LogE(L"[CWindowWnd] unknown superclass %s", GetSuperClassName());
     return false;
   }
   m_superWndProc = wc.lpfnWndProc;
@@ -63,7 +58,7 @@ bool CWindowWnd::RegisterSuperclass() {
   if (::RegisterClassExW(&wc)) return true;
   const DWORD error = ::GetLastError();
   if (error == ERROR_CLASS_ALREADY_EXISTS) return true;
-  Log().LogE(L"[CWindowWnd] RegisterClassExW (superclass) failed err=%u", error);
+  KitLog().LogE(L"[CWindowWnd] RegisterClassExW (superclass) failed err=%u", error);
   return false;
 }
 
@@ -81,7 +76,7 @@ HWND CWindowWnd::Create(HWND parent, LPCTSTR name, DWORD style, DWORD exStyle, i
                                   menu, CResourceSource::GetInstance(), this);
   if (!window) {
     const DWORD error = ::GetLastError();
-    Log().LogE(L"[CWindowWnd] CreateWindowExW failed err=%u class=%s", error, GetWindowClassName());
+    KitLog().LogE(L"[CWindowWnd] CreateWindowExW failed err=%u class=%s", error, GetWindowClassName());
   }
   return m_hWnd;
 }
@@ -154,9 +149,9 @@ LRESULT CALLBACK CWindowWnd::WindowProc(HWND window, UINT msg, WPARAM wParam, LP
       self->OnFinalMessage(window);
     }
   } catch (const std::exception& e) {
-    Log().LogE(L"[CWindowWnd] exception in message %u: %S", msg, e.what());
+    KitLog().LogE(L"[CWindowWnd] exception in message %u: %S", msg, e.what());
   } catch (...) {
-    Log().LogE(L"[CWindowWnd] unknown exception in message %u", msg);
+    KitLog().LogE(L"[CWindowWnd] unknown exception in message %u", msg);
   }
   return result;
 }

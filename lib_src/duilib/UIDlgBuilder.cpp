@@ -3,7 +3,6 @@
 
 #include <tinyxml.h>
 
-#include "common/logger.h"
 #include "common/text_convert.h"
 #include "lib_src/duilib/UIAttr.h"
 #include "lib_src/duilib/UIButton.h"
@@ -12,6 +11,7 @@
 #include "lib_src/duilib/UIEdit.h"
 #include "lib_src/duilib/UILabel.h"
 #include "lib_src/duilib/UIList.h"
+#include "lib_src/duilib/UILog.h"
 #include "lib_src/duilib/UIManager.h"
 #include "lib_src/duilib/UIProgress.h"
 #include "lib_src/duilib/UIResource.h"
@@ -19,11 +19,6 @@
 
 namespace DuiLib {
 namespace {
-
-Logger& Log() {
-  static Logger log("DuiLib");
-  return log;
-}
 
 std::wstring Wide(const char* utf8) { return utf8 ? WideFromUtf8(utf8) : std::wstring(); }
 
@@ -56,7 +51,7 @@ CControlUI* CDialogBuilder::Create(LPCTSTR skinFile, IDialogBuilderCallback* cal
   std::string bytes;
   if (!skinFile || !CResourceSource::ReadFile(skinFile, bytes)) return nullptr;
   CControlUI* root = CreateFromXml(bytes, callback, manager, parent);
-  if (!root) Log().LogE(L"[CDialogBuilder] %s holds no control tree", skinFile);
+  if (!root) KitLog().LogE(L"[CDialogBuilder] %s holds no control tree", skinFile);
   return root;
 }
 
@@ -137,7 +132,7 @@ CControlUI* CDialogBuilder::Parse(const TiXmlElement* element, IDialogBuilderCal
   CControlUI* control = CreateControlOfClass(className);
   if (!control && callback) control = callback->CreateControl(className.c_str());
   if (!control) {
-    Log().LogE(L"[CDialogBuilder] unknown control %s skipped", className.c_str());
+    KitLog().LogE(L"[CDialogBuilder] unknown control %s skipped", className.c_str());
     return nullptr;
   }
   // Scaling needs the manager while attributes are read and children added.
@@ -152,7 +147,7 @@ CControlUI* CDialogBuilder::Parse(const TiXmlElement* element, IDialogBuilderCal
     if (container) {
       container->Add(child);
     } else {
-      Log().LogE(L"[CDialogBuilder] %s cannot hold children", className.c_str());
+      KitLog().LogE(L"[CDialogBuilder] %s cannot hold children", className.c_str());
       delete child;
     }
   }

@@ -6,17 +6,12 @@
 #include <gdiplus.h>
 
 #include "common/com_owners.h"
-#include "common/logger.h"
 #include "lib_src/duilib/UIGdiHandles.h"
+#include "lib_src/duilib/UILog.h"
 #include "lib_src/duilib/UIResource.h"
 
 namespace DuiLib {
 namespace {
-
-Logger& Log() {
-  static Logger log("DuiLib");
-  return log;
-}
 
 Gdiplus::Rect ToGdiplus(const RECT& rc) {
   return Gdiplus::Rect(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top);
@@ -73,7 +68,7 @@ ImagePtr CRenderEngine::LoadImage(const std::wstring& name) {
     }
   }
   if (!copy || copy->GetLastStatus() != Gdiplus::Ok) {
-    Log().LogE(L"[CRenderEngine] cannot decode image %s", name.c_str());
+    KitLog().LogE(L"[CRenderEngine] cannot decode image %s", name.c_str());
     return nullptr;
   }
   return copy;

@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "common/logger.h"
 #include "lib_src/duilib/UIFile.h"
+#include "lib_src/duilib/UILog.h"
 #include "lib_src/duilib/UIZip.h"
 
 namespace DuiLib {
@@ -20,11 +20,6 @@ struct SourceState {
 SourceState& State() {
   static SourceState state;
   return state;
-}
-
-Logger& Log() {
-  static Logger log("DuiLib");
-  return log;
 }
 
 }  // namespace
@@ -70,7 +65,7 @@ bool CResourceSource::ReadFile(const std::wstring& name, std::string& bytes) {
   } else {
     ok = ReadWholeFile(state.path + name, bytes);
   }
-  if (!ok) Log().LogE(L"[CResourceSource] cannot read skin file %s", name.c_str());
+  if (!ok) KitLog().LogE(L"[CResourceSource] cannot read skin file %s", name.c_str());
   return ok;
 }
 

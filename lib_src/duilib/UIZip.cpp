@@ -6,17 +6,12 @@
 
 #include <cstring>
 
-#include "common/logger.h"
 #include "common/text_convert.h"
 #include "lib_src/duilib/UIFile.h"
+#include "lib_src/duilib/UILog.h"
 
 namespace DuiLib {
 namespace {
-
-Logger& ZipLog() {
-  static Logger log("DuiLib");
-  return log;
-}
 
 constexpr uint32_t kEndOfCentralDirSig = 0x06054b50;
 constexpr uint32_t kCentralHeaderSig = 0x02014b50;
@@ -74,7 +69,7 @@ bool ZipArchive::OpenFile(const std::wstring& path) {
   std::string bytes;
   if (!ReadWholeFile(path, bytes)) {
     const DWORD error = ::GetLastError();
-    ZipLog().LogE(L"[ZipArchive] cannot read %s (err=%u)", path.c_str(), error);
+    KitLog().LogE(L"[ZipArchive] cannot read %s (err=%u)", path.c_str(), error);
     return false;
   }
   return Open(std::move(bytes));
@@ -85,7 +80,7 @@ bool ZipArchive::Open(std::string bytes) {
   m_entries.clear();
   m_open = ReadCentralDirectory();
   if (!m_open) {
-    ZipLog().LogE(L"[ZipArchive] not a readable zip archive (%u bytes)",
+    KitLog().LogE(L"[ZipArchive] not a readable zip archive (%u bytes)",
                   static_cast<unsigned>(m_bytes.size()));
     m_entries.clear();
   }
@@ -139,18 +134,18 @@ bool ZipArchive::Read(const std::wstring& name, std::string& out) const {
   const Entry* entry = Find(name);
   if (!entry) return false;
   if (entry->size > kMaxEntrySize) {
-    ZipLog().LogE(L"[ZipArchive] %s claims %u bytes; refused", name.c_str(), entry->size);
+    KitLog().LogE(L"[ZipArchive] %s claims %u bytes; refused", name.c_str(), entry->size);
     return false;
   }
   const size_t local = entry->localOffset;
   if (local + kLocalHeaderSize > m_bytes.size() || Get32(m_bytes, local) != kLocalHeaderSig) {
-    ZipLog().LogE(L"[ZipArchive] bad local header for %s", name.c_str());
+    KitLog().LogE(L"[ZipArchive] bad local header for %s", name.c_str());
     return false;
   }
   const size_t data =
       local + kLocalHeaderSize + Get16(m_bytes, local + 26) + Get16(m_bytes, local + 28);
   if (data > m_bytes.size() || m_bytes.size() - data < entry->compressedSize) {
-    ZipLog().LogE(L"[ZipArchive] entry %s runs past the archive", name.c_str());
+    KitLog().LogE(L"[ZipArchive] entry %s runs past the archive", name.c_str());
     return false;
   }
   std::string content;
@@ -159,17 +154,17 @@ bool ZipArchive::Read(const std::wstring& name, std::string& out) const {
     content = m_bytes.substr(data, entry->size);
   } else if (entry->method == kMethodDeflated) {
     if (!Inflate(m_bytes.data() + data, entry->compressedSize, entry->size, content)) {
-      ZipLog().LogE(L"[ZipArchive] cannot inflate %s", name.c_str());
+      KitLog().LogE(L"[ZipArchive] cannot inflate %s", name.c_str());
       return false;
     }
   } else {
-    ZipLog().LogE(L"[ZipArchive] %s uses unsupported method %u", name.c_str(), entry->method);
+    KitLog().LogE(L"[ZipArchive] %s uses unsupported method %u", name.c_str(), entry->method);
     return false;
   }
   const uLong crc =
       crc32(0L, reinterpret_cast<const Bytef*>(content.data()), static_cast<uInt>(content.size()));
   if (crc != entry->crc) {
-    ZipLog().LogE(L"[ZipArchive] CRC mismatch in %s", name.c_str());
+    KitLog().LogE(L"[ZipArchive] CRC mismatch in %s", name.c_str());
     return false;
   }
   out = std::move(content);
