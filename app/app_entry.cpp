@@ -29,9 +29,11 @@ Logger& MainLog() {
 void RegisterFirewall() {
   wchar_t exePath[kPathUnits] = {};
   if (GetModuleFileNameW(nullptr, exePath, kPathUnits) == 0) return;
-  CoInitialize(nullptr);
+  // Only a successful initialisation is undone: undoing a failed one would
+  // end the thread's existing COM.
+  HRESULT com = CoInitialize(nullptr);
   RegisterWithFirewall(exePath, GetWindowsVersionClass());
-  CoUninitialize();
+  if (SUCCEEDED(com)) CoUninitialize();
 }
 
 void PointUiKitAtSkin(HINSTANCE instance) {
@@ -104,6 +106,11 @@ int RunQuillrun(HINSTANCE instance, const char* cmdLine) {
   if (FAILED(CoInitialize(nullptr))) {
     // Nothing can run without COM; that is a failed run, not a success.
     MainLog().LogE(L"[Main]CoInitialize failed");
+    Gdiplus::GdiplusShutdown(gdiplusToken);
+    if (mutex) {
+      ReleaseMutex(mutex);
+      CloseHandle(mutex);
+    }
     return kExitComInitFailed;
   }
   LoadUiLanguage();

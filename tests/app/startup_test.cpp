@@ -1,0 +1,115 @@
+// Start-up of Quillrun.exe: one instance at a time (two real processes) and
+// the exit codes of the start-up failures.
+#include <gtest/gtest.h>
+#include <objbase.h>
+
+#include <memory>
+#include <string>
+
+#include "app/app_entry.h"
+#include "app/exit_codes.h"
+#include "app/mini_manager.h"
+#include "common/path_util.h"
+#include "tests/app/stage_machine_fakes.h"
+#include "ui/main_window.h"
+
+namespace {
+
+class Process {
+ public:
+  bool Start(const std::wstring& exe) {
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    std::wstring commandLine = L"\"" + exe + L"\"";
+    return CreateProcessW(exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, GetExeDir(),
+                          &startup, &m_info) != FALSE;
+  }
+  // The exit code, or STILL_ACTIVE when the time ran out.
+  DWORD WaitForExit(DWORD timeoutMs) {
+    WaitForSingleObject(m_info.hProcess, timeoutMs);
+    DWORD code = STILL_ACTIVE;
+    GetExitCodeProcess(m_info.hProcess, &code);
+    return code;
+  }
+  ~Process() {
+    if (!m_info.hProcess) return;
+    if (WaitForSingleObject(m_info.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(m_info.hProcess, 1);
+    CloseHandle(m_info.hProcess);
+    CloseHandle(m_info.hThread);
+  }
+
+ private:
+  PROCESS_INFORMATION m_info = {};
+};
+
+HWND WaitForMainWindow(DWORD timeoutMs) {
+  for (DWORD waited = 0; waited < timeoutMs; waited += 100) {
+    HWND wnd = FindWindowW(nullptr, kMainWindowCaption);
+    if (wnd && IsWindowVisible(wnd)) return wnd;
+    Sleep(100);
+  }
+  return nullptr;
+}
+
+BOOL CALLBACK CountMainWindows(HWND wnd, LPARAM count) {
+  wchar_t caption[64] = {};
+  GetWindowTextW(wnd, caption, 64);
+  if (std::wstring(caption) == kMainWindowCaption) ++*reinterpret_cast<int*>(count);
+  return TRUE;
+}
+
+TEST(Startup, SecondInstanceBringsTheFirstBackAndEndsWithZero) {
+  const std::wstring exe = PathJoin(GetExeDir(), L"Quillrun.exe");
+  Process first;
+  ASSERT_TRUE(first.Start(exe));
+  HWND wnd = WaitForMainWindow(60000);
+  ASSERT_NE(wnd, nullptr) << "the first instance shows its window";
+  ShowWindow(wnd, SW_MINIMIZE);
+
+  Process second;
+  ASSERT_TRUE(second.Start(exe));
+  EXPECT_EQ(second.WaitForExit(30000), 0u);
+  EXPECT_TRUE(IsWindowVisible(wnd));
+  EXPECT_FALSE(IsIconic(wnd)) << "the first window is restored";
+  int windows = 0;
+  EnumWindows(&CountMainWindows, reinterpret_cast<LPARAM>(&windows));
+  EXPECT_EQ(windows, 1);
+
+  // Closing in the folder step quits without a question, with exit code 0.
+  PostMessageW(wnd, WM_CLOSE, 0, 0);
+  EXPECT_EQ(first.WaitForExit(30000), 0u);
+}
+
+TEST(Startup, FailedComStartEndsWithItsOwnCode) {
+  // A thread already in the multithreaded apartment cannot enter a
+  // single-threaded one: the entry point's CoInitialize fails.
+  ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
+  EXPECT_EQ(RunQuillrun(GetModuleHandleW(nullptr), ""), kExitComInitFailed);
+  CoUninitialize();
+  // The mutex was given back: a real start is not taken for a second one.
+  HANDLE mutex = nullptr;
+  EXPECT_FALSE(FoundRunningInstance(mutex));
+  if (mutex) {
+    ReleaseMutex(mutex);
+    CloseHandle(mutex);
+  }
+}
+
+LRESULT CALLBACK RefuseWindows(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == HCBT_CREATEWND) return 1;
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+TEST(Startup, ControllerWithoutItsWindowEndsTheRunWithAnErrorCode) {
+  auto manager = std::make_shared<MiniManager>();
+  HHOOK hook = SetWindowsHookExW(WH_CBT, &RefuseWindows, nullptr, GetCurrentThreadId());
+  ASSERT_NE(hook, nullptr);
+  bool started = manager->Init();
+  UnhookWindowsHookEx(hook);
+  EXPECT_FALSE(started);
+  EXPECT_EQ(manager->GetExitCode(), kExitHiddenWindowFailed);
+  EXPECT_EQ(manager->current_stage(), nullptr);
+  EXPECT_TRUE(PumpUntilQuit(2000)) << "the message loop ends at once";
+}
+
+}  // namespace
