@@ -4,7 +4,7 @@
 
 #include <json/json.h>
 
-#include "bus/json_text.h"
+#include "common/json_text.h"
 
 std::shared_ptr<i_service_data_report> MakeCrashReport(const std::string& crashText) {
   auto report = std::make_shared<i_service_data_report>();

@@ -7,7 +7,7 @@
 
 #include <json/json.h>
 
-#include "bus/json_text.h"
+#include "common/json_text.h"
 #include "common/config_file.h"
 #include "common/logger.h"
 #include "common/path_util.h"

@@ -2,7 +2,7 @@
 // UI thread only (the registry itself is created thread-safely).
 #include "ui/sub_wnd.h"
 
-#include "bus/json_text.h"
+#include "common/json_text.h"
 #include "common/text_convert.h"
 
 SubWndRegistry& GetSubWndRegistry() {

@@ -4,7 +4,7 @@
 #include <json/json.h>
 
 #include "app/crash_report.h"
-#include "bus/json_text.h"
+#include "common/json_text.h"
 
 TEST(CrashReport, CarriesTheAddressAsCrashInfo) {
   auto report = MakeCrashReport("0040ABCD");

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "app/launcher_config.h"
-#include "bus/json_text.h"
+#include "common/json_text.h"
 #include "common/config_file.h"
 #include "common/logger.h"
 #include "common/path_util.h"

@@ -13,7 +13,7 @@
 #include "app/mini_manager.h"
 #include "app/url_protocol.h"
 #include "attribution_test_support.h"
-#include "bus/json_text.h"
+#include "common/json_text.h"
 #include "common/config_file.h"
 #include "common/format.h"
 #include "common/path_util.h"

@@ -10,7 +10,8 @@
 #include "common/logger.h"
 #include "common/path_util.h"
 #include "common/text_convert.h"
-#include "test_support.h"
+#include "tests/support/child_process.h"
+#include "tests/support/test_support.h"
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "spawn") == 0) {

@@ -11,7 +11,8 @@
 #include "common/path_util.h"
 #include "common/text_convert.h"
 #include "attribution_test_support.h"
-#include "test_support.h"
+#include "tests/support/child_process.h"
+#include "tests/support/test_support.h"
 
 using testsupport::RunAndCapture;
 using testsupport::ScratchDir;
