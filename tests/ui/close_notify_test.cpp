@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tests/ui/posted_input.h"
-#include "tests/uikit/test_support.h"
+#include "tests/duilib/test_support.h"
 #include "ui/close_notify_info_window.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tests/ui/posted_input.h"
-#include "tests/uikit/test_support.h"
+#include "tests/duilib/test_support.h"
 #include "ui/sub_wnd.h"
 
 namespace ui_test {

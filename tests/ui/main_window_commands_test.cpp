@@ -14,7 +14,7 @@
 #include "common/cmdline.h"
 #include "tests/app/stage_machine_fakes.h"
 #include "tests/ui/tips_test_support.h"
-#include "tests/uikit/test_support.h"
+#include "tests/duilib/test_support.h"
 #include "ui/main_window.h"
 #include "ui/my_tray_icon.h"
 #include "ui/tips_wnd.h"

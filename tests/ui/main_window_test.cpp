@@ -6,7 +6,7 @@
 
 #include "bus/repo_messages.h"
 #include "tests/ui/main_window_test_support.h"
-#include "tests/uikit/test_support.h"
+#include "tests/duilib/test_support.h"
 
 namespace {
 

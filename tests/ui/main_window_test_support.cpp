@@ -1,6 +1,6 @@
 #include "tests/ui/main_window_test_support.h"
 
-#include "tests/uikit/test_support.h"
+#include "tests/duilib/test_support.h"
 
 namespace main_window_test {
 

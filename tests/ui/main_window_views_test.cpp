@@ -11,7 +11,7 @@
 #include "app/ui_language.h"
 #include "lib_src/duilib/UIRender.h"
 #include "tests/ui/main_window_test_support.h"
-#include "tests/uikit/test_support.h"
+#include "tests/duilib/test_support.h"
 #include "tools/skin_render/png_writer.h"
 #include "tools/skin_render/skin_renderer.h"
 #include "ui/language_keys.h"

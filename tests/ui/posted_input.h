@@ -6,7 +6,7 @@
 
 #include <windows.h>
 
-#include "tests/uikit/test_support.h"
+#include "tests/duilib/test_support.h"
 
 namespace ui_test {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "report/module_version.h"
-#include "tests/uikit/test_support.h"
+#include "tests/duilib/test_support.h"
 #include "ui/main_window.h"
 
 namespace {

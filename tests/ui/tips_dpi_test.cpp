@@ -8,7 +8,7 @@
 
 #include "common/cmdline.h"
 #include "tests/ui/tips_test_support.h"
-#include "tests/uikit/test_support.h"
+#include "tests/duilib/test_support.h"
 #include "ui/tips_wnd.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include "tests/ui/tips_test_support.h"
 
 #include "lib_src/duilib/UIlib.h"
-#include "tests/uikit/test_support.h"
+#include "tests/duilib/test_support.h"
 
 namespace tips_test {
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tests/ui/tips_test_support.h"
-#include "tests/uikit/test_support.h"
+#include "tests/duilib/test_support.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/uikit/test_support.h"
+#include "tests/duilib/test_support.h"
 
 namespace {
 

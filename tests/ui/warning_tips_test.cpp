@@ -12,7 +12,7 @@
 #include "bus/control_base.h"
 #include "bus/tips_messages.h"
 #include "tests/ui/tips_test_support.h"
-#include "tests/uikit/test_support.h"
+#include "tests/duilib/test_support.h"
 #include "ui/tips_wnd.h"
 
 namespace {
