@@ -32,16 +32,14 @@ std::vector<std::wstring> SplitSupported(const std::wstring& list) {
   size_t start = 0;
   for (;;) {
     const size_t comma = list.find(L',', start);
-    entries.push_back(
-        list.substr(start, comma == std::wstring::npos ? std::wstring::npos : comma - start));
+    entries.push_back(list.substr(start, comma == std::wstring::npos ? std::wstring::npos : comma - start));
     if (comma == std::wstring::npos) break;
     start = comma + 1;
   }
   return entries;
 }
 
-const std::wstring* FirstStartingWith(const std::vector<std::wstring>& entries,
-                                      const wchar_t* prefix) {
+const std::wstring* FirstStartingWith(const std::vector<std::wstring>& entries, const wchar_t* prefix) {
   const int length = lstrlenW(prefix);
   for (const std::wstring& entry : entries) {
     if (::StrCmpNIW(entry.c_str(), prefix, length) == 0) return &entry;

@@ -21,21 +21,14 @@ const wchar_t kOwnerProperty[] = L"wnd_class";
 
 VornWndMsgProcessor::VornWndMsgProcessor() {
   // The member's address keeps two instances built in one tick apart.
-  const std::string name =
-      "_VORN_WND_CLASS_" + std::to_string(::GetTickCount()) + "_" +
-      std::to_string(reinterpret_cast<intptr_t>(&m_className));
+  const std::string name = "_VORN_WND_CLASS_" + std::to_string(::GetTickCount()) + "_" +
+                           std::to_string(reinterpret_cast<intptr_t>(&m_className));
   m_className.assign(name.begin(), name.end());  // ASCII only: the same in every code page
 }
 
 VornWndMsgProcessor::~VornWndMsgProcessor() {
-  if (m_wnd) {
-    // Detach first: the messages of the destruction must not reach a
-    // half-destroyed owner.
-    ::SetWindowLongPtrW(m_wnd, GWLP_USERDATA, 0);
-    ::RemovePropW(m_wnd, kOwnerProperty);
-    ::DestroyWindow(m_wnd);
-    m_wnd = nullptr;
-  }
+  if (m_wnd) DetachAndDestroyWnd();
+  m_wnd = nullptr;
   if (m_classRegistered) ::UnregisterClassW(m_className.c_str(), nullptr);
 }
 
@@ -51,13 +44,12 @@ bool VornWndMsgProcessor::CreateOwnClassWnd() {
   wc.lpszClassName = m_className.c_str();
   if (!::RegisterClassExW(&wc)) {
     const DWORD error = ::GetLastError();
-    Log().LogE(
-        L"[VornClassRegister::VornClassRegister()][ClassRegister error][errorid %d][this %p]",
-        static_cast<int>(error), this);
+    Log().LogE(L"[VornClassRegister::VornClassRegister()][ClassRegister error][errorid %d][this %p]",
+               static_cast<int>(error), this);
   }
   m_classRegistered = true;
-  m_wnd = ::CreateWindowExW(0, m_className.c_str(), L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
-                            nullptr, nullptr);
+  m_wnd = ::CreateWindowExW(0, m_className.c_str(), L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr,
+                            nullptr);
   if (!m_wnd) {
     const DWORD error = ::GetLastError();
     Log().LogE(L"[VornWndMsgProcessor::CreateWnd()][CreateWnd error][errorid %d][this %p]",
@@ -80,8 +72,8 @@ bool VornWndMsgProcessor::CreateOwnClassWnd() {
 
 bool VornWndMsgProcessor::TakeOverStaticWnd() {
   if (!m_wnd || !::IsWindow(m_wnd)) {
-    m_wnd = ::CreateWindowExW(0, L"static", m_className.c_str(), WS_POPUP, 0, 0, 0, 0, nullptr,
-                              nullptr, nullptr, nullptr);
+    m_wnd = ::CreateWindowExW(0, L"static", m_className.c_str(), WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                              nullptr, nullptr);
   }
   if (m_wnd && ::IsWindow(m_wnd)) {
     ::SetWindowLongPtrW(m_wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SharedWndProc));
@@ -110,15 +102,20 @@ void VornWndMsgProcessor::AbandonWindowAndExit() {
 bool VornWndMsgProcessor::Uninitialize() {
   Log().LogT(L"[VornWndMsgProcessor::Uninitialize()][Uninitialize][m_wnd %u][this %p]",
              static_cast<unsigned>(reinterpret_cast<uintptr_t>(m_wnd)), this);
-  ::RemovePropW(m_wnd, kOwnerProperty);
+  return DetachAndDestroyWnd();
+}
+
+bool VornWndMsgProcessor::DetachAndDestroyWnd() {
+  // Detach first: the messages of the destruction must not reach a
+  // half-destroyed owner.
   ::SetWindowLongPtrW(m_wnd, GWLP_USERDATA, 0);
+  ::RemovePropW(m_wnd, kOwnerProperty);
   if (!::DestroyWindow(m_wnd)) return false;
   m_wnd = nullptr;
   return true;
 }
 
-LRESULT CALLBACK VornWndMsgProcessor::SharedWndProc(HWND wnd, UINT msg, WPARAM wParam,
-                                                    LPARAM lParam) {
+LRESULT CALLBACK VornWndMsgProcessor::SharedWndProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   auto* owner = reinterpret_cast<VornWndMsgProcessor*>(::GetWindowLongPtrW(wnd, GWLP_USERDATA));
   if (!owner) owner = static_cast<VornWndMsgProcessor*>(::GetPropW(wnd, kOwnerProperty));
   if (!owner) return ::DefWindowProcW(wnd, msg, wParam, lParam);

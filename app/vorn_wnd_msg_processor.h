@@ -11,8 +11,6 @@
 class VornWndMsgProcessor {
  public:
   VornWndMsgProcessor();
-  // Not virtual: every owner is destroyed through its own type.
-  ~VornWndMsgProcessor();
   VornWndMsgProcessor(const VornWndMsgProcessor&) = delete;
   VornWndMsgProcessor& operator=(const VornWndMsgProcessor&) = delete;
 
@@ -29,6 +27,11 @@ class VornWndMsgProcessor {
 
   HWND m_wnd = nullptr;
 
+ protected:
+  // Protected and not virtual: an owner is destroyed through its own type,
+  // never through this base (the layout stays as it is).
+  ~VornWndMsgProcessor();
+
  private:
   static LRESULT CALLBACK SharedWndProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);
   bool CreateOwnClassWnd();
@@ -36,6 +39,9 @@ class VornWndMsgProcessor {
   // Stores the object under GWLP_USERDATA; false when that fails.
   bool StoreOwner();
   [[noreturn]] void AbandonWindowAndExit();
+  // Detaches the object from the window, then destroys the window; false
+  // (the window kept) when it cannot be destroyed.
+  bool DetachAndDestroyWnd();
 
   std::wstring m_className;
   bool m_classRegistered = false;

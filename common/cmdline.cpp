@@ -123,6 +123,7 @@ int32_t GetUiDpiSetting() {
   std::wstring section, key;
   Utf8DecodeToWide("UI", section);
   Utf8DecodeToWide("dpi", key);
-  int dpi = static_cast<int>(GetPrivateProfileIntW(section.c_str(), key.c_str(), 0, GetDebugIniPath().c_str()));
+  int dpi =
+      static_cast<int>(GetPrivateProfileIntW(section.c_str(), key.c_str(), 0, GetDebugIniPath().c_str()));
   return dpi < 0 ? 0 : dpi;
 }

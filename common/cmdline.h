@@ -4,12 +4,12 @@
 #include <cstdint>
 #include <string>
 
-bool IsSilentInstall();          // "/S" or "/Silent", decided once
-bool HasSkipSelDirSwitch();      // "/SkipSelDir"
+bool IsSilentInstall();               // "/S" or "/Silent", decided once
+bool HasSkipSelDirSwitch();           // "/SkipSelDir"
 std::wstring GetCmdLineInstallDir();  // "/D=", else "/Dst=", else empty
-bool IsStartAfterInstall();      // false only for "/StartAfterInstall=false"
-bool IsDebugMode();              // "debug.ini" beside the executable, decided once
-int32_t GetUiDpiSetting();       // "debug.ini" [UI] dpi, 0 or more
+bool IsStartAfterInstall();           // false only for "/StartAfterInstall=false"
+bool IsDebugMode();                   // "debug.ini" beside the executable, decided once
+int32_t GetUiDpiSetting();            // "debug.ini" [UI] dpi, 0 or more
 
 // Internals, exposed for tests.
 bool HasCmdLineArg(const std::string& text);

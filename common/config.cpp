@@ -62,8 +62,8 @@ std::unique_ptr<TiXmlDocument> CConfig::LoadDocument(const std::wstring& path) {
   auto document = std::make_unique<TiXmlDocument>();
   document->Parse(text.c_str(), nullptr, TIXML_ENCODING_UNKNOWN);
   if (document->Error()) {
-    LogMsg(kLogE, kModule, "settings file %s is damaged (%s at row %d); using defaults", Utf8FromWide(path).c_str(),
-           document->ErrorDesc(), document->ErrorRow());
+    LogMsg(kLogE, kModule, "settings file %s is damaged (%s at row %d); using defaults",
+           Utf8FromWide(path).c_str(), document->ErrorDesc(), document->ErrorRow());
     return nullptr;
   }
   return document;

@@ -75,7 +75,8 @@ LONG CallFilterOnStack(uint8_t* top, EXCEPTION_POINTERS* pointers) {
       "movq %%rsi, %%rsp\n\t"
       : "=a"(result), "+c"(pointers)
       : [top] "r"(top), [filter] "r"(&CrashFilter)
-      : "rdx", "r8", "r9", "r10", "r11", "rsi", "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "memory", "cc");
+      : "rdx", "r8", "r9", "r10", "r11", "rsi", "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "memory",
+        "cc");
 #else
   *reinterpret_cast<EXCEPTION_POINTERS**>(top) = pointers;
   asm volatile(

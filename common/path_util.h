@@ -7,10 +7,10 @@
 
 constexpr size_t kPathUnits = 260;
 
-const wchar_t* GetExeDir();          // cached, no final backslash
-std::wstring GetExeDirString();      // shell rule: a drive root keeps its backslash
-const wchar_t* GetExePath();         // cached
-const wchar_t* GetModulePath();      // cached; the module holding this code
+const wchar_t* GetExeDir();              // cached, no final backslash
+std::wstring GetExeDirString();          // shell rule: a drive root keeps its backslash
+const wchar_t* GetExePath();             // cached
+const wchar_t* GetModulePath();          // cached; the module holding this code
 const wchar_t* GetModuleFileNamePart();  // "\name.ext" or null
 bool GetModuleDir(std::wstring& out);
 

@@ -16,7 +16,8 @@ bool MultiToWide(UINT codePage, const std::string& in, std::wstring& out) {
   int units = MultiByteToWideChar(codePage, 0, in.c_str(), static_cast<int>(in.size()) + 1, nullptr, 0);
   if (units <= 0) return false;
   std::vector<wchar_t> buffer(units);
-  if (MultiByteToWideChar(codePage, 0, in.c_str(), static_cast<int>(in.size()) + 1, buffer.data(), units) <= 0)
+  if (MultiByteToWideChar(codePage, 0, in.c_str(), static_cast<int>(in.size()) + 1, buffer.data(), units) <=
+      0)
     return false;
   out.assign(buffer.data());
   return true;
@@ -39,11 +40,16 @@ bool DecodeUtf8Sequence(const std::string& text, size_t& pos, wchar_t& unit) {
   const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.data());
   unsigned char first = bytes[pos];
   size_t length = 1;
-  if ((first & 0xFC) == 0xFC) length = 6;
-  else if ((first & 0xF8) == 0xF8) length = 5;
-  else if ((first & 0xF0) == 0xF0) length = 4;
-  else if ((first & 0xE0) == 0xE0) length = 3;
-  else if ((first & 0xC0) == 0xC0) length = 2;
+  if ((first & 0xFC) == 0xFC)
+    length = 6;
+  else if ((first & 0xF8) == 0xF8)
+    length = 5;
+  else if ((first & 0xF0) == 0xF0)
+    length = 4;
+  else if ((first & 0xE0) == 0xE0)
+    length = 3;
+  else if ((first & 0xC0) == 0xC0)
+    length = 2;
   if (pos + length > text.size()) return false;
 
   const unsigned char* seq = bytes + pos;

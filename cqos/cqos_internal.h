@@ -131,7 +131,7 @@ int cqos_send_get_req(cqos_handle* h, cqos_connd_state* record);
 int cqos_recv_pkg(cqos_handle* h, cqos_connd_state* record);
 int cqos_on_get_res(cqos_handle* h, cqos_connd_state* record, const QOSCSPkg& pkg);
 
-// The speed test: specified, reachable, but started by no path.
+// The speed test: complete and callable, but nothing in the client starts it.
 void cqos_schedule_spdtst(cqos_handle* h);
 int cqos_send_spdtst_req(cqos_handle* h, cqos_connd_state* record, int probe);
 int cqos_on_spdtst_res(cqos_handle* h, cqos_connd_state* record, const QOSCSPkg& pkg);

@@ -75,8 +75,8 @@ int cqos_on_spdtst_res(cqos_handle* h, cqos_connd_state* record, const QOSCSPkg&
     const SockTimeval sent{res.SSendTime.tv_sec, res.SSendTime.tv_usec};
     // The server's holding time is not part of the round trip. Its times come
     // from the datagram, so the difference is taken wide and kept to 32 bits.
-    const int64_t rtt = static_cast<int64_t>(cqos_elapsed_ms(h->clock, sample.send_time)) -
-                        cqos_elapsed_ms(sent, received);
+    const int64_t rtt =
+        static_cast<int64_t>(cqos_elapsed_ms(h->clock, sample.send_time)) - cqos_elapsed_ms(sent, received);
     sample.rtt_ms = static_cast<int32_t>(std::max<int64_t>(INT32_MIN, std::min<int64_t>(INT32_MAX, rtt)));
     sample.status = CQOS_PROBE_ANSWERED;
     cqos_finish_spdtst(h, record);

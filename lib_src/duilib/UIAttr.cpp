@@ -43,9 +43,7 @@ SIZE ParseSize(const std::wstring& text) {
 
 bool ParseBool(const std::wstring& text) { return EqualsNoCase(text, L"true") || text == L"1"; }
 
-int ParseInt(const std::wstring& text) {
-  return static_cast<int>(wcstol(text.c_str(), nullptr, 10));
-}
+int ParseInt(const std::wstring& text) { return static_cast<int>(wcstol(text.c_str(), nullptr, 10)); }
 
 bool EqualsNoCase(const std::wstring& a, const wchar_t* b) { return _wcsicmp(a.c_str(), b) == 0; }
 

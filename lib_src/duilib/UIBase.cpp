@@ -3,16 +3,11 @@
 
 #include <exception>
 
-#include "common/logger.h"
+#include "lib_src/duilib/UILog.h"
 #include "lib_src/duilib/UIResource.h"
 
 namespace DuiLib {
 namespace {
-
-Logger& Log() {
-  static Logger log("DuiLib");
-  return log;
-}
 
 constexpr UINT kMessageBeingCreated = WM_NCCREATE;
 
@@ -44,7 +39,7 @@ bool CWindowWnd::RegisterWindowClass() {
   if (::RegisterClassExW(&wc)) return true;
   const DWORD error = ::GetLastError();
   if (error == ERROR_CLASS_ALREADY_EXISTS) return true;
-  Log().LogE(L"[CWindowWnd] RegisterClassExW failed err=%u class=%s", error, wc.lpszClassName);
+  KitLog().LogE(L"[CWindowWnd] RegisterClassExW failed err=%u class=%s", error, wc.lpszClassName);
   return false;
 }
 
@@ -53,7 +48,7 @@ bool CWindowWnd::RegisterSuperclass() {
   wc.cbSize = sizeof(wc);
   if (!::GetClassInfoExW(nullptr, GetSuperClassName(), &wc) &&
       !::GetClassInfoExW(CResourceSource::GetInstance(), GetSuperClassName(), &wc)) {
-    Log().LogE(L"[CWindowWnd] unknown superclass %s", GetSuperClassName());
+    KitLog().LogE(L"[CWindowWnd] unknown superclass %s", GetSuperClassName());
     return false;
   }
   m_superWndProc = wc.lpfnWndProc;
@@ -63,25 +58,23 @@ bool CWindowWnd::RegisterSuperclass() {
   if (::RegisterClassExW(&wc)) return true;
   const DWORD error = ::GetLastError();
   if (error == ERROR_CLASS_ALREADY_EXISTS) return true;
-  Log().LogE(L"[CWindowWnd] RegisterClassExW (superclass) failed err=%u", error);
+  KitLog().LogE(L"[CWindowWnd] RegisterClassExW (superclass) failed err=%u", error);
   return false;
 }
 
-HWND CWindowWnd::Create(HWND parent, LPCTSTR name, DWORD style, DWORD exStyle, const RECT& rc,
-                        HMENU menu) {
-  return Create(parent, name, style, exStyle, rc.left, rc.top, rc.right - rc.left,
-                rc.bottom - rc.top, menu);
+HWND CWindowWnd::Create(HWND parent, LPCTSTR name, DWORD style, DWORD exStyle, const RECT& rc, HMENU menu) {
+  return Create(parent, name, style, exStyle, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, menu);
 }
 
-HWND CWindowWnd::Create(HWND parent, LPCTSTR name, DWORD style, DWORD exStyle, int x, int y, int cx,
-                        int cy, HMENU menu) {
+HWND CWindowWnd::Create(HWND parent, LPCTSTR name, DWORD style, DWORD exStyle, int x, int y, int cx, int cy,
+                        HMENU menu) {
   const bool registered = GetSuperClassName() ? RegisterSuperclass() : RegisterWindowClass();
   if (!registered) return nullptr;
-  HWND window = ::CreateWindowExW(exStyle, GetWindowClassName(), name, style, x, y, cx, cy, parent,
-                                  menu, CResourceSource::GetInstance(), this);
+  HWND window = ::CreateWindowExW(exStyle, GetWindowClassName(), name, style, x, y, cx, cy, parent, menu,
+                                  CResourceSource::GetInstance(), this);
   if (!window) {
     const DWORD error = ::GetLastError();
-    Log().LogE(L"[CWindowWnd] CreateWindowExW failed err=%u class=%s", error, GetWindowClassName());
+    KitLog().LogE(L"[CWindowWnd] CreateWindowExW failed err=%u class=%s", error, GetWindowClassName());
   }
   return m_hWnd;
 }
@@ -104,8 +97,7 @@ void CWindowWnd::CenterWindow() {
   HWND owner = ::GetWindow(m_hWnd, GW_OWNER);
   MONITORINFO monitor = {};
   monitor.cbSize = sizeof(monitor);
-  ::GetMonitorInfoW(::MonitorFromWindow(owner ? owner : m_hWnd, MONITOR_DEFAULTTONEAREST),
-                    &monitor);
+  ::GetMonitorInfoW(::MonitorFromWindow(owner ? owner : m_hWnd, MONITOR_DEFAULTTONEAREST), &monitor);
   const RECT work = monitor.rcWork;
   if (owner && ::IsWindowVisible(owner) && !::IsIconic(owner)) {
     ::GetWindowRect(owner, &area);
@@ -154,9 +146,9 @@ LRESULT CALLBACK CWindowWnd::WindowProc(HWND window, UINT msg, WPARAM wParam, LP
       self->OnFinalMessage(window);
     }
   } catch (const std::exception& e) {
-    Log().LogE(L"[CWindowWnd] exception in message %u: %S", msg, e.what());
+    KitLog().LogE(L"[CWindowWnd] exception in message %u: %S", msg, e.what());
   } catch (...) {
-    Log().LogE(L"[CWindowWnd] unknown exception in message %u", msg);
+    KitLog().LogE(L"[CWindowWnd] unknown exception in message %u", msg);
   }
   return result;
 }

@@ -24,10 +24,8 @@ class CWindowWnd {
   operator HWND() const { return m_hWnd; }
 
   HWND Create(HWND parent, LPCTSTR name, DWORD style, DWORD exStyle, int x = CW_USEDEFAULT,
-              int y = CW_USEDEFAULT, int cx = CW_USEDEFAULT, int cy = CW_USEDEFAULT,
-              HMENU menu = nullptr);
-  HWND Create(HWND parent, LPCTSTR name, DWORD style, DWORD exStyle, const RECT& rc,
-              HMENU menu = nullptr);
+              int y = CW_USEDEFAULT, int cx = CW_USEDEFAULT, int cy = CW_USEDEFAULT, HMENU menu = nullptr);
+  HWND Create(HWND parent, LPCTSTR name, DWORD style, DWORD exStyle, const RECT& rc, HMENU menu = nullptr);
   void ShowWindow(bool show = true, bool takeFocus = true);
   // Posts WM_CLOSE; the window goes when the message is handled.
   void Close(UINT result = IDOK);

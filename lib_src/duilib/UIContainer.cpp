@@ -106,8 +106,7 @@ void CContainerUI::SetPos(const RECT& rc) {
       continue;
     }
     const RECT pad = child->GetPadding();
-    RECT place = {box.left + pad.left, box.top + pad.top, box.right - pad.right,
-                  box.bottom - pad.bottom};
+    RECT place = {box.left + pad.left, box.top + pad.top, box.right - pad.right, box.bottom - pad.bottom};
     const SIZE want = child->EstimateSize(SIZE{place.right - place.left, place.bottom - place.top});
     if (want.cx > 0) place.right = place.left + want.cx;
     if (want.cy > 0) place.bottom = place.top + want.cy;
@@ -181,8 +180,7 @@ void Stack(const std::vector<CControlUI*>& children, const RECT& box, int gap, b
     }
     const RECT pad = child->GetPadding();
     const int crossPad = vertical ? pad.left + pad.right : pad.top + pad.bottom;
-    const SIZE room =
-        vertical ? SIZE{boxCross - crossPad, boxMain} : SIZE{boxMain, boxCross - crossPad};
+    const SIZE room = vertical ? SIZE{boxCross - crossPad, boxMain} : SIZE{boxMain, boxCross - crossPad};
     const SIZE want = child->EstimateSize(room);
     const int main = vertical ? want.cy : want.cx;
     fixed += (vertical ? pad.top + pad.bottom : pad.left + pad.right) + main;
@@ -231,8 +229,7 @@ LPCTSTR CHorizontalLayoutUI::GetClass() const { return L"HorizontalLayoutUI"; }
 void CHorizontalLayoutUI::SetPos(const RECT& rc) {
   CControlUI::SetPos(rc);
   std::vector<CControlUI*> children = m_items;
-  Stack(children, ContentRect(), GetChildPadding(), false,
-        [this](CControlUI* c) { PlaceFloat(c); });
+  Stack(children, ContentRect(), GetChildPadding(), false, [this](CControlUI* c) { PlaceFloat(c); });
 }
 
 }  // namespace DuiLib

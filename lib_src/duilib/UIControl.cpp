@@ -219,13 +219,9 @@ Gdiplus::Bitmap* CControlUI::GetImage(const std::wstring& name) const {
 
 HFONT CControlUI::GetFontHandle() const { return m_manager ? m_manager->GetFont(m_font) : nullptr; }
 
-int CControlUI::Scale(int value) const {
-  return m_manager ? m_manager->GetDPIObj()->Scale(value) : value;
-}
+int CControlUI::Scale(int value) const { return m_manager ? m_manager->GetDPIObj()->Scale(value) : value; }
 
-RECT CControlUI::Scale(const RECT& rc) const {
-  return m_manager ? m_manager->GetDPIObj()->Scale(rc) : rc;
-}
+RECT CControlUI::Scale(const RECT& rc) const { return m_manager ? m_manager->GetDPIObj()->Scale(rc) : rc; }
 
 void CControlUI::Notify(LPCTSTR type, WPARAM wParam, LPARAM lParam) {
   if (m_manager) m_manager->SendNotify(this, type, wParam, lParam);

@@ -3,7 +3,6 @@
 
 #include <tinyxml.h>
 
-#include "common/logger.h"
 #include "common/text_convert.h"
 #include "lib_src/duilib/UIAttr.h"
 #include "lib_src/duilib/UIButton.h"
@@ -12,6 +11,7 @@
 #include "lib_src/duilib/UIEdit.h"
 #include "lib_src/duilib/UILabel.h"
 #include "lib_src/duilib/UIList.h"
+#include "lib_src/duilib/UILog.h"
 #include "lib_src/duilib/UIManager.h"
 #include "lib_src/duilib/UIProgress.h"
 #include "lib_src/duilib/UIResource.h"
@@ -20,16 +20,9 @@
 namespace DuiLib {
 namespace {
 
-Logger& Log() {
-  static Logger log("DuiLib");
-  return log;
-}
-
 std::wstring Wide(const char* utf8) { return utf8 ? WideFromUtf8(utf8) : std::wstring(); }
 
-bool NameIs(const TiXmlElement* element, const char* name) {
-  return _stricmp(element->Value(), name) == 0;
-}
+bool NameIs(const TiXmlElement* element, const char* name) { return _stricmp(element->Value(), name) == 0; }
 
 }  // namespace
 
@@ -56,12 +49,11 @@ CControlUI* CDialogBuilder::Create(LPCTSTR skinFile, IDialogBuilderCallback* cal
   std::string bytes;
   if (!skinFile || !CResourceSource::ReadFile(skinFile, bytes)) return nullptr;
   CControlUI* root = CreateFromXml(bytes, callback, manager, parent);
-  if (!root) Log().LogE(L"[CDialogBuilder] %s holds no control tree", skinFile);
+  if (!root) KitLog().LogE(L"[CDialogBuilder] %s holds no control tree", skinFile);
   return root;
 }
 
-CControlUI* CDialogBuilder::CreateFromXml(const std::string& utf8Xml,
-                                          IDialogBuilderCallback* callback,
+CControlUI* CDialogBuilder::CreateFromXml(const std::string& utf8Xml, IDialogBuilderCallback* callback,
                                           CPaintManagerUI* manager, CControlUI* parent) {
   TiXmlDocument doc;
   doc.Parse(utf8Xml.c_str(), nullptr, TIXML_ENCODING_UTF8);
@@ -70,8 +62,7 @@ CControlUI* CDialogBuilder::CreateFromXml(const std::string& utf8Xml,
   CControlUI* root = nullptr;
   if (NameIs(top, "Window")) {
     ApplyWindow(top, manager);
-    for (const TiXmlElement* e = top->FirstChildElement(); e && !root;
-         e = e->NextSiblingElement()) {
+    for (const TiXmlElement* e = top->FirstChildElement(); e && !root; e = e->NextSiblingElement()) {
       if (NameIs(e, "Font")) continue;
       root = Parse(e, callback, manager);
     }
@@ -137,7 +128,7 @@ CControlUI* CDialogBuilder::Parse(const TiXmlElement* element, IDialogBuilderCal
   CControlUI* control = CreateControlOfClass(className);
   if (!control && callback) control = callback->CreateControl(className.c_str());
   if (!control) {
-    Log().LogE(L"[CDialogBuilder] unknown control %s skipped", className.c_str());
+    KitLog().LogE(L"[CDialogBuilder] unknown control %s skipped", className.c_str());
     return nullptr;
   }
   // Scaling needs the manager while attributes are read and children added.
@@ -152,7 +143,7 @@ CControlUI* CDialogBuilder::Parse(const TiXmlElement* element, IDialogBuilderCal
     if (container) {
       container->Add(child);
     } else {
-      Log().LogE(L"[CDialogBuilder] %s cannot hold children", className.c_str());
+      KitLog().LogE(L"[CDialogBuilder] %s cannot hold children", className.c_str());
       delete child;
     }
   }

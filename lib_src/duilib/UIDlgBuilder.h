@@ -37,8 +37,7 @@ class CDialogBuilder {
 
  private:
   void ApplyWindow(const TiXmlElement* window, CPaintManagerUI* manager);
-  CControlUI* Parse(const TiXmlElement* element, IDialogBuilderCallback* callback,
-                    CPaintManagerUI* manager);
+  CControlUI* Parse(const TiXmlElement* element, IDialogBuilderCallback* callback, CPaintManagerUI* manager);
 };
 
 }  // namespace DuiLib

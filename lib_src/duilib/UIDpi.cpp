@@ -19,8 +19,7 @@ int CDPI::GetMonitorDPI(POINT screenPoint) {
   using GetDpiForMonitorFn = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
   static HMODULE shcore = ::LoadLibraryW(L"shcore.dll");
   static auto getDpiForMonitor =
-      shcore ? reinterpret_cast<GetDpiForMonitorFn>(::GetProcAddress(shcore, "GetDpiForMonitor"))
-             : nullptr;
+      shcore ? reinterpret_cast<GetDpiForMonitorFn>(::GetProcAddress(shcore, "GetDpiForMonitor")) : nullptr;
   if (getDpiForMonitor) {
     HMONITOR monitor = ::MonitorFromPoint(screenPoint, MONITOR_DEFAULTTONEAREST);
     UINT dpiX = 0, dpiY = 0;

@@ -53,8 +53,7 @@ class ScopedMemoryDC {
 // Selects an object into a DC for the scope and puts the old one back.
 class ScopedSelect {
  public:
-  ScopedSelect(HDC dc, HGDIOBJ object)
-      : m_dc(dc), m_old(object ? ::SelectObject(dc, object) : nullptr) {}
+  ScopedSelect(HDC dc, HGDIOBJ object) : m_dc(dc), m_old(object ? ::SelectObject(dc, object) : nullptr) {}
   ~ScopedSelect() {
     if (m_old) ::SelectObject(m_dc, m_old);
   }

@@ -57,8 +57,7 @@ void CListUI::DoPaint(HDC dc, const RECT& paint) {
   RECT overlap;
   if (!::IntersectRect(&overlap, &paint, &m_rcItem)) return;
   CControlUI::DoPaint(dc, paint);
-  if (selected && selected->IsVisible())
-    CRenderEngine::FillColor(dc, selected->GetPos(), m_selectedBkColor);
+  if (selected && selected->IsVisible()) CRenderEngine::FillColor(dc, selected->GetPos(), m_selectedBkColor);
   const int saved = ::SaveDC(dc);
   ::IntersectClipRect(dc, overlap.left, overlap.top, overlap.right, overlap.bottom);
   for (CControlUI* child : m_items) {

@@ -61,15 +61,9 @@ CPaintManagerUI::~CPaintManagerUI() {
 
 void CPaintManagerUI::SetInstance(HINSTANCE instance) { CResourceSource::SetInstance(instance); }
 HINSTANCE CPaintManagerUI::GetInstance() { return CResourceSource::GetInstance(); }
-void CPaintManagerUI::SetResourcePath(LPCTSTR path) {
-  CResourceSource::SetResourcePath(path ? path : L"");
-}
-const std::wstring& CPaintManagerUI::GetResourcePath() {
-  return CResourceSource::GetResourcePath();
-}
-void CPaintManagerUI::SetResourceZip(LPCTSTR zip) {
-  CResourceSource::SetResourceZip(zip ? zip : L"");
-}
+void CPaintManagerUI::SetResourcePath(LPCTSTR path) { CResourceSource::SetResourcePath(path ? path : L""); }
+const std::wstring& CPaintManagerUI::GetResourcePath() { return CResourceSource::GetResourcePath(); }
+void CPaintManagerUI::SetResourceZip(LPCTSTR zip) { CResourceSource::SetResourceZip(zip ? zip : L""); }
 const std::wstring& CPaintManagerUI::GetResourceZip() { return CResourceSource::GetResourceZip(); }
 
 void CPaintManagerUI::MessageLoop() {
@@ -125,13 +119,11 @@ bool CPaintManagerUI::AttachDialog(CControlUI* root) {
 void CPaintManagerUI::FitWindowToSkin() {
   const SIZE size = GetInitSize();
   if (!m_hWnd || size.cx <= 0 || size.cy <= 0) return;
-  ::SetWindowPos(m_hWnd, nullptr, 0, 0, size.cx, size.cy,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  ::SetWindowPos(m_hWnd, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 bool CPaintManagerUI::AddNotifier(INotifyUI* notifier) {
-  if (!notifier ||
-      std::find(m_notifiers.begin(), m_notifiers.end(), notifier) != m_notifiers.end()) {
+  if (!notifier || std::find(m_notifiers.begin(), m_notifiers.end(), notifier) != m_notifiers.end()) {
     return false;
   }
   m_notifiers.push_back(notifier);
@@ -230,8 +222,7 @@ void CPaintManagerUI::Paint() {
       ScopedSelect select(memory.Get(), bitmap.Get());
       RenderTo(memory.Get(), client);
       ::BitBlt(dc, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - ps.rcPaint.left,
-               ps.rcPaint.bottom - ps.rcPaint.top, memory.Get(), ps.rcPaint.left, ps.rcPaint.top,
-               SRCCOPY);
+               ps.rcPaint.bottom - ps.rcPaint.top, memory.Get(), ps.rcPaint.left, ps.rcPaint.top, SRCCOPY);
     }
   }
   ::EndPaint(m_hWnd, &ps);
@@ -413,10 +404,9 @@ void CPaintManagerUI::ShowToolTip(POINT pt) {
   if (!m_toolTip) {
     INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_WIN95_CLASSES};
     ::InitCommonControlsEx(&icc);
-    m_toolTip =
-        ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
-                          WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
-                          CW_USEDEFAULT, CW_USEDEFAULT, m_hWnd, nullptr, GetInstance(), nullptr);
+    m_toolTip = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                                  WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
+                                  CW_USEDEFAULT, CW_USEDEFAULT, m_hWnd, nullptr, GetInstance(), nullptr);
     if (!m_toolTip) return;
     TOOLINFOW ti = {};
     ti.cbSize = TTTOOLINFOW_V2_SIZE;
@@ -483,10 +473,10 @@ HFONT CPaintManagerUI::GetFont(int id) {
   if (it == m_fonts.end()) it = m_fonts.find(kFallbackFontId);
   FontInfo& info = it->second;
   if (!info.handle) {
-    info.handle.Reset(::CreateFontW(
-        -m_dpi.Scale(info.size), 0, 0, 0, info.bold ? FW_BOLD : FW_NORMAL, info.italic,
-        info.underline, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-        ANTIALIASED_QUALITY, DEFAULT_PITCH | FF_DONTCARE, info.face.c_str()));
+    info.handle.Reset(::CreateFontW(-m_dpi.Scale(info.size), 0, 0, 0, info.bold ? FW_BOLD : FW_NORMAL,
+                                    info.italic, info.underline, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                                    CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                                    info.face.c_str()));
   }
   return info.handle.Get();
 }

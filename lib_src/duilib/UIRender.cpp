@@ -6,17 +6,12 @@
 #include <gdiplus.h>
 
 #include "common/com_owners.h"
-#include "common/logger.h"
 #include "lib_src/duilib/UIGdiHandles.h"
+#include "lib_src/duilib/UILog.h"
 #include "lib_src/duilib/UIResource.h"
 
 namespace DuiLib {
 namespace {
-
-Logger& Log() {
-  static Logger log("DuiLib");
-  return log;
-}
 
 Gdiplus::Rect ToGdiplus(const RECT& rc) {
   return Gdiplus::Rect(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top);
@@ -73,7 +68,7 @@ ImagePtr CRenderEngine::LoadImage(const std::wstring& name) {
     }
   }
   if (!copy || copy->GetLastStatus() != Gdiplus::Ok) {
-    Log().LogE(L"[CRenderEngine] cannot decode image %s", name.c_str());
+    KitLog().LogE(L"[CRenderEngine] cannot decode image %s", name.c_str());
     return nullptr;
   }
   return copy;
@@ -103,14 +98,13 @@ void CRenderEngine::DrawImage(HDC dc, Gdiplus::Bitmap* image, const RECT& dest) 
               &edges);
 }
 
-void CRenderEngine::DrawImagePart(HDC dc, Gdiplus::Bitmap* image, const RECT& dest,
-                                  const RECT& full) {
+void CRenderEngine::DrawImagePart(HDC dc, Gdiplus::Bitmap* image, const RECT& dest, const RECT& full) {
   if (!image || ::IsRectEmpty(&dest) || ::IsRectEmpty(&full)) return;
   Gdiplus::Graphics g(dc);
   g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
   const Gdiplus::Rect destRect = ToGdiplus(dest);
-  const Gdiplus::REAL srcWidth = static_cast<Gdiplus::REAL>(image->GetWidth()) *
-                                 (dest.right - dest.left) / (full.right - full.left);
+  const Gdiplus::REAL srcWidth =
+      static_cast<Gdiplus::REAL>(image->GetWidth()) * (dest.right - dest.left) / (full.right - full.left);
   Gdiplus::ImageAttributes edges;
   edges.SetWrapMode(Gdiplus::WrapModeTileFlipXY);
   g.DrawImage(image, destRect, 0.0f, 0.0f, srcWidth, static_cast<Gdiplus::REAL>(image->GetHeight()),
@@ -129,8 +123,8 @@ void CRenderEngine::DrawImageEllipse(HDC dc, Gdiplus::Bitmap* image, const RECT&
   g.FillEllipse(&brush, rect);
 }
 
-void CRenderEngine::DrawText(HDC dc, const RECT& rc, const std::wstring& text, DWORD argb,
-                             HFONT font, UINT format) {
+void CRenderEngine::DrawText(HDC dc, const RECT& rc, const std::wstring& text, DWORD argb, HFONT font,
+                             UINT format) {
   if (text.empty() || ::IsRectEmpty(&rc)) return;
   ScopedSelect select(dc, font);
   const int oldMode = ::SetBkMode(dc, TRANSPARENT);
@@ -141,13 +135,11 @@ void CRenderEngine::DrawText(HDC dc, const RECT& rc, const std::wstring& text, D
   ::SetBkMode(dc, oldMode);
 }
 
-SIZE CRenderEngine::MeasureText(HDC dc, int width, const std::wstring& text, HFONT font,
-                                UINT format) {
+SIZE CRenderEngine::MeasureText(HDC dc, int width, const std::wstring& text, HFONT font, UINT format) {
   ScopedSelect select(dc, font);
   RECT box = {0, 0, width, 0};
   const std::wstring sample = text.empty() ? std::wstring(L" ") : text;
-  ::DrawTextW(dc, sample.c_str(), static_cast<int>(sample.size()), &box,
-              format | DT_CALCRECT | DT_NOPREFIX);
+  ::DrawTextW(dc, sample.c_str(), static_cast<int>(sample.size()), &box, format | DT_CALCRECT | DT_NOPREFIX);
   return SIZE{box.right - box.left, box.bottom - box.top};
 }
 

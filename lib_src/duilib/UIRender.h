@@ -42,12 +42,9 @@ class CRenderEngine {
   // Draws the left part of an image, as much as the destination is wide.
   static void DrawImagePart(HDC dc, Gdiplus::Bitmap* image, const RECT& dest, const RECT& full);
   static void DrawImageEllipse(HDC dc, Gdiplus::Bitmap* image, const RECT& dest);
-  static void DrawText(HDC dc, const RECT& rc, const std::wstring& text, DWORD argb, HFONT font,
-                       UINT format);
+  static void DrawText(HDC dc, const RECT& rc, const std::wstring& text, DWORD argb, HFONT font, UINT format);
   static SIZE MeasureText(HDC dc, int width, const std::wstring& text, HFONT font, UINT format);
-  static COLORREF ToColorRef(DWORD argb) {
-    return RGB((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF);
-  }
+  static COLORREF ToColorRef(DWORD argb) { return RGB((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF); }
 };
 
 }  // namespace DuiLib

@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "common/logger.h"
 #include "lib_src/duilib/UIFile.h"
+#include "lib_src/duilib/UILog.h"
 #include "lib_src/duilib/UIZip.h"
 
 namespace DuiLib {
@@ -22,11 +22,6 @@ SourceState& State() {
   return state;
 }
 
-Logger& Log() {
-  static Logger log("DuiLib");
-  return log;
-}
-
 }  // namespace
 
 void CResourceSource::SetInstance(HINSTANCE instance) { State().instance = instance; }
@@ -42,8 +37,7 @@ void CResourceSource::SetResourcePath(const std::wstring& path) {
 const std::wstring& CResourceSource::GetResourcePath() { return State().path; }
 
 bool CResourceSource::IsAbsolutePath(const std::wstring& path) {
-  return path.find(L':') != std::wstring::npos ||
-         (!path.empty() && (path[0] == L'\\' || path[0] == L'/'));
+  return path.find(L':') != std::wstring::npos || (!path.empty() && (path[0] == L'\\' || path[0] == L'/'));
 }
 
 bool CResourceSource::SetResourceZip(const std::wstring& zip) {
@@ -70,7 +64,7 @@ bool CResourceSource::ReadFile(const std::wstring& name, std::string& bytes) {
   } else {
     ok = ReadWholeFile(state.path + name, bytes);
   }
-  if (!ok) Log().LogE(L"[CResourceSource] cannot read skin file %s", name.c_str());
+  if (!ok) KitLog().LogE(L"[CResourceSource] cannot read skin file %s", name.c_str());
   return ok;
 }
 

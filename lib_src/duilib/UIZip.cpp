@@ -6,17 +6,12 @@
 
 #include <cstring>
 
-#include "common/logger.h"
 #include "common/text_convert.h"
 #include "lib_src/duilib/UIFile.h"
+#include "lib_src/duilib/UILog.h"
 
 namespace DuiLib {
 namespace {
-
-Logger& ZipLog() {
-  static Logger log("DuiLib");
-  return log;
-}
 
 constexpr uint32_t kEndOfCentralDirSig = 0x06054b50;
 constexpr uint32_t kCentralHeaderSig = 0x02014b50;
@@ -31,8 +26,7 @@ constexpr uint16_t kMethodDeflated = 8;
 constexpr uint32_t kMaxEntrySize = 64u * 1024 * 1024;
 
 uint16_t Get16(const std::string& b, size_t at) {
-  return static_cast<uint16_t>(static_cast<uint8_t>(b[at]) |
-                               (static_cast<uint8_t>(b[at + 1]) << 8));
+  return static_cast<uint16_t>(static_cast<uint8_t>(b[at]) | (static_cast<uint8_t>(b[at + 1]) << 8));
 }
 
 uint32_t Get32(const std::string& b, size_t at) {
@@ -65,16 +59,14 @@ std::string ZipArchive::NormalizeName(const std::string& name) {
   return out;
 }
 
-std::string ZipArchive::NormalizeName(const std::wstring& name) {
-  return NormalizeName(Utf8FromWide(name));
-}
+std::string ZipArchive::NormalizeName(const std::wstring& name) { return NormalizeName(Utf8FromWide(name)); }
 
 bool ZipArchive::OpenFile(const std::wstring& path) {
   m_open = false;
   std::string bytes;
   if (!ReadWholeFile(path, bytes)) {
     const DWORD error = ::GetLastError();
-    ZipLog().LogE(L"[ZipArchive] cannot read %s (err=%u)", path.c_str(), error);
+    KitLog().LogE(L"[ZipArchive] cannot read %s (err=%u)", path.c_str(), error);
     return false;
   }
   return Open(std::move(bytes));
@@ -85,7 +77,7 @@ bool ZipArchive::Open(std::string bytes) {
   m_entries.clear();
   m_open = ReadCentralDirectory();
   if (!m_open) {
-    ZipLog().LogE(L"[ZipArchive] not a readable zip archive (%u bytes)",
+    KitLog().LogE(L"[ZipArchive] not a readable zip archive (%u bytes)",
                   static_cast<unsigned>(m_bytes.size()));
     m_entries.clear();
   }
@@ -108,8 +100,7 @@ bool ZipArchive::ReadCentralDirectory() {
   const uint16_t count = Get16(m_bytes, end + 10);
   size_t at = Get32(m_bytes, end + 16);
   for (uint16_t i = 0; i < count; ++i) {
-    if (at + kCentralHeaderSize > m_bytes.size() || Get32(m_bytes, at) != kCentralHeaderSig)
-      return false;
+    if (at + kCentralHeaderSize > m_bytes.size() || Get32(m_bytes, at) != kCentralHeaderSig) return false;
     Entry entry;
     entry.method = Get16(m_bytes, at + 10);
     entry.crc = Get32(m_bytes, at + 16);
@@ -139,18 +130,17 @@ bool ZipArchive::Read(const std::wstring& name, std::string& out) const {
   const Entry* entry = Find(name);
   if (!entry) return false;
   if (entry->size > kMaxEntrySize) {
-    ZipLog().LogE(L"[ZipArchive] %s claims %u bytes; refused", name.c_str(), entry->size);
+    KitLog().LogE(L"[ZipArchive] %s claims %u bytes; refused", name.c_str(), entry->size);
     return false;
   }
   const size_t local = entry->localOffset;
   if (local + kLocalHeaderSize > m_bytes.size() || Get32(m_bytes, local) != kLocalHeaderSig) {
-    ZipLog().LogE(L"[ZipArchive] bad local header for %s", name.c_str());
+    KitLog().LogE(L"[ZipArchive] bad local header for %s", name.c_str());
     return false;
   }
-  const size_t data =
-      local + kLocalHeaderSize + Get16(m_bytes, local + 26) + Get16(m_bytes, local + 28);
+  const size_t data = local + kLocalHeaderSize + Get16(m_bytes, local + 26) + Get16(m_bytes, local + 28);
   if (data > m_bytes.size() || m_bytes.size() - data < entry->compressedSize) {
-    ZipLog().LogE(L"[ZipArchive] entry %s runs past the archive", name.c_str());
+    KitLog().LogE(L"[ZipArchive] entry %s runs past the archive", name.c_str());
     return false;
   }
   std::string content;
@@ -159,17 +149,17 @@ bool ZipArchive::Read(const std::wstring& name, std::string& out) const {
     content = m_bytes.substr(data, entry->size);
   } else if (entry->method == kMethodDeflated) {
     if (!Inflate(m_bytes.data() + data, entry->compressedSize, entry->size, content)) {
-      ZipLog().LogE(L"[ZipArchive] cannot inflate %s", name.c_str());
+      KitLog().LogE(L"[ZipArchive] cannot inflate %s", name.c_str());
       return false;
     }
   } else {
-    ZipLog().LogE(L"[ZipArchive] %s uses unsupported method %u", name.c_str(), entry->method);
+    KitLog().LogE(L"[ZipArchive] %s uses unsupported method %u", name.c_str(), entry->method);
     return false;
   }
   const uLong crc =
       crc32(0L, reinterpret_cast<const Bytef*>(content.data()), static_cast<uInt>(content.size()));
   if (crc != entry->crc) {
-    ZipLog().LogE(L"[ZipArchive] CRC mismatch in %s", name.c_str());
+    KitLog().LogE(L"[ZipArchive] CRC mismatch in %s", name.c_str());
     return false;
   }
   out = std::move(content);

@@ -18,6 +18,8 @@
 
 #include <string>
 
+#include "common/scoped_handle.h"
+
 namespace {
 
 std::wstring ExePath() {
@@ -57,13 +59,12 @@ void AppendRunRecord(const std::wstring& folder) {
   GetCurrentDirectoryW(MAX_PATH, current);
   const std::string line =
       "time=" + TimeText() + "\tcwd=" + ToUtf8(current) + "\tcmdline=" + ToUtf8(GetCommandLineW()) + "\r\n";
-  HANDLE file =
-      CreateFileW((folder + L"\\launcher_runs.log").c_str(), FILE_APPEND_DATA,
-                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return;
+  const ScopedHandle file(CreateFileW((folder + L"\\launcher_runs.log").c_str(), FILE_APPEND_DATA,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) return;
   DWORD written = 0;
-  WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
-  CloseHandle(file);
+  WriteFile(file.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
 }
 
 std::wstring IniText(const std::wstring& ini, const wchar_t* key, const wchar_t* fallback) {
@@ -92,9 +93,8 @@ void WriteInstallCheck(const std::wstring& exePath, const std::wstring& folder) 
   RegCloseKey(key);
   const std::wstring checkFile = IniText(ini, L"CheckFile", L"");
   if (!checkFile.empty()) {
-    HANDLE file = CreateFileW((installDir + L"\\" + checkFile).c_str(), GENERIC_WRITE, 0, nullptr,
-                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    const ScopedHandle created(CreateFileW((installDir + L"\\" + checkFile).c_str(), GENERIC_WRITE, 0,
+                                           nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   }
 }
 

@@ -24,21 +24,6 @@ constexpr int kOpenAttempts = 3;
 constexpr int kChunkBytes = 16384;
 constexpr int32_t kResultFailed = 2;
 
-class File {
- public:
-  explicit File(HANDLE handle) : m_handle(handle) {}
-  ~File() {
-    if (valid()) CloseHandle(m_handle);
-  }
-  File(const File&) = delete;
-  File& operator=(const File&) = delete;
-  bool valid() const { return m_handle != INVALID_HANDLE_VALUE && m_handle != nullptr; }
-  HANDLE get() const { return m_handle; }
-
- private:
-  HANDLE m_handle;
-};
-
 bool QuerySize(const std::wstring& path, uint64_t& size) {
   WIN32_FILE_ATTRIBUTE_DATA data;
   if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return false;
@@ -95,18 +80,14 @@ struct EngineSession::Transfer {
 };
 
 EngineSession::EngineSession(int32_t id, SessionInputs inputs) : m_id(id), m_inputs(std::move(inputs)) {
-  m_wake = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  m_wake.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
 }
 
 EngineSession::~EngineSession() {
   Stop();
-  if (m_thread) {
-    // The worker never waits on the caller, so joining cannot dead-lock;
-    // a worker destroying its own session (from a callback) is not joined.
-    if (m_threadId != GetCurrentThreadId()) WaitForSingleObject(m_thread, INFINITE);
-    CloseHandle(m_thread);
-  }
-  if (m_wake) CloseHandle(m_wake);
+  // The worker never waits on the caller, so joining cannot dead-lock; a
+  // worker destroying its own session (from a callback) is not joined.
+  if (m_thread.valid() && m_threadId != GetCurrentThreadId()) WaitForSingleObject(m_thread.get(), INFINITE);
 }
 
 void EngineSession::SetSink(PVPebrix::SessionEvent* sink) {
@@ -121,26 +102,26 @@ PVPebrix::SessionEvent* EngineSession::Sink() {
 
 void EngineSession::Start() {
   scoped_lock lock(m_lock);
-  if (m_thread || m_stopping) return;
-  m_thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &ThreadMain, this, 0, &m_threadId));
+  if (m_thread.valid() || m_stopping) return;
+  m_thread.Reset(reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &ThreadMain, this, 0, &m_threadId)));
 }
 
 void EngineSession::Pause() {
   scoped_lock lock(m_lock);
   m_paused = true;
-  ResetEvent(m_wake);
+  ResetEvent(m_wake.get());
 }
 
 void EngineSession::Resume() {
   scoped_lock lock(m_lock);
   m_paused = false;
-  SetEvent(m_wake);
+  SetEvent(m_wake.get());
 }
 
 void EngineSession::Stop() {
   scoped_lock lock(m_lock);
   m_stopping = true;
-  SetEvent(m_wake);
+  SetEvent(m_wake.get());
 }
 
 void EngineSession::SetSpeedLimit(int32_t limitKbps) {
@@ -161,7 +142,7 @@ bool EngineSession::WaitWhilePaused() {
       if (m_stopping) return true;
       if (!m_paused) return false;
     }
-    WaitForSingleObject(m_wake, 100);
+    WaitForSingleObject(m_wake.get(), 100);
   }
 }
 
@@ -229,8 +210,8 @@ EngineSession::Outcome EngineSession::DownloadFile(const RepoFile& file, Transfe
   const std::wstring partPath = target + L".pbxpart";
   if (file.size == 0) {
     // Nothing to fetch: an empty part is the whole file.
-    File empty(CreateFileW(partPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                           nullptr));
+    ScopedHandle empty(CreateFileW(partPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr));
   }
   const Outcome outcome = FetchInto(file, partPath, transfer);
   if (outcome != Outcome::kDone) return outcome;
@@ -278,8 +259,8 @@ EngineSession::Outcome EngineSession::FetchInto(const RepoFile& file, const std:
         return Fail(kSessionStepDownloading, kErrNetwork, file.path + ": unexpected range");
       }
     }
-    File part(CreateFileW(partPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                          FILE_ATTRIBUTE_NORMAL, nullptr));
+    ScopedHandle part(CreateFileW(partPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
     LARGE_INTEGER position;
     position.QuadPart = static_cast<LONGLONG>(offset);
     if (!part.valid() || !SetFilePointerEx(part.get(), position, nullptr, FILE_BEGIN) ||

@@ -13,6 +13,7 @@
 
 #include "app/pebrix_engine.h"
 #include "common/critical_section.h"
+#include "common/scoped_handle.h"
 #include "repo_manifest.h"
 
 namespace standin {
@@ -74,8 +75,8 @@ class EngineSession {
   FaultPlan m_plan;
   RepoManifest m_manifest;
   critical_section m_lock;
-  HANDLE m_wake = nullptr;  // manual reset: set on resume and stop, reset on pause
-  HANDLE m_thread = nullptr;
+  ScopedHandle m_wake;  // manual reset: set on resume and stop, reset on pause
+  ScopedHandle m_thread;
   unsigned m_threadId = 0;
   PVPebrix::SessionEvent* m_sink = nullptr;
   bool m_paused = false;

@@ -4,6 +4,8 @@
 #include <windows.h>
 #include <wincrypt.h>
 
+#include "common/scoped_handle.h"
+
 namespace standin {
 namespace {
 
@@ -48,16 +50,15 @@ class CryptHash {
 std::string FileMd5Hex(const std::wstring& path) {
   CryptHash hash;
   if (!hash.ok()) return {};
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return {};
+  const ScopedHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (!file.valid()) return {};
   char buffer[65536];
   DWORD read = 0;
   bool ok = true;
-  while (ok && ReadFile(file, buffer, sizeof(buffer), &read, nullptr) && read > 0) {
+  while (ok && ReadFile(file.get(), buffer, sizeof(buffer), &read, nullptr) && read > 0) {
     ok = hash.Add(buffer, read);
   }
-  CloseHandle(file);
   return ok ? hash.Hex() : std::string();
 }
 

@@ -27,16 +27,16 @@ CHUNK = 4096
 
 
 class Repository:
-    def __init__(self, name, spec, root):
+    def __init__(self, name, repo_config, root):
         self.name = name
         self.folder = os.path.join(root, name)
-        self.faults = dict(spec.get("values", {}))
-        self.faults.update(spec.get("faults", {}))
-        self.rate_kbps = float(spec.get("rate_kbps", 0))
-        self.corrupt = set(spec.get("corrupt", []))
-        self.no_range = bool(spec.get("no_range", False))
+        self.faults = dict(repo_config.get("values", {}))
+        self.faults.update(repo_config.get("faults", {}))
+        self.rate_kbps = float(repo_config.get("rate_kbps", 0))
+        self.corrupt = set(repo_config.get("corrupt", []))
+        self.no_range = bool(repo_config.get("no_range", False))
         self.files = []
-        for entry in spec.get("files", []):
+        for entry in repo_config.get("files", []):
             path = entry["path"]
             if path.startswith("/") or ".." in path.split("/"):
                 raise ValueError("unsafe path in repository %s: %s" % (name, path))
@@ -84,8 +84,8 @@ def parse_range(header, size):
 
 class RepositoryService:
     def __init__(self, config, root):
-        self.repos = {name: Repository(name, spec, root)
-                      for name, spec in config.get("repositories", {}).items()}
+        self.repos = {name: Repository(name, repo_config, root)
+                      for name, repo_config in config.get("repositories", {}).items()}
 
     def handle(self, request):
         if request.method not in ("GET", "HEAD") or not request.path.startswith(PREFIX):

@@ -73,10 +73,10 @@ SHAPES = {
 }
 
 
-def repository_size(spec):
+def repository_size(repo_config):
     """The byte count of a repository as the config describes it."""
     total = 0
-    for entry in spec.get("files", []):
+    for entry in repo_config.get("files", []):
         if "from" in entry:
             total += os.path.getsize(entry["from"])
         else:
@@ -102,10 +102,10 @@ class VersionService(ShapedService):
 
     def good_reply_for(self, path):
         name = path[len("/repo/"):] if path.startswith("/repo/") else None
-        spec = self.repositories.get(name)
-        if spec is None:
+        repo_config = self.repositories.get(name)
+        if repo_config is None:
             return None
-        size = repository_size(spec)
+        size = repository_size(repo_config)
         info = _info(cos_repo_files=_repo_files(
             [{"repository_size": size, "repository_uncompress_size": size}]), **self.identity)
         return 200, _good(info)

@@ -34,9 +34,8 @@ TEST_F(UiLanguageTest, MatchesTheUsersLanguageAgainstTheSupportedList) {
     const wchar_t* expected;
   } cases[] = {
       {MAKELANGID(LANG_GERMAN, SUBLANG_GERMAN), L"de_DE"},
-      {MAKELANGID(LANG_PORTUGUESE, SUBLANG_PORTUGUESE_BRAZILIAN),
-       L"pt_PT"},                                                      // second pass: language only
-      {MAKELANGID(LANG_CHINESE, SUBLANG_CHINESE_HONGKONG), L"zh_CN"},  // first "zh" entry
+      {MAKELANGID(LANG_PORTUGUESE, SUBLANG_PORTUGUESE_BRAZILIAN), L"pt_PT"},  // second pass: language only
+      {MAKELANGID(LANG_CHINESE, SUBLANG_CHINESE_HONGKONG), L"zh_CN"},         // first "zh" entry
       {MAKELANGID(LANG_CHINESE, SUBLANG_CHINESE_TRADITIONAL), L"zh_TW"},
       {MAKELANGID(LANG_JAPANESE, SUBLANG_DEFAULT), L"ja_JP"},
       {MAKELANGID(LANG_SWAHILI, SUBLANG_DEFAULT), L"en_US"},  // no match: the configured code

@@ -19,9 +19,7 @@ class Processor : public VornWndMsgProcessor {
     messages.push_back(msg);
     if (msg == kPing) lastPing = wParam;
   }
-  bool Saw(UINT msg) const {
-    return std::find(messages.begin(), messages.end(), msg) != messages.end();
-  }
+  bool Saw(UINT msg) const { return std::find(messages.begin(), messages.end(), msg) != messages.end(); }
   std::vector<UINT> messages;
   WPARAM lastPing = 0;
 };
@@ -40,8 +38,7 @@ TEST(VornWndMsgProcessorTest, ClassNamesAreUniquePerInstance) {
     ASSERT_EQ(0u, name.find(prefix)) << name.c_str();
     const size_t split = name.find(L'_', prefix.size());
     ASSERT_NE(std::wstring::npos, split);
-    EXPECT_NE(0u,
-              std::stoul(name.substr(prefix.size(), split - prefix.size())) + 1);  // a tick count
+    EXPECT_NE(0u, std::stoul(name.substr(prefix.size(), split - prefix.size())) + 1);  // a tick count
     // The class-name member's address, signed, at the target's full width.
     const std::wstring address = std::to_wstring(reinterpret_cast<intptr_t>(&p->GetClassName()));
     EXPECT_EQ(address, name.substr(split + 1));

@@ -140,8 +140,8 @@ void ExpectOneReportedCrash(const CrashRun& run) {
   EXPECT_NE(run.exitCode, STILL_ACTIVE);
   ASSERT_EQ(run.callbacks.size(), 1u);
   // Full width on every target: 8 digits on x86, 16 on x64.
-  EXPECT_TRUE(std::regex_match(run.callbacks[0],
-                               std::regex("[0-9A-F]{" + std::to_string(kAddressTextChars) + "}")))
+  EXPECT_TRUE(
+      std::regex_match(run.callbacks[0], std::regex("[0-9A-F]{" + std::to_string(kAddressTextChars) + "}")))
       << run.callbacks[0];
   ASSERT_EQ(run.dumps.size(), 1u);
   EXPECT_EQ(run.dumps[0], DumpNameFor(run.callbacks[0]));

@@ -53,8 +53,12 @@ TEST(PathJoin, ExactlyOneBackslashAtTheSeam) {
     const wchar_t* b;
     const wchar_t* joined;
   } cases[] = {
-      {L"C:\\a", L"b", L"C:\\a\\b"},   {L"C:\\a\\", L"b", L"C:\\a\\b"}, {L"C:\\a", L"\\b", L"C:\\a\\b"},
-      {L"C:\\a\\", L"\\b", L"C:\\a\\b"}, {L"", L"b", L"b"},             {L"C:\\a", L"", L"C:\\a\\"},
+      {L"C:\\a", L"b", L"C:\\a\\b"},
+      {L"C:\\a\\", L"b", L"C:\\a\\b"},
+      {L"C:\\a", L"\\b", L"C:\\a\\b"},
+      {L"C:\\a\\", L"\\b", L"C:\\a\\b"},
+      {L"", L"b", L"b"},
+      {L"C:\\a", L"", L"C:\\a\\"},
   };
   for (const Case& c : cases) EXPECT_EQ(PathJoin(c.a, c.b), c.joined) << c.a << " + " << c.b;
 }

@@ -62,7 +62,8 @@ TEST(Utf8DecodeToWide, DecodesOneUnitPerSequence) {
       // Bytes 0x80-0xBF alone are sign-extended.
       {"\x80", std::wstring(1, static_cast<wchar_t>(0xFF80))},
       // A four-byte sequence keeps its last three bytes as a three-byte one.
-      {"\xF0\x9F\x98\x80", std::wstring(1, static_cast<wchar_t>(((0x9F << 12) | (0x18 << 6) | 0x00) & 0xFFFF))},
+      {"\xF0\x9F\x98\x80",
+       std::wstring(1, static_cast<wchar_t>(((0x9F << 12) | (0x18 << 6) | 0x00) & 0xFFFF))},
   };
   for (const Case& c : cases) {
     std::wstring out = L"x";

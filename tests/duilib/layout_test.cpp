@@ -23,11 +23,9 @@ class LayoutTest : public ::testing::Test {
 };
 
 ::testing::AssertionResult RectIs(const RECT& rc, LONG l, LONG t, LONG r, LONG b) {
-  if (rc.left == l && rc.top == t && rc.right == r && rc.bottom == b)
-    return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure()
-         << "got " << rc.left << "," << rc.top << "," << rc.right << "," << rc.bottom << " want "
-         << l << "," << t << "," << r << "," << b;
+  if (rc.left == l && rc.top == t && rc.right == r && rc.bottom == b) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "got " << rc.left << "," << rc.top << "," << rc.right << ","
+                                       << rc.bottom << " want " << l << "," << t << "," << r << "," << b;
 }
 
 TEST_F(LayoutTest, StacksFixedAndSharedSizesAt100Percent) {
@@ -39,7 +37,7 @@ TEST_F(LayoutTest, StacksFixedAndSharedSizesAt100Percent) {
       {L"root", 0, 0, 300, 200},       {L"caption", 0, 0, 300, 30},        // fixed height row
       {L"title", 8, 0, 128, 30},       {L"caption_gap", 128, 0, 270, 30},  // padding, shared rest
       {L"btn_close", 270, 0, 300, 30}, {L"body", 0, 30, 300, 200},         // rest of the column
-      {L"edit", 10, 40, 290, 64},      {L"options", 10, 69, 290, 89},  // inset and child padding
+      {L"edit", 10, 40, 290, 64},      {L"options", 10, 69, 290, 89},      // inset and child padding
       {L"check", 10, 69, 30, 89},      {L"opt_a", 40, 69, 60, 89},
       {L"opt_b", 70, 69, 90, 89},      {L"btn_off", 100, 69, 140, 89},
       {L"progress", 10, 94, 290, 104}, {L"badge", 250, 170, 290, 190},  // float: pos in its parent

@@ -36,9 +36,8 @@ TEST_F(NotifyTest, EveryNotifierHearsEveryEventInRegistrationOrder) {
   EXPECT_FALSE(pm.AddNotifier(&first));  // no double registration
   Find<COptionUI>(L"check")->Selected(true);
   Find<CEditUI>(L"edit")->SetText(L"1");
-  const std::vector<std::wstring> expected = {
-      L"first:selectchanged:check", L"second:selectchanged:check", L"first:textchanged:edit",
-      L"second:textchanged:edit"};
+  const std::vector<std::wstring> expected = {L"first:selectchanged:check", L"second:selectchanged:check",
+                                              L"first:textchanged:edit", L"second:textchanged:edit"};
   EXPECT_EQ(expected, journal);
 }
 
@@ -59,9 +58,8 @@ TEST_F(NotifyTest, SelectingAGroupMemberUnselectsTheOthers) {
   b->Selected(true);
   EXPECT_FALSE(a->IsSelected());
   EXPECT_TRUE(b->IsSelected());
-  const std::vector<std::wstring> expected = {
-      L"first:selectchanged:opt_a", L"second:selectchanged:opt_a", L"first:selectchanged:opt_b",
-      L"second:selectchanged:opt_b"};
+  const std::vector<std::wstring> expected = {L"first:selectchanged:opt_a", L"second:selectchanged:opt_a",
+                                              L"first:selectchanged:opt_b", L"second:selectchanged:opt_b"};
   EXPECT_EQ(expected, journal);
   a->Selected(true, false);
   EXPECT_FALSE(b->IsSelected());
@@ -99,8 +97,7 @@ TEST_F(NotifyTest, AHandlerMaySetTheTextAgainWhileNotified) {
 TEST_F(NotifyTest, AHandlerMayRemoveRowsTheSenderAndNotifiers) {
   auto* list = Find<CListUI>(L"list");
   CDialogBuilder builder;
-  for (int i = 0; i < 3; ++i)
-    ASSERT_NE(nullptr, builder.Create(L"list_row.xml", nullptr, &pm, list));
+  for (int i = 0; i < 3; ++i) ASSERT_NE(nullptr, builder.Create(L"list_row.xml", nullptr, &pm, list));
   first.hook = [&](TNotifyUI& msg) {
     if (msg.sType != L"itemselect") return;
     list->RemoveAll();

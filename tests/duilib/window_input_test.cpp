@@ -55,9 +55,9 @@ TEST_F(WindowInputTest, ClicksToggleCheckBoxesAndPickGroupMembers) {
   uikit_test::Click(hwnd, 80, 79);  // opt_b
   uikit_test::Click(hwnd, 80, 79);  // opt_b again: stays selected
   uikit_test::Click(hwnd, 20, 79);  // check off
-  const std::vector<std::wstring> expected = {
-      L"selectchanged:check", L"click:check", L"selectchanged:opt_a", L"selectchanged:opt_b",
-      L"click:opt_b",         L"click:opt_b", L"selectchanged:check", L"click:check"};
+  const std::vector<std::wstring> expected = {L"selectchanged:check", L"click:check", L"selectchanged:opt_a",
+                                              L"selectchanged:opt_b", L"click:opt_b", L"click:opt_b",
+                                              L"selectchanged:check", L"click:check"};
   EXPECT_EQ(expected, Events());
   EXPECT_TRUE(window.Find<COptionUI>(L"opt_b")->IsSelected());
   EXPECT_FALSE(window.Find<COptionUI>(L"check")->IsSelected());
@@ -78,8 +78,7 @@ TEST_F(WindowInputTest, ClickInsideARowSelectsIt) {
   ASSERT_EQ(std::vector<std::wstring>{L"itemselect:list"}, Events());
   EXPECT_EQ(1u, window.recorder.notes[0].wParam);
   EXPECT_EQ(1, list->GetCurSel());
-  EXPECT_EQ(L"1001",
-            window.pm.FindSubControlByName(list->GetItemAt(list->GetCurSel()), L"acc")->GetText());
+  EXPECT_EQ(L"1001", window.pm.FindSubControlByName(list->GetItemAt(list->GetCurSel()), L"acc")->GetText());
 }
 
 TEST_F(WindowInputTest, EditTakesFocusKeysAndPaste) {
@@ -105,9 +104,8 @@ TEST_F(WindowInputTest, EditTakesFocusKeysAndPaste) {
 
   uikit_test::Click(hwnd, 150, 15);  // elsewhere
   EXPECT_FALSE(edit->IsFocused());
-  const std::vector<std::wstring> expected = {L"setfocus:edit",    L"textchanged:edit",
-                                              L"textchanged:edit", L"textchanged:edit",
-                                              L"textchanged:edit", L"killfocus:edit"};
+  const std::vector<std::wstring> expected = {L"setfocus:edit",    L"textchanged:edit", L"textchanged:edit",
+                                              L"textchanged:edit", L"textchanged:edit", L"killfocus:edit"};
   EXPECT_EQ(expected, Events());
   ::PostMessageW(hwnd, WM_CHAR, L'9', 0);  // no focus: nothing typed
   uikit_test::PumpMessages();

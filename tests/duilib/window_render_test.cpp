@@ -29,8 +29,7 @@ class WindowRenderTest : public ::testing::Test {
     ASSERT_TRUE(window.Open());
     hwnd = window.GetHWND();
   }
-  ::testing::AssertionResult PixelIs(const Capture& capture, int x, int y, DWORD want,
-                                     int tolerance = 3) {
+  ::testing::AssertionResult PixelIs(const Capture& capture, int x, int y, DWORD want, int tolerance = 3) {
     const DWORD got = capture.Pixel(x, y);
     if (Near(got, want, tolerance)) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure()
@@ -98,8 +97,8 @@ TEST_F(WindowRenderTest, ChangesFromCodeShowOnTheNextDraw) {
   window.Find<CControlUI>(L"filler")->SetBkImage(uikit_test::TestDir() + L"skin\\img\\blue.png");
   window.pm.UpdateLayout();
   const RECT filler = window.Find<CControlUI>(L"filler")->GetPos();
-  EXPECT_TRUE(PixelIs(Capture(hwnd), (filler.left + filler.right) / 2,
-                      (filler.top + filler.bottom) / 2, kBlue));
+  EXPECT_TRUE(
+      PixelIs(Capture(hwnd), (filler.left + filler.right) / 2, (filler.top + filler.bottom) / 2, kBlue));
 }
 
 TEST_F(WindowRenderTest, TextIsDrawnInTheSkinsColour) {

@@ -113,10 +113,11 @@ bool PlatformStandin::Start() {
     return false;
   }
   const std::wstring dir = WideFromUtf8(unixDir);
-  std::wstring command = L"\"" + WideFromUtf8(QUILLRUN_PYTHON) + L"\" \"" + WideFromUtf8(QUILLRUN_STANDIN_SERVER) +
-                         L"\" --config \"" + dir + L"/config.json\" --root \"" + dir +
-                         L"/root\" --port-file \"" + dir + L"/http.port\" --tls-dir \"" + dir +
-                         L"/tls\" --https-port-file \"" + dir + L"/https.port\" --lifetime 600";
+  std::wstring command = L"\"" + WideFromUtf8(QUILLRUN_PYTHON) + L"\" \"" +
+                         WideFromUtf8(QUILLRUN_STANDIN_SERVER) + L"\" --config \"" + dir +
+                         L"/config.json\" --root \"" + dir + L"/root\" --port-file \"" + dir +
+                         L"/http.port\" --tls-dir \"" + dir + L"/tls\" --https-port-file \"" + dir +
+                         L"/https.port\" --lifetime 600";
   STARTUPINFOW startup = {sizeof(startup)};
   PROCESS_INFORMATION process = {};
   if (!CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,

@@ -22,8 +22,7 @@ struct Png {
 };
 
 TEST(SkinRenderTest, RendersTheTestSkinFromTheFolderAndTheArchive) {
-  const std::wstring sources[] = {uikit_test::TestDir() + L"skin",
-                                  uikit_test::TestDir() + L"res.zip"};
+  const std::wstring sources[] = {uikit_test::TestDir() + L"skin", uikit_test::TestDir() + L"res.zip"};
   for (const std::wstring& source : sources) {
     skin_render::RenderRequest request;
     request.source = source;

@@ -14,9 +14,8 @@ int main() {
   int argc = 0;
   LPWSTR* argv = ::CommandLineToArgvW(::GetCommandLineW(), &argc);
   if (!argv || argc < 4) {
-    std::fprintf(
-        stderr,
-        "usage: skin_render <skin folder or .zip> <skin file> <output.png> [scale percent]\n");
+    std::fprintf(stderr,
+                 "usage: skin_render <skin folder or .zip> <skin file> <output.png> [scale percent]\n");
     return 2;
   }
   skin_render::RenderRequest request;

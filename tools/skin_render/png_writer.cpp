@@ -26,8 +26,7 @@ bool FindPngEncoder(CLSID* clsid) {
 
 }  // namespace
 
-bool WritePng(const std::wstring& path, int width, int height, const void* bgraPixels,
-              std::wstring* error) {
+bool WritePng(const std::wstring& path, int width, int height, const void* bgraPixels, std::wstring* error) {
   CLSID png;
   if (!FindPngEncoder(&png)) {
     if (error) *error = L"no PNG encoder in GDI+";

@@ -7,7 +7,6 @@
 
 namespace skin_render {
 
-bool WritePng(const std::wstring& path, int width, int height, const void* bgraPixels,
-              std::wstring* error);
+bool WritePng(const std::wstring& path, int width, int height, const void* bgraPixels, std::wstring* error);
 
 }  // namespace skin_render

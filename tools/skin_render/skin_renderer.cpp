@@ -20,8 +20,8 @@ bool EndsWithNoCase(const std::wstring& text, const wchar_t* suffix) {
 void PointAtSource(const std::wstring& source) {
   if (EndsWithNoCase(source, L".zip")) {
     const size_t slash = source.find_last_of(L"\\/");
-    DuiLib::CResourceSource::SetResourcePath(
-        slash == std::wstring::npos ? L".\\" : source.substr(0, slash + 1));
+    DuiLib::CResourceSource::SetResourcePath(slash == std::wstring::npos ? L".\\"
+                                                                         : source.substr(0, slash + 1));
     DuiLib::CResourceSource::SetResourceZip(source);
   } else {
     DuiLib::CResourceSource::SetResourceZip(L"");

@@ -174,8 +174,8 @@ TEST(EngineContractTest, EngineOperationsSitInTheirSlots) {
   Slot<Id>(&engine, 7)(&engine, 7);
   Slot<Id>(&engine, 8)(&engine, 8);
   Slot<int32_t(__thiscall*)(void*, int32_t, int32_t)>(&engine, 9)(&engine, 9, 4096);
-  Slot<int32_t(__thiscall*)(void*, int32_t, void*)>(&engine, 10)(
-      &engine, 10, static_cast<PVPebrix::SessionEvent*>(&sink));
+  Slot<int32_t(__thiscall*)(void*, int32_t, void*)>(&engine, 10)(&engine, 10,
+                                                                 static_cast<PVPebrix::SessionEvent*>(&sink));
   Slot<void(__thiscall*)(void*)>(&engine, 0)(&engine);
   Slot<void(__thiscall*)(void*)>(&engine, 2)(&engine);
   EXPECT_EQ(
