@@ -18,6 +18,7 @@
 #include "common/path_util.h"
 #include "common/text_convert.h"
 #include "lib_src/duilib/UIManager.h"
+#include "ui/sub_wnd.h"
 
 namespace {
 
@@ -114,6 +115,7 @@ int RunQuillrun(HINSTANCE instance, const char* cmdLine) {
     return kExitComInitFailed;
   }
   LoadUiLanguage();
+  RegisterLoginSubWnds();
 
   int exitCode = 0;
   {
