@@ -3,10 +3,12 @@
 #include <json/json.h>
 
 #include "app/auto_run.h"
+#include "app/exit_codes.h"
 #include "app/game_id.h"
 #include "ui/main_window.h"
 #include "ui/tips_wnd.h"
 #include "app/mini_manager.h"
+#include "common/cmdline.h"
 #include "common/json_text.h"
 #include "common/text_convert.h"
 #include "report/cfg_mgr.h"
@@ -159,5 +161,15 @@ void MiniManager::OnClickRestartBtn() {
 
 void MiniManager::ConfirmInstallDir() {
   if (!current_stage_ || current_stage_->GetStageType() != STAGE_SELECT_DIR) return;
-  if (current_stage_->RecheckPath()) current_stage_->DoSureDir();
+  if (current_stage_->RecheckPath()) {
+    current_stage_->DoSureDir();
+    return;
+  }
+  // A silent run has nobody to pick another folder: it ends as a failure
+  // instead of waiting hidden for a click that cannot come.
+  if (IsSilentInstall()) {
+    logger_.LogE(L"[MiniManager::ConfirmInstallDir()][install folder unusable in a silent run]");
+    SetExitCode(kExitInstallDirUnusable);
+    PostErrorQuit();
+  }
 }

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "app/exit_codes.h"
 #include "app/mini_manager.h"
 #include "app/ui_language.h"
 #include "bus/comm_center.h"
@@ -229,5 +230,9 @@ void StageSelectDir::DoSureDir() {
     Log().LogE(L"[StageSelectDir::DoSureDir()][select dir but error][dir %s][errormsg %s][bExist %d]",
                m_installDir.c_str(), m_message.c_str(), exists ? 1 : 0);
   }
-  if (m_manager) m_manager->Quit();
+  // The run ends without an install folder: that is a failure, not success.
+  if (m_manager) {
+    m_manager->SetExitCode(kExitInstallDirUnusable);
+    m_manager->Quit();
+  }
 }

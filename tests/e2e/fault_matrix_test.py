@@ -13,6 +13,7 @@ ERR_ENGINE_CRASHED = 7200001
 ERR_ENGINE_LOAD_FAILED = 7200002
 ERR_CREATE_SESSION_FAILED = 7200003
 PLANNED_ERROR = 4321
+EXIT_INSTALL_DIR_UNUSABLE = 7200204
 
 
 def retries(count):
@@ -240,6 +241,19 @@ class InstallFolders(E2eTest):
         room = 200 - len(e2e_support.wine_host.windows_path(base)) - 1
         self.assertGreater(room, 10)
         self.install_into(os.path.join(base, "d" * room))
+
+    def test_folder_path_over_the_length_limit_ends_a_silent_run(self):
+        # Too long for the folder check; a silent run has nobody to pick
+        # another folder, so it ends as a failure instead of waiting hidden.
+        base = os.path.join(self.work, "long")
+        room = 230 - len(e2e_support.wine_host.windows_path(base)) - 1
+        with self.new_run(install_parent=os.path.join(base, "d" * room)) as run:
+            result = self.run_silently(run)
+            record = run.record(result["exit_code"], with_registry=False)
+        summary = self.describe(record)
+        self.assertEqual(result["exit_code"], EXIT_INSTALL_DIR_UNUSABLE, summary)
+        self.assertLogged(record, "install folder unusable in a silent run")
+        self.assertEqual(record["launcher_runs"], [], summary)
 
 
 if __name__ == "__main__":
