@@ -73,7 +73,15 @@ class EngineFaults(E2eTest):
         self.assertLogged(record, "load download client failed")
 
     def test_work_path_refused(self):
-        self.run_to_failure(ERR_ENGINE_LOAD_FAILED, "load download client failed", plan={"set_work_path": "fail"})
+        # The refusal fails the first load; the retry keeps the engine object
+        # it already has (its work path is not set again) and downloads.
+        with self.new_run(edit_settings=retries(1), plan={"set_work_path": "fail"}) as run:
+            result = self.run_silently(run)
+            record = run.record(result["exit_code"], with_registry=False)
+        summary = self.describe(record)
+        self.assertLogged(record, "set downloader path failed")
+        self.assertEqual(result["exit_code"], 0, summary)
+        self.assertInstalledIdentical(record)
 
     def test_session_creation_returns_zero(self):
         self.run_to_failure(ERR_CREATE_SESSION_FAILED, "create session failed", plan={"create_session": 0})
