@@ -1,6 +1,6 @@
 // Move-only owners of Win32 handles: kernel handles (null and
-// INVALID_HANDLE_VALUE both mean "no handle"), find handles and loaded
-// libraries. COM owners are in common/com_owners.h.
+// INVALID_HANDLE_VALUE both mean "no handle"), find handles, loaded
+// libraries and icons. COM owners are in common/com_owners.h.
 #pragma once
 
 #include <windows.h>
@@ -55,6 +55,13 @@ struct ModuleTraits {
   static void Close(HMODULE module) { FreeLibrary(module); }
 };
 
+struct IconTraits {
+  using Value = HICON;
+  static bool IsValid(HICON icon) { return icon != nullptr; }
+  static void Close(HICON icon) { DestroyIcon(icon); }
+};
+
 using ScopedHandle = ScopedOwner<KernelHandleTraits>;
 using ScopedFindHandle = ScopedOwner<FindHandleTraits>;
 using ScopedModule = ScopedOwner<ModuleTraits>;
+using ScopedIcon = ScopedOwner<IconTraits>;

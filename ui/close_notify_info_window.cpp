@@ -3,6 +3,7 @@
 
 #include "ui/main_window.h"
 #include "ui/speed_limit_text.h"
+#include "ui/window_scale.h"
 
 namespace {
 
@@ -62,6 +63,7 @@ LRESULT CloseNotifyInfoWindow::OnCreate() {
   exStyle = (exStyle & ~static_cast<LONG_PTR>(WS_EX_APPWINDOW)) | WS_EX_TOOLWINDOW;
   ::SetWindowLongPtrW(m_hWnd, GWL_EXSTYLE, exStyle);
   m_pm.Init(m_hWnd);
+  ApplyWindowScale(m_pm, m_hWnd);
   DuiLib::CDialogBuilder builder;
   m_pm.AttachDialog(builder.Create(kSkinFile, nullptr, &m_pm));
   m_pm.AddNotifier(this);

@@ -11,6 +11,7 @@
 #include "common/cmdline.h"
 #include "common/format.h"
 #include "common/path_util.h"
+#include "ui/window_scale.h"
 
 namespace {
 
@@ -71,15 +72,13 @@ void MainWindow::CreateMainWindow() {
          WS_EX_WINDOWEDGE, 0, 0, kMainWindowWidth, kMainWindowHeight);
   m_created = true;
 
-  HICON bigIcon = nullptr;
-  HICON trayIcon = nullptr;
   std::wstring moduleDir;
   if (GetModuleDir(moduleDir)) {
     const std::wstring iconPath = PathJoin(moduleDir, L"icon.ico");
-    bigIcon = LoadIconFile(iconPath, kWindowIconSize);
-    trayIcon = LoadIconFile(iconPath, kTrayIconSize);
+    m_windowIcon.Reset(LoadIconFile(iconPath, kWindowIconSize));
+    m_trayIconImage.Reset(LoadIconFile(iconPath, kTrayIconSize));
   }
-  SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon));
+  SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_windowIcon.get()));
   CenterWindow();
 
   if (!silent) {
@@ -91,14 +90,13 @@ void MainWindow::CreateMainWindow() {
   if (silent) return;
 
   m_log.LogT(L"[MainWindow::CreateMainWindow()]create tray for unsilent install");
-  if (m_trayIcon.CreateWnd(false) && m_trayIcon.m_wnd) {
-    m_trayIcon.SetTaskbarCreatedMessage(::RegisterWindowMessageW(L"TaskbarCreated"));
-  }
-  m_trayIcon.Create(trayIcon);
+  if (m_trayIcon.CreateWnd(false) && m_trayIcon.m_wnd) m_trayIcon.ListenForTaskbarCreated();
+  m_trayIcon.Create(m_trayIconImage.get());
 }
 
 LRESULT MainWindow::OnCreate() {
   m_pm.Init(m_hWnd);
+  ApplyWindowScale(m_pm, m_hWnd);
   DuiLib::CDialogBuilder builder;
   DuiLib::CControlUI* root = builder.Create(kMainSkinFile, nullptr, &m_pm);
   if (!root) g_mainWindowLog.LogE(L"cannot build the main window from %s", kMainSkinFile);

@@ -17,6 +17,7 @@
 
 #include "bus/control_base.h"
 #include "common/logger.h"
+#include "common/scoped_handle.h"
 #include "lib_src/duilib/UIlib.h"
 #include "ui/my_tray_icon.h"
 
@@ -167,6 +168,9 @@ class MainWindow : public DuiLib::CWindowWnd, public DuiLib::INotifyUI, public c
 
   DuiLib::CPaintManagerUI m_pm;
   MiniManager* m_owner = nullptr;
+  // Loaded from "icon.ico"; they outlive the tray icon that shows one.
+  ScopedIcon m_windowIcon;
+  ScopedIcon m_trayIconImage;
   CMyTrayIcon m_trayIcon;
 
   // Control references, found once by InitControls; null when the skin has none.

@@ -36,29 +36,46 @@ void SetTextAndTip(DuiLib::CControlUI* control, const std::wstring& text) {
   control->SetToolTip(text);
 }
 
-// The conversions of a printf format: "%%" is no conversion; every other
-// "%" starts one, which runs to its conversion letter.
-std::vector<wchar_t> ConversionLetters(const std::wstring& format) {
-  std::vector<wchar_t> letters;
+// One conversion of a printf format: its length modifier and its letter.
+struct Conversion {
+  std::wstring length;
+  wchar_t letter = L'\0';      // '\0' when the format ends inside it
+  bool argumentWidth = false;  // '*': a width or precision read from the arguments
+};
+
+// The conversions of a printf format; "%%" is none.
+std::vector<Conversion> Conversions(const std::wstring& format) {
+  std::vector<Conversion> conversions;
   for (size_t i = 0; i < format.size(); ++i) {
     if (format[i] != L'%') continue;
     if (i + 1 < format.size() && format[i + 1] == L'%') {
       ++i;
       continue;
     }
+    Conversion conversion;
     size_t j = i + 1;
-    while (j < format.size() && wcschr(L"0123456789.-+# lhI", format[j])) ++j;
-    letters.push_back(j < format.size() ? format[j] : L'\0');
-    // A width or precision taken from the arguments would read one more.
-    if (format.find(L'*', i) < j) letters.push_back(L'*');
+    while (j < format.size() && wcschr(L"-+ #0123456789.*", format[j])) {
+      if (format[j] == L'*') conversion.argumentWidth = true;
+      ++j;
+    }
+    while (j < format.size() && wcschr(L"hlLIqjzt0123456789", format[j])) conversion.length += format[j++];
+    if (j < format.size()) conversion.letter = format[j];
+    conversions.push_back(conversion);
     i = j;
   }
-  return letters;
+  return conversions;
 }
 
+// Exactly one conversion, of a letter among allowed, reading exactly the
+// argument given: no length modifier other than "l" ("%ls" is a wide string
+// and "%lf" a double everywhere; "%hs" would read a narrow string, "%Lf" a
+// long double), no width or precision taken from the arguments.
 bool HoldsOnly(const std::wstring& format, const wchar_t* allowed) {
-  const std::vector<wchar_t> letters = ConversionLetters(format);
-  return letters.size() == 1 && letters[0] != L'\0' && wcschr(allowed, letters[0]);
+  const std::vector<Conversion> conversions = Conversions(format);
+  if (conversions.size() != 1) return false;
+  const Conversion& c = conversions[0];
+  return c.letter != L'\0' && wcschr(allowed, c.letter) && !c.argumentWidth &&
+         (c.length.empty() || c.length == L"l");
 }
 
 // The language text under key used as a format with one argument of a
@@ -74,6 +91,13 @@ std::wstring FormatWithOne(const std::wstring& key, const wchar_t* allowed, T ar
   wchar_t buffer[kLanguageTextUnits] = {};
   FormatWide(buffer, kLanguageTextUnits, format.c_str(), argument);
   return buffer;
+}
+
+// A bar's width in pixels for a figure computed in double: cut toward zero
+// and kept within 0 and room (NaN and negatives give 0).
+int BarWidth(double width, int room) {
+  if (room <= 0 || !(width > 0)) return 0;
+  return width >= room ? room : static_cast<int>(width);
 }
 
 std::wstring FormatShort(const wchar_t* format, double value) {
@@ -357,13 +381,15 @@ void MainWindow::UpdateDiskUsage(double total, double free, double needed) {
   if (!m_pDiskUsedBar || !m_pNeedSizeBar) return;
   DuiLib::CControlUI* barParent = m_pNeedSizeBar->GetParent();
   if (!barParent) return;
-  const double fullWidth = m_pm.GetDPIObj()->ScaleBack(barParent->GetFixedWidth());
+  const int fullWidth = m_pm.GetDPIObj()->ScaleBack(barParent->GetFixedWidth());
   // A drive of unknown size shows empty bars rather than dividing by zero.
   const bool known = total > 0 && std::isfinite(total);
-  int used = known ? static_cast<int>((total - free) * fullWidth / total) : 0;
-  int need = known ? static_cast<int>(fullWidth * needed / total) : 0;
-  used = used < 0 ? 0 : (used > fullWidth ? static_cast<int>(fullWidth) : used);
-  if (need <= 0) need = kMinNeedBarWidth;
+  int used = known ? BarWidth((total - free) * fullWidth / total, fullWidth) : 0;
+  // The need bar lies beside the used one: together they stay inside the
+  // bar, the need bar keeping its minimum even on a full drive.
+  int need = known ? BarWidth(fullWidth * needed / total, fullWidth - used) : 0;
+  if (need == 0) need = kMinNeedBarWidth;
+  if (used + need > fullWidth) used = fullWidth - need > 0 ? fullWidth - need : 0;
   m_pDiskUsedBar->SetVisible(used != 0);
   m_pNeedSizeBar->SetVisible(true);
   m_pDiskUsedBar->SetFixedWidth(used);

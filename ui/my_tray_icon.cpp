@@ -51,6 +51,11 @@ void CMyTrayIcon::Create(HICON icon) {
   AddIcon();
 }
 
+void CMyTrayIcon::ListenForTaskbarCreated() {
+  m_taskbarCreatedMsg = ::RegisterWindowMessageW(L"TaskbarCreated");
+  m_taskbarFilterCall = AllowMessageThroughFilter(m_wnd, m_taskbarCreatedMsg, m_filterLookup);
+}
+
 BOOL CMyTrayIcon::CallShell(DWORD message) {
   if (m_shellNotify) return m_shellNotify(message, &m_iconData);
   return ::Shell_NotifyIconW(message, &m_iconData);

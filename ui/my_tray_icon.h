@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/vorn_wnd_msg_processor.h"
+#include "ui/message_filter.h"
 
 class MainWindow;
 
@@ -39,9 +40,17 @@ class CMyTrayIcon : public VornWndMsgProcessor {
 
   void OnRecvWndMsg(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
 
-  // Id of the registered "TaskbarCreated" message: the shell was restarted.
+  // Registers "TaskbarCreated" (the shell was restarted) and lets it through
+  // the message filter to the hidden window, which an elevated process
+  // otherwise never receives. Call after CreateWnd(false).
+  void ListenForTaskbarCreated();
+  // Id of the registered "TaskbarCreated" message.
   void SetTaskbarCreatedMessage(UINT message) { m_taskbarCreatedMsg = message; }
   UINT GetTaskbarCreatedMessage() const { return m_taskbarCreatedMsg; }
+  MessageFilterCall GetTaskbarFilterCall() const { return m_taskbarFilterCall; }
+
+  // Test seam: replaces the look-up of the message filter functions.
+  void SetFilterLookupForTest(User32ProcLookup lookup) { m_filterLookup = std::move(lookup); }
 
   bool IsRemoved() const { return m_removed; }
   const std::wstring& GetTip() const { return m_tip; }
@@ -59,6 +68,8 @@ class CMyTrayIcon : public VornWndMsgProcessor {
   MainWindow* m_owner;
   NOTIFYICONDATAW m_iconData;
   UINT m_taskbarCreatedMsg = 0;
+  MessageFilterCall m_taskbarFilterCall = MessageFilterCall::kNone;
+  User32ProcLookup m_filterLookup = LookUpUser32Proc;
   std::wstring m_tip;
   bool m_removed = true;
   ShellNotifyFn m_shellNotify;

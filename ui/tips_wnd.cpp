@@ -4,11 +4,10 @@
 
 #include <exception>
 
-#include "common/cmdline.h"
 #include "common/logger.h"
 #include "lib_src/duilib/UIDlgBuilder.h"
-#include "lib_src/duilib/UIDpi.h"
 #include "ui/main_window.h"
+#include "ui/window_scale.h"
 
 namespace {
 
@@ -38,14 +37,20 @@ CTipsWnd::~CTipsWnd() {
 
 bool CTipsWnd::AttachToParent(HWND parent) {
   if (!parent) return false;
+  const HWND previous = m_parent;
+  // Set first: the window is built at its parent's scale.
+  m_parent = parent;
   if (!m_created) {
     Create(parent, L"TipsWnd", kOverlayStyle, WS_EX_WINDOWEDGE);
-  } else if (parent != m_parent) {
+  } else if (parent != previous) {
+    // Hidden first: a visible overlay resized to its new scale would drag
+    // its new parent along.
+    ::ShowWindow(m_hWnd, SW_HIDE);
     ::SetParent(m_hWnd, parent);
+    ApplyWindowScale(m_pm, parent);
   }
   // Also after a failed creation: later calls then act on no window.
   m_created = true;
-  m_parent = parent;
   ::ShowWindow(m_hWnd, SW_HIDE);
   return true;
 }
@@ -125,23 +130,15 @@ LRESULT CTipsWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
 
 LRESULT CTipsWnd::OnCreate() {
   m_pm.Init(m_hWnd);
+  // The overlay is forced over its parent's rectangle: it must be drawn at
+  // the parent's scale, or its panel would not fit.
+  ApplyWindowScale(m_pm, m_parent);
   DuiLib::CDialogBuilder builder;
   m_root = builder.Create(kSkinFile, nullptr, &m_pm);
   m_pm.AttachDialog(m_root);
   m_pm.AddNotifier(this);
-  ApplyDpi();
   CreateSubTips();
   return 0;
-}
-
-void CTipsWnd::ApplyDpi() {
-  // The debug setting is a scale in percent, the monitor's figure a DPI.
-  const int debugScale = GetUiDpiSetting();
-  if (debugScale != 0) {
-    m_pm.SetScale(debugScale);
-  } else {
-    m_pm.SetDPI(DuiLib::CDPI::GetMonitorDPI(POINT{1, 1}));
-  }
 }
 
 void CTipsWnd::CreateSubTips() {

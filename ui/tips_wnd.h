@@ -61,7 +61,6 @@ class CTipsWnd : public DuiLib::CWindowWnd,
 
  private:
   LRESULT OnCreate();
-  void ApplyDpi();
   void CreateSubTips();
   void CoverParent();
   void ShowSubTips(const std::string& json);

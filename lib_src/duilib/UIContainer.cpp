@@ -88,12 +88,16 @@ RECT CContainerUI::ContentRect() const {
 }
 
 void CContainerUI::PlaceFloat(CControlUI* child) {
-  const RECT pos = Scale(child->GetFloatPos());
-  const int width = child->GetFixedWidth() > 0 ? child->GetFixedWidth() : pos.right - pos.left;
-  const int height = child->GetFixedHeight() > 0 ? child->GetFixedHeight() : pos.bottom - pos.top;
-  const int left = m_rcItem.left + pos.left;
-  const int top = m_rcItem.top + pos.top;
-  child->SetPos(RECT{left, top, left + width, top + height});
+  // The edges are scaled, not the size: a control that ends at its parent's
+  // edge at 100 % ends there at every scale (a rounded-up size would pass it).
+  const CDPI* dpi = m_manager ? m_manager->GetDPIObj() : nullptr;
+  const auto unscaled = [dpi](int value) { return dpi ? dpi->ScaleBack(value) : value; };
+  const RECT pos = child->GetFloatPos();
+  const int width = child->GetFixedWidth() > 0 ? unscaled(child->GetFixedWidth()) : pos.right - pos.left;
+  const int height = child->GetFixedHeight() > 0 ? unscaled(child->GetFixedHeight()) : pos.bottom - pos.top;
+  RECT rc = Scale(RECT{pos.left, pos.top, pos.left + width, pos.top + height});
+  ::OffsetRect(&rc, m_rcItem.left, m_rcItem.top);
+  child->SetPos(rc);
 }
 
 void CContainerUI::SetPos(const RECT& rc) {

@@ -18,7 +18,9 @@ class CDPI {
   int Scale(int value) const { return MulDiv(value, m_scale, 100); }
   RECT Scale(const RECT& rc) const;
   SIZE Scale(const SIZE& size) const;
-  int ScaleBack(int value) const { return value * 100 / m_scale; }
+  // Rounded, so that a figure scaled up and back is the figure again (a cut
+  // would lose a pixel at 125 % on every round trip).
+  int ScaleBack(int value) const { return MulDiv(value, 100, m_scale); }
   RECT ScaleBack(const RECT& rc) const;
 
   // The DPI of the monitor nearest to a screen point: the per-monitor query

@@ -74,6 +74,36 @@ TEST_F(LayoutTest, ScalesFiguresWithTheDpi) {
   EXPECT_EQ(150, pm.GetDPIObj()->GetScale());
 }
 
+// Code that reads a figure in device pixels and sets it back in 100 % units
+// (a progress marker moved on every tick) must not drift.
+TEST(DpiTest, ScalingUpAndBackGivesTheFigureAgain) {
+  for (int scale : {100, 125, 150, 175, 200, 250}) {
+    CDPI dpi;
+    dpi.SetScale(scale);
+    for (int value = -50; value <= 1000; ++value) {
+      ASSERT_EQ(value, dpi.ScaleBack(dpi.Scale(value))) << scale << "% " << value;
+    }
+  }
+}
+
+TEST(FloatLayoutTest, AFloatEndingAtItsParentsEdgeEndsThereAtEveryScale) {
+  for (int scale : {100, 125, 150, 175, 200}) {
+    SCOPED_TRACE(scale);
+    CPaintManagerUI pm;
+    pm.SetScale(scale);
+    CDialogBuilder builder;
+    ASSERT_TRUE(pm.AttachDialog(builder.CreateFromXml(
+        "<Window size='462,652'><Container><Control name='page' float='true' pos='0,290,462,652'/>"
+        "</Container></Window>",
+        nullptr, &pm)));
+    pm.UpdateLayout();
+    const RECT page = pm.FindControl(L"page")->GetPos();
+    EXPECT_EQ(pm.GetDPIObj()->Scale(290), page.top);
+    EXPECT_EQ(pm.GetInitSize().cx, page.right);
+    EXPECT_EQ(pm.GetInitSize().cy, page.bottom);
+  }
+}
+
 TEST_F(LayoutTest, HiddenControlsGiveTheirRoomAway) {
   Build(100);
   const LONG fillerHeight = Pos(L"filler").bottom - Pos(L"filler").top;

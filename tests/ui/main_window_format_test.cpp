@@ -127,6 +127,53 @@ TEST_F(LanguageFormatTest, UsedAsAFormatOnlyWithExactlyTheConversionPassed) {
   EXPECT_EQ(L"MISSING_KEY", FormatLanguageText(L"MISSING_KEY", 1.0));
 }
 
+// The argument must be read exactly as it is passed: a length modifier
+// changes what is read ("%hs" a narrow string from a wide one shows
+// garbage, "%Lf" a long double reads past the double).
+TEST(LanguageFormatGuardTest, OnlyTheExactConversionIsUsedAsAFormat) {
+  const struct {
+    const char* value;
+    bool forString;  // else for a double
+    const wchar_t* shown;
+  } cases[] = {
+      {"Free %s", true, L"Free 7 GB"},
+      {"Free %ls", true, L"Free 7 GB"},
+      {"Free %12s", true, L"Free         7 GB"},
+      {"Free %-5.3s|", true, L"Free 7 G  |"},
+      {"Free %hs", true, L"Free %hs"},
+      {"Free %S", true, L"Free %S"},
+      {"Free %lls", true, L"Free %lls"},
+      {"Free %ws", true, L"Free %ws"},
+      {"Free %I64s", true, L"Free %I64s"},
+      {"Free %.*s", true, L"Free %.*s"},
+      {"Total %.2f GB", false, L"Total 1.50 GB"},
+      {"Total %lf GB", false, L"Total 1.500000 GB"},
+      {"Total %+08.1f", false, L"Total +00001.5"},
+      {"Total %e", false, L"Total 1.500000e+000"},
+      {"Total %Lf GB", false, L"Total %Lf GB"},
+      {"Total %hf GB", false, L"Total %hf GB"},
+      {"Total %I64f GB", false, L"Total %I64f GB"},
+      {"Total %*f GB", false, L"Total %*f GB"},
+      {"Total %.2f of %.2f", false, L"Total %.2f of %.2f"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    DuiLib::CLanguageTable::Clear();
+    ASSERT_TRUE(DuiLib::CLanguageTable::LoadXml(std::string("<Language><Text id='K' value='") + c.value +
+                                                "'/></Language>"));
+    const std::wstring shown =
+        c.forString ? FormatLanguageText(L"K", L"7 GB") : FormatLanguageText(L"K", 1.5);
+    if (std::wstring(c.shown).find(L"e+") != std::wstring::npos) {
+      // The exponent has two or three digits depending on the C run time.
+      EXPECT_TRUE(shown == c.shown || shown == L"Total 1.500000e+00")
+          << std::string(shown.begin(), shown.end());
+    } else {
+      EXPECT_EQ(c.shown, shown);
+    }
+  }
+  DuiLib::CLanguageTable::Clear();
+}
+
 TEST_F(LanguageFormatTest, ALongResultIsCutAtTheBuffer) {
   const std::wstring argument(500, L'x');
   EXPECT_EQ(259u, FormatLanguageText(L"STR", argument.c_str()).size());

@@ -4,6 +4,8 @@
 
 #include <shlwapi.h>
 
+#include <limits>
+
 #include "bus/control_base.h"
 #include "bus/report_messages.h"
 #include "bus/repo_messages.h"
@@ -249,6 +251,45 @@ TEST_F(MainWindowTest, DiskUsageBarsAndTexts) {
   EXPECT_EQ(3, w.Find(L"ctn_need_size")->GetFixedWidth());
 }
 
+// The two bars lie side by side in the disk bar: neither, nor both
+// together, reach past it, whatever the figures; the need bar keeps its
+// 3-pixel minimum (on a full drive by taking it from the used bar).
+TEST_F(MainWindowTest, DiskBarsStayInsideTheBar) {
+  CreatedWindow w;
+  const DuiLib::CDPI& dpi = *w.pm().GetDPIObj();
+  const int full = dpi.ScaleBack(w.Find(L"disk_bar")->GetFixedWidth());
+  ASSERT_GT(full, 100);
+  const int used60 = full * 60 / 100;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    double total, free, needed;
+    int used, need;
+  } cases[] = {
+      {100, 40, 10, used60, full * 10 / 100},
+      {100, 40, 40, used60, full * 40 / 100},  // exactly the free space
+      {100, 40, 80, used60, full - used60},    // more than is free: the rest of the bar
+      {100, 40, 1e12, used60, full - used60},
+      {100, 40, inf, used60, full - used60},
+      {100, 40, nan, used60, 3},
+      {100, 40, -5, used60, 3},
+      {100, 0, 10, full - 3, 3},    // a full drive
+      {100, -50, 10, full - 3, 3},  // more used than the drive holds
+      {100, 120, 10, 0, full * 10 / 100},
+      {100, nan, 10, 0, full * 10 / 100},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.total << " " << c.free << " " << c.needed);
+    w.window().UpdateDiskUsage(c.total, c.free, c.needed);
+    const int used = dpi.ScaleBack(w.Find(L"ctn_disk_used_size")->GetFixedWidth());
+    const int need = dpi.ScaleBack(w.Find(L"ctn_need_size")->GetFixedWidth());
+    EXPECT_EQ(c.used, used);
+    EXPECT_EQ(c.need, need);
+    EXPECT_LE(used + need, full);
+    EXPECT_EQ(used != 0, w.Visible(L"ctn_disk_used_size"));
+  }
+}
+
 TEST_F(MainWindowTest, ViewsSwitchTheirRows) {
   CreatedWindow w;
   MainWindow& m = w.window();
@@ -390,6 +431,40 @@ DWORD RunSilentChild(const wchar_t* filter) {
   ::CloseHandle(pi.hThread);
   ::CloseHandle(pi.hProcess);
   return code;
+}
+
+bool IsIcon(HICON icon) {
+  ICONINFO info = {};
+  if (!::GetIconInfo(icon, &info)) return false;
+  DuiLib::ScopedBitmap color(info.hbmColor);
+  DuiLib::ScopedBitmap mask(info.hbmMask);
+  return true;
+}
+
+TEST_F(MainWindowTest, TheIconsItLoadsAreDestroyedWithIt) {
+  HICON windowIcon = nullptr;
+  HICON trayIcon = nullptr;
+  {
+    CreatedWindow w;
+    windowIcon = reinterpret_cast<HICON>(::SendMessageW(w.window().GetHWND(), WM_GETICON, ICON_BIG, 0));
+    trayIcon = w.window().GetTrayIcon().GetIconData().hIcon;
+    ASSERT_TRUE(IsIcon(windowIcon)) << "icon.ico beside the test";
+    ASSERT_TRUE(IsIcon(trayIcon));
+    EXPECT_NE(windowIcon, trayIcon);
+  }
+  EXPECT_FALSE(IsIcon(windowIcon));
+  EXPECT_FALSE(IsIcon(trayIcon));
+}
+
+// An elevated process receives the shell's broadcast only when it lets it
+// through its message filter; the program registers it and does.
+TEST_F(MainWindowTest, TheShellRestartMessageIsLetThroughTheFilter) {
+  CreatedWindow w;
+  const CMyTrayIcon& tray = w.window().GetTrayIcon();
+  ASSERT_NE(nullptr, tray.m_wnd);
+  EXPECT_EQ(::RegisterWindowMessageW(L"TaskbarCreated"), tray.GetTaskbarCreatedMessage());
+  // Wine's user32, like that of Windows 7 and later, has the per-window call.
+  EXPECT_EQ(MessageFilterCall::kWindow, tray.GetTaskbarFilterCall());
 }
 
 class LaunchReports : public control_base {

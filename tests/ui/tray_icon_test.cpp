@@ -147,6 +147,89 @@ TEST(TrayIconDestructor, RemovesTheIconWhileItsWindowExists) {
   EXPECT_EQ(shell.Messages(), expected);
 }
 
+// The filter functions as a test's user32 offers them: each records its
+// call and answers with the planned result.
+struct FilterCalls {
+  std::vector<std::string> names;
+  HWND window = nullptr;
+  UINT message = 0;
+  DWORD action = 0;
+  BOOL result = TRUE;
+};
+FilterCalls g_filter;
+
+BOOL WINAPI FakeFilterEx(HWND window, UINT message, DWORD action, void* extra) {
+  g_filter.names.push_back("Ex");
+  g_filter.window = window;
+  g_filter.message = message;
+  g_filter.action = action;
+  return extra == nullptr ? g_filter.result : FALSE;
+}
+
+BOOL WINAPI FakeFilter(UINT message, DWORD flag) {
+  g_filter.names.push_back("process");
+  g_filter.message = message;
+  g_filter.action = flag;
+  return TRUE;
+}
+
+User32ProcLookup Offering(bool ex, bool old) {
+  return [ex, old](const char* name) -> FARPROC {
+    if (ex && std::string(name) == "ChangeWindowMessageFilterEx")
+      return reinterpret_cast<FARPROC>(FakeFilterEx);
+    if (old && std::string(name) == "ChangeWindowMessageFilter") return reinterpret_cast<FARPROC>(FakeFilter);
+    return nullptr;
+  };
+}
+
+TEST(MessageFilterTest, PrefersThePerWindowCallAndNeedsNoneOnXp) {
+  const HWND window = reinterpret_cast<HWND>(static_cast<UINT_PTR>(0x1234));
+  const struct {
+    const char* what;
+    bool ex, old;
+    HWND window;
+    BOOL exResult;
+    MessageFilterCall call;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"Windows 7 and later", true, true, window, TRUE, MessageFilterCall::kWindow, {"Ex"}},
+      {"Vista", false, true, window, TRUE, MessageFilterCall::kProcess, {"process"}},
+      {"XP", false, false, window, TRUE, MessageFilterCall::kNone, {}},
+      {"a refused per-window call",
+       true,
+       true,
+       window,
+       FALSE,
+       MessageFilterCall::kProcess,
+       {"Ex", "process"}},
+      {"no window", true, true, nullptr, TRUE, MessageFilterCall::kProcess, {"process"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_filter = FilterCalls();
+    g_filter.result = c.exResult;
+    EXPECT_EQ(c.call, AllowMessageThroughFilter(c.window, 0xC123, Offering(c.ex, c.old)));
+    EXPECT_EQ(c.names, g_filter.names);
+    if (c.names.empty()) continue;
+    EXPECT_EQ(0xC123u, g_filter.message);
+    EXPECT_EQ(1u, g_filter.action) << "MSGFLT_ALLOW and MSGFLT_ADD are both 1";
+  }
+  g_filter = FilterCalls();
+  EXPECT_EQ(MessageFilterCall::kNone, AllowMessageThroughFilter(window, 0, Offering(true, true)));
+  EXPECT_TRUE(g_filter.names.empty()) << "no registered message, nothing to let through";
+}
+
+TEST_F(TrayIconTest, TheShellRestartMessageIsRegisteredAndLetThroughToItsWindow) {
+  g_filter = FilterCalls();
+  tray.SetFilterLookupForTest(Offering(true, true));
+  tray.ListenForTaskbarCreated();
+  EXPECT_EQ(::RegisterWindowMessageW(L"TaskbarCreated"), tray.GetTaskbarCreatedMessage());
+  EXPECT_EQ(MessageFilterCall::kWindow, tray.GetTaskbarFilterCall());
+  EXPECT_EQ(std::vector<std::string>{"Ex"}, g_filter.names);
+  EXPECT_EQ(tray.m_wnd, g_filter.window);
+  EXPECT_EQ(tray.GetTaskbarCreatedMessage(), g_filter.message);
+}
+
 TEST(TrayIconTip, LongTipsAreCutTo126Characters) {
   struct Case {
     size_t length;
