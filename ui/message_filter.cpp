@@ -26,7 +26,8 @@ FARPROC LookUpUser32Proc(const char* name) {
 
 MessageFilterCall AllowMessageThroughFilter(HWND window, UINT message, const User32ProcLookup& lookup) {
   if (!lookup || message == 0) return MessageFilterCall::kNone;
-  const auto forWindow = reinterpret_cast<ChangeWindowMessageFilterExFn>(lookup("ChangeWindowMessageFilterEx"));
+  const auto forWindow =
+      reinterpret_cast<ChangeWindowMessageFilterExFn>(lookup("ChangeWindowMessageFilterEx"));
   if (forWindow && window) {
     if (forWindow(window, message, kMsgFltAllow, nullptr)) return MessageFilterCall::kWindow;
     const DWORD error = ::GetLastError();

@@ -11,9 +11,9 @@
 
 // Which call let the message through.
 enum class MessageFilterCall {
-  kNone,        // no filter function (XP), or the calls failed
-  kWindow,      // ChangeWindowMessageFilterEx, for the one window (Windows 7 and later)
-  kProcess,     // ChangeWindowMessageFilter, for the whole process (Vista)
+  kNone,     // no filter function (XP), or the calls failed
+  kWindow,   // ChangeWindowMessageFilterEx, for the one window (Windows 7 and later)
+  kProcess,  // ChangeWindowMessageFilter, for the whole process (Vista)
 };
 
 // Finds a function of user32 by name; the test seam of the look-up.

@@ -109,8 +109,9 @@ const struct {
   const char* name;
   std::function<void(MainWindow&)> show;
 } kViews[] = {
-    {"folder", FolderView},     {"downloading", DownloadingView},    {"failed", FailedView},
-    {"completed", CompletedView}, {"exit", ExitView}, {"speed_dialog", SpeedDialogView},
+    {"folder", FolderView},       {"downloading", DownloadingView},
+    {"failed", FailedView},       {"completed", CompletedView},
+    {"exit", ExitView},           {"speed_dialog", SpeedDialogView},
     {"overwrite", OverwriteView},
 };
 
@@ -224,7 +225,9 @@ TEST_F(WindowScaleTest, TheWindowIsBuiltAtTheScaleAndEveryViewScalesWithIt) {
         EXPECT_TRUE(std::abs(got.left - want.left) <= slack && std::abs(got.top - want.top) <= slack &&
                     std::abs(got.right - want.right) <= slack && std::abs(got.bottom - want.bottom) <= slack)
             << "control " << i << " at " << Describe(got) << ", scaled 100 % puts it at " << Describe(want);
-        if (full[i].textFits) EXPECT_TRUE(placed[i].textFits) << "control " << i << " cuts its text";
+        if (full[i].textFits) {
+          EXPECT_TRUE(placed[i].textFits) << "control " << i << " cuts its text";
+        }
       }
     }
   }
