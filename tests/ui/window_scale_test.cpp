@@ -1,8 +1,9 @@
-// The main window and the tips overlay at 96, 120, 144 and 192 DPI: the
-// window takes its scale when it is built, every view lays out as at 100 %
-// scaled up (inside the window, texts that fit at 100 % still fit), and the
-// overlay over it is drawn at the same scale, its panel inside. Each view is
-// kept as a PNG in "screenshots" beside the test.
+// The program's windows at 96, 120, 144 and 192 DPI: the main window takes
+// its scale when it is built, and every view lays out as at 100 % scaled up
+// (inside the window; texts that fit at 100 % still fit); the overlay over
+// it is drawn at the same scale with its panel inside; the close
+// confirmation is built at the scale too. Each drawing is kept as a PNG in
+// "screenshots" beside the test.
 // Runs alone in its own folder: the scale is set through "debug.ini" beside
 // the executable, which turns on debug mode for every program in that folder.
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@
 #include "tests/duilib/test_support.h"
 #include "tests/ui/main_window_test_support.h"
 #include "tools/skin_render/png_writer.h"
+#include "ui/close_notify_info_window.h"
 #include "ui/tips_wnd.h"
 #include "ui/window_scale.h"
 
@@ -269,6 +271,25 @@ TEST_F(WindowScaleTest, TheOverlayTakesItsParentsScaleAndItsPanelFitsInside) {
   }
   EXPECT_TRUE(SavePng(pm, uikit_test::TestDir() + L"screenshots\\scale_144_overlay.png"));
   ::DestroyWindow(tips->GetHWND());
+}
+
+TEST_F(WindowScaleTest, TheCloseConfirmationIsBuiltAtTheScale) {
+  ScaleSetting setting(200);
+  CloseNotifyInfoWindow window(static_cast<CloseNotifyOwner*>(nullptr));
+  ASSERT_NE(nullptr, window.Create(nullptr, L"close notify", WS_POPUP, 0, 0, 0, 100, 100));
+  DuiLib::CPaintManagerUI& pm = window.GetPaintManager();
+  EXPECT_EQ(200, pm.GetDPIObj()->GetScale());
+  RECT client = {};
+  ::GetClientRect(window.GetHWND(), &client);
+  EXPECT_EQ(800, client.right);
+  EXPECT_EQ(600, client.bottom);
+  pm.UpdateLayout();
+  for (const Placed& p : PlaceAll(pm)) {
+    RECT inside = {};
+    if (::IsRectEmpty(&p.pos)) continue;
+    EXPECT_TRUE(::IntersectRect(&inside, &p.pos, &client) && ::EqualRect(&inside, &p.pos)) << Describe(p.pos);
+  }
+  ::DestroyWindow(window.GetHWND());
 }
 
 TEST(WindowScale, WithoutSettingTheMonitorDecides) {
