@@ -195,6 +195,9 @@ void MiniManager::OnStageSuceess() {
         PostErrorQuit();
         return;
       }
+      // The install succeeded; set before the completed stage runs, so that
+      // a launch failure its run reports (a silent run ends inside it) stays.
+      SetExitCode(0);
       StartStage(STAGE_COMPLETED);
       if (independent_run_win_) {
         main_window_->HideInstallingLayout();
@@ -203,7 +206,6 @@ void MiniManager::OnStageSuceess() {
         main_window_->ShowBottomLayout(false);
         main_window_->ShowExitInstallationTips(false);
       }
-      SetExitCode(0);
       break;
     case STAGE_COMPLETED:
       RemoveCurrentStage();
