@@ -30,6 +30,10 @@ class MainWindow;
 class QuillrunQos;
 class CloseNotifyInfoWindow;
 
+// The controller's own message: the retry button's restart of the folder
+// step, run later from the message loop.
+constexpr UINT WM_RESTART_SELECT_DIR = 0x51CC;
+
 // Builds the stage of a type for the controller; null for an unknown type.
 using StageFactory = std::function<std::unique_ptr<StageBase>(StageType type, MiniManager* manager)>;
 
@@ -99,6 +103,9 @@ class MiniManager : public VornWndMsgProcessor,
   void OnDownloadSuccess();
   void WriteDistributeId();
   void RemoveInstallDir();
+  // Whether quitting during the download removes the install folder: only
+  // one this run created, and not after the player chose to close.
+  bool WillRemoveInstallDir() const { return remove_install_dir_ && !keep_install_dir_; }
   void ReportCrash(const std::string& text);
 
   // Quit and shutdown. The side effects of the quit sequence run once,
@@ -162,7 +169,12 @@ class MiniManager : public VornWndMsgProcessor,
   std::wstring launcher_cfg_path_;
   std::wstring promote_id_;
   std::wstring intl_game_id_;
+  // Set by the folder stage alone: this run created the install folder, so a
+  // cancelled download may remove it. No command of the window sets it.
   bool remove_install_dir_ = false;
+  // The player's last exit choice: the close button keeps the folder for the
+  // next run, the stop button cancels the download.
+  bool keep_install_dir_ = false;
   std::string repo_uri_;
   std::wstring distribute_id_;
   std::string exe_name_;
@@ -177,7 +189,33 @@ class MiniManager : public VornWndMsgProcessor,
   StageInputs MakeStageInputs() const;
   void ShowTips(const std::string& recordJson);
 
+  // Stage messages that arrive after the quit started start nothing; a
+  // failure still decides the exit code.
+  void OnStageMessageAfterQuit(UINT msg, WPARAM wParam);
+  // The exit code of a failure of the given stage.
+  int32_t FailureCodeOf(StageType type, WPARAM wParam) const;
+  // The retry button's restart of the folder step runs from the message
+  // loop, never inside a call of the stage it replaces (a message box of
+  // that stage, for example).
+  void RequestSelectDirRestart();
+  void OnSelectDirRestart();
+
+  // Counts the calls into a stage that are running; a stage is not replaced
+  // while one is.
+  class StageCallScope {
+   public:
+    explicit StageCallScope(MiniManager& manager);
+    ~StageCallScope();
+    StageCallScope(const StageCallScope&) = delete;
+    StageCallScope& operator=(const StageCallScope&) = delete;
+
+   private:
+    MiniManager& m_manager;
+  };
+
   StageFactory stage_factory_;
+  int stage_calls_running_ = 0;
+  bool select_dir_restart_pending_ = false;
   // Owns a stage between its construction and its run's SetCurrent.
   std::unique_ptr<StageBase> starting_stage_;
   bool quit_started_ = false;

@@ -22,7 +22,7 @@ void MiniManager::Quit() {
   quit_started_ = true;
   if (current_stage_ && current_stage_->GetStageType() == STAGE_DOWNLOAD_FILE) {
     current_stage_->StopDownload();
-    if (remove_install_dir_) RemoveInstallDir();
+    if (WillRemoveInstallDir()) RemoveInstallDir();
   }
   if (tips_wnd_) {
     HWND tips = tips_wnd_->GetHWND();

@@ -150,13 +150,15 @@ void MiniManager::OnClickStartGameBtn() {
     PostErrorQuit();
     return;
   }
-  if (current_stage_->GetStageType() == STAGE_COMPLETED) current_stage_->RestartGame();
+  if (current_stage_->GetStageType() != STAGE_COMPLETED) return;
+  StageCallScope call(*this);
+  current_stage_->RestartGame();
 }
 
 void MiniManager::OnClickRestartBtn() {
   logger_.LogT(L"[MiniManager]OnClickRestartBtn");
   if (cfg_mgr_) cfg_mgr_->ReqPkgInfo();
-  StartSelectDir();
+  RequestSelectDirRestart();
 }
 
 void MiniManager::ConfirmInstallDir() {

@@ -39,6 +39,7 @@ void MiniManager::StartStage(StageType type) {
   stage->SetInputs(MakeStageInputs());
   StageBase* started = stage.get();
   starting_stage_ = std::move(stage);
+  StageCallScope call(*this);
   started->Init();
   started->run();
   // A stage whose run did not make itself current still belongs to the run.
@@ -63,6 +64,10 @@ void MiniManager::DropPendingStageMessages() {
 void MiniManager::OnRecvWndMsg(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   (void)wnd;
   try {
+    if (quit_started_ && msg >= kFirstStageMessage && msg <= kLastStageMessage) {
+      OnStageMessageAfterQuit(msg, wParam);
+      return;
+    }
     switch (msg) {
       case WM_STAGE_SUCCEEDED:
         OnStageSuceess();
@@ -73,6 +78,9 @@ void MiniManager::OnRecvWndMsg(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
       case WM_DOWNLOAD_RETRY:
         OnDownloadFileRetry();
         break;
+      case WM_RESTART_SELECT_DIR:
+        OnSelectDirRestart();
+        break;
       default:
         break;
     }
@@ -81,6 +89,60 @@ void MiniManager::OnRecvWndMsg(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
   } catch (...) {
     logger_.LogE(L"[MiniManager::OnRecvWndMsg]unknown exception");
   }
+}
+
+void MiniManager::OnStageMessageAfterQuit(UINT msg, WPARAM wParam) {
+  logger_.LogE(L"[MiniManager]quit started, stage message 0x%X dropped", msg);
+  if (msg != WM_STAGE_FAILED || !current_stage_) return;
+  SetExitCode(FailureCodeOf(current_stage_->GetStageType(), wParam));
+}
+
+int32_t MiniManager::FailureCodeOf(StageType type, WPARAM wParam) const {
+  const int32_t code = static_cast<int32_t>(wParam);
+  switch (type) {
+    case STAGE_DOWNLOAD_FILE:
+      return FailureExitCode(code, kExitDownloadFailedWithoutCode);
+    case STAGE_INSTALL_GAME:
+      return FailureExitCode(code, kExitInstallFailedWithoutCode);
+    case STAGE_COMPLETED:
+      return FailureExitCode(code, kExitLaunchFailedWithoutCode);
+    default:
+      return exit_code_;
+  }
+}
+
+MiniManager::StageCallScope::StageCallScope(MiniManager& manager) : m_manager(manager) {
+  ++m_manager.stage_calls_running_;
+}
+
+MiniManager::StageCallScope::~StageCallScope() {
+  // A restart asked for during the call runs once the call is over.
+  if (--m_manager.stage_calls_running_ == 0 && m_manager.select_dir_restart_pending_ && m_manager.m_wnd)
+    PostMessageW(m_manager.m_wnd, WM_RESTART_SELECT_DIR, 0, 0);
+}
+
+void MiniManager::RequestSelectDirRestart() {
+  if (!m_wnd) {
+    StartSelectDir();
+    return;
+  }
+  if (select_dir_restart_pending_) return;
+  select_dir_restart_pending_ = true;
+  PostMessageW(m_wnd, WM_RESTART_SELECT_DIR, 0, 0);
+}
+
+void MiniManager::OnSelectDirRestart() {
+  if (!select_dir_restart_pending_) return;
+  if (quit_started_) {
+    select_dir_restart_pending_ = false;
+    logger_.LogE(L"[MiniManager]quit started, restart of the folder step dropped");
+    return;
+  }
+  // Still inside a stage's call (a nested message loop): the call's end
+  // posts the restart again.
+  if (stage_calls_running_ > 0) return;
+  select_dir_restart_pending_ = false;
+  StartSelectDir();
 }
 
 void MiniManager::OnDownloadFileRetry() {
@@ -133,6 +195,9 @@ void MiniManager::OnStageSuceess() {
         PostErrorQuit();
         return;
       }
+      // The install succeeded; set before the completed stage runs, so that
+      // a launch failure its run reports (a silent run ends inside it) stays.
+      SetExitCode(0);
       StartStage(STAGE_COMPLETED);
       if (independent_run_win_) {
         main_window_->HideInstallingLayout();
@@ -141,7 +206,6 @@ void MiniManager::OnStageSuceess() {
         main_window_->ShowBottomLayout(false);
         main_window_->ShowExitInstallationTips(false);
       }
-      SetExitCode(0);
       break;
     case STAGE_COMPLETED:
       RemoveCurrentStage();
@@ -165,7 +229,7 @@ void MiniManager::OnStageFailed(WPARAM wParam, LPARAM lParam) {
   main_window_->ShowInstallFailLayout();
   StageType type = current_stage_->GetStageType();
   logger_.LogE(L"[MiniManager::OnStageFailed]current stage:%d", static_cast<int>(type));
-  int32_t code = static_cast<int32_t>(wParam);
+  const int32_t code = FailureCodeOf(type, wParam);
   switch (type) {
     case STAGE_DOWNLOAD_FILE:
       logger_.LogE(L"[MiniManager::OnStageFailed]on download FAIL");

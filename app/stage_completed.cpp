@@ -5,6 +5,7 @@
 #include <json/json.h>
 
 #include "app/auto_run.h"
+#include "app/exit_codes.h"
 #include "ui/main_window.h"
 #include "app/mini_manager.h"
 #include "app/ui_seams.h"
@@ -67,7 +68,8 @@ bool StageCompleted::StartLauncher(const wchar_t* directory, DWORD& error) {
 void StageCompleted::TellUserToStartByHand(const wchar_t* format, DWORD error) {
   wchar_t text[kBoxTextUnits] = {};
   FormatWide(text, kBoxTextUnits, format, static_cast<int>(error), m_installFolder.c_str());
-  ShowMessageBox(nullptr, text, L"error", MB_OK);
+  // Owned by the main window, which stays disabled while the box is open.
+  ShowMessageBox(m_manager ? m_manager->GetMainWindowHandle() : nullptr, text, L"error", MB_OK);
   if (m_manager) m_manager->Quit();
 }
 
@@ -110,6 +112,7 @@ void StageCompleted::run() {
         PostToManager(WM_STAGE_FAILED, error, 0);
       } else {
         StageLog().LogE(L"[StageCompleted::run()][no pManager or window&&tell user open]");
+        m_manager->SetExitCode(FailureExitCode(static_cast<int32_t>(error), kExitLaunchFailedWithoutCode));
         TellUserToStartByHand(
             L"Launch game failed, error code %d;Game path:%s,Please go to this directory to start the game "
             L"yourself.",
@@ -158,6 +161,8 @@ void StageCompleted::RestartGame() {
     return;
   }
   StageLog().LogE(L"[StageCompleted::RestartGame()][no pManager or window&&tell user open]");
+  // The run ends here: with the launch's own code, not the 0 of the install.
+  m_manager->SetExitCode(FailureExitCode(static_cast<int32_t>(error), kExitLaunchFailedWithoutCode));
   TellUserToStartByHand(
       L"\u542f\u52a8\u6e38\u620f\u5931\u8d25\uff0c\u9519\u8bef\u7801%"
       L"d\uff1b\u6e38\u620f\u5b89\u88c5\u8def\u5f84\uff1a%s,"

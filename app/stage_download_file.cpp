@@ -317,6 +317,9 @@ void StageDownloadFile::RetryDownload() {
 
 void StageDownloadFile::StopDownload() {
   Log().LogT(L"StopDownload, pre session id[%d]", m_sessionId);
+  // Results and progress of the stopped session still queued are stale: a
+  // failure among them must not retry after the stop.
+  ++m_generation;
   // The engine gets a moment to wind the session down before it goes.
   ClearSession(1000);
   ReportDownloadEvent("cancel_download", Json::Value());

@@ -59,7 +59,8 @@ bool HandleClickByName(MainWindow& window, const std::wstring& name) {
     return true;
   }
   if (name == L"btn_stop") {
-    if (owner) owner->remove_install_dir_ = true;
+    // Cancelling removes the folder only when this run created it.
+    if (owner) owner->keep_install_dir_ = false;
     window.ShowExitInstallationTips(true);
     return true;
   }
@@ -85,7 +86,7 @@ void MainWindow::Notify(DuiLib::TNotifyUI& msg) {
         {m_pBtnClose,
          [this] {
            if (!m_owner) return;
-           m_owner->remove_install_dir_ = false;
+           m_owner->keep_install_dir_ = true;
            m_owner->RequestClose();
          }},
         {m_pBtnMin, [this] { SendMessage(WM_SYSCOMMAND, SC_MINIMIZE); }},

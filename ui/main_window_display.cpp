@@ -329,7 +329,7 @@ void MainWindow::ShowExitInstallationTips(bool show) {
   if (show && m_hWnd) SendMessage(WM_SYSCOMMAND, SC_RESTORE, 0);
   if (!m_pExitInstallContainer || m_pExitInstallContainer->IsVisible() == show) return;
   if (m_pTxtCancelTips) {
-    const bool removing = m_owner && m_owner->remove_install_dir_;
+    const bool removing = m_owner && m_owner->WillRemoveInstallDir();
     m_pTxtCancelTips->SetText(GetLanguageText(removing ? L"TIPS_CANCEL_DOWNLOAD" : L"TIPS_CLOSE_DOWNLOAD"));
   }
   m_pExitInstallContainer->SetVisible(show);

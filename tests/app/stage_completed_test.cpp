@@ -2,14 +2,17 @@
 // start-game button, the "launch_game" report and the autorun value.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "app/exit_codes.h"
 #include "app/mini_manager.h"
 #include "app/stage_completed.h"
 #include "app/ui_seams.h"
 #include "bus/control_base.h"
 #include "bus/report_messages.h"
+#include "common/cmdline.h"
 #include "common/config_file.h"
 #include "common/path_util.h"
 #include "tests/app/stage_machine_fakes.h"
@@ -66,6 +69,11 @@ class StageCompletedTest : public ::testing::Test {
     SetStartProcessExHandlerForTest([this](SHELLEXECUTEINFOW* info) -> BOOL {
       launches_.push_back({info->lpFile ? info->lpFile : L"", info->lpDirectory ? info->lpDirectory : L"",
                            info->lpVerb != nullptr, info->nShow, info->fMask});
+      if (launchFailsWithoutCode_) {
+        info->hInstApp = nullptr;
+        SetLastError(0);
+        return FALSE;
+      }
       if (launchError_ != 0) {
         info->hInstApp = reinterpret_cast<HINSTANCE>(SE_ERR_FNF);
         SetLastError(launchError_);
@@ -74,8 +82,10 @@ class StageCompletedTest : public ::testing::Test {
       info->hInstApp = reinterpret_cast<HINSTANCE>(42);
       return TRUE;
     });
-    SetMessageBoxHandlerForTest([this](HWND, const wchar_t* text, const wchar_t* caption, UINT) {
+    SetMessageBoxHandlerForTest([this](HWND owner, const wchar_t* text, const wchar_t* caption, UINT) {
       boxes_.push_back(std::wstring(caption) + L"|" + text);
+      boxOwners_.push_back(owner);
+      if (whileBoxOpen_) whileBoxOpen_();
       return IDOK;
     });
     manager_ = std::make_shared<MiniManager>();
@@ -97,7 +107,11 @@ class StageCompletedTest : public ::testing::Test {
   std::shared_ptr<MiniManager> manager_;
   std::vector<Launch> launches_;
   std::vector<std::wstring> boxes_;
+  std::vector<HWND> boxOwners_;
+  // What the player does while a box is open.
+  std::function<void()> whileBoxOpen_;
   DWORD launchError_ = 0;
+  bool launchFailsWithoutCode_ = false;
   ReportCatcher catcher_;
 };
 
@@ -152,7 +166,103 @@ TEST_F(StageCompletedTest, FailedStartGivesItsErrorCodeAndARestartFailureTellsTh
   EXPECT_EQ(boxes_[0].rfind(L"error|", 0), 0u);
   EXPECT_NE(boxes_[0].find(L"193"), std::wstring::npos) << boxes_[0];
   EXPECT_NE(boxes_[0].find(L"C:\\Games\\Morvessa"), std::wstring::npos);
-  EXPECT_EQ(manager_->GetExitCode(), static_cast<int32_t>(ERROR_ACCESS_DENIED)) << "quitting keeps the code";
+  EXPECT_EQ(manager_->GetExitCode(), static_cast<int32_t>(ERROR_BAD_EXE_FORMAT))
+      << "the run ends with the failed start's own code";
+}
+
+// A completed stage that tells when it is freed.
+class WatchedCompleted : public StageCompleted {
+ public:
+  WatchedCompleted(MiniManager* manager, bool& freed) : StageCompleted(manager), m_freed(freed) {}
+  ~WatchedCompleted() override { m_freed = true; }
+
+ private:
+  bool& m_freed;
+};
+
+// The retry button clicked while the failure box of a start is open (its
+// nested message loop runs) must not free the stage whose call shows the
+// box; the restart waits, and the quit that follows the box drops it.
+TEST_F(StageCompletedTest, RetryClickedWhileTheFailureBoxIsOpenWaitsForTheBox) {
+  WriteSettings(0);
+  bool freed = false;
+  manager_->SetStageFactory([&](StageType type, MiniManager* manager) -> std::unique_ptr<StageBase> {
+    record_.started.push_back(type);
+    if (type == STAGE_COMPLETED) return std::make_unique<WatchedCompleted>(manager, freed);
+    return std::make_unique<FakeStage>(manager, type, record_);
+  });
+  launchError_ = ERROR_ACCESS_DENIED;
+  manager_->StartSelectDir();
+  PumpPending();
+  StageBase* completed = manager_->current_stage();
+  ASSERT_NE(completed, nullptr);
+  ASSERT_EQ(completed->GetStageType(), STAGE_COMPLETED);
+
+  bool aliveAfterRetry = false;
+  whileBoxOpen_ = [&] {
+    manager_->OnClickRestartBtn();
+    PumpPending();  // the box's own message loop
+    aliveAfterRetry = !freed && manager_->current_stage() == completed;
+  };
+  launchError_ = ERROR_BAD_EXE_FORMAT;
+  manager_->OnClickStartGameBtn();
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxOwners_[0], manager_->GetMainWindowHandle()) << "the box belongs to the main window";
+  EXPECT_TRUE(aliveAfterRetry) << "the stage was replaced inside its own call";
+  EXPECT_FALSE(freed);
+  ASSERT_TRUE(PumpUntilQuit(5000));
+  EXPECT_EQ(record_.runs[STAGE_SELECT_DIR], 1) << "nothing starts after the quit";
+  EXPECT_EQ(manager_->GetExitCode(), static_cast<int32_t>(ERROR_BAD_EXE_FORMAT));
+}
+
+// How a run ends, for each outcome, in the windowed run (the player closes
+// the failure view) and, through the silent entry, with "/S".
+TEST_F(StageCompletedTest, ExitCodeOfEachOutcome) {
+  struct Case {
+    const char* outcome;
+    StageType failing;  // STAGE_NONE: the stages before the completed one succeed
+    WPARAM stageCode;
+    int launchShouldSure;
+    DWORD launchError;
+    bool launchWithoutCode;
+    int32_t exitCode;
+  };
+  const Case cases[] = {
+      {"complete run", STAGE_NONE, 0, 0, 0, false, 0},
+      {"download fails", STAGE_DOWNLOAD_FILE, 30003, 0, 0, false, 30003},
+      {"download fails with error 0", STAGE_DOWNLOAD_FILE, 0, 0, 0, false, kExitDownloadFailedWithoutCode},
+      {"install fails", STAGE_INSTALL_GAME, 7200101, 0, 0, false, 7200101},
+      {"launch fails", STAGE_NONE, 0, 0, ERROR_ACCESS_DENIED, false, ERROR_ACCESS_DENIED},
+      {"launch fails without a code", STAGE_NONE, 0, 0, 0, true, kExitLaunchFailedWithoutCode},
+      {"confirmed launch fails", STAGE_NONE, 0, 1, ERROR_BAD_EXE_FORMAT, false, ERROR_BAD_EXE_FORMAT},
+      {"confirmed launch fails without a code", STAGE_NONE, 0, 1, 0, true, kExitLaunchFailedWithoutCode},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.outcome);
+    WriteSettings(c.launchShouldSure);
+    launchError_ = c.launchError;
+    launchFailsWithoutCode_ = c.launchWithoutCode;
+    StageRecord record;
+    for (StageType type : {STAGE_SELECT_DIR, STAGE_DOWNLOAD_FILE, STAGE_INSTALL_GAME})
+      record.onRun[type] = {{WM_STAGE_SUCCEEDED, 0}};
+    if (c.failing != STAGE_NONE) record.onRun[c.failing] = {{WM_STAGE_FAILED, c.stageCode}};
+    auto manager = std::make_shared<MiniManager>();
+    ASSERT_TRUE(manager->CreateWnd(false));
+    manager->SetStageFactory([&record](StageType type, MiniManager* owner) -> std::unique_ptr<StageBase> {
+      if (type == STAGE_COMPLETED) return std::make_unique<StageCompleted>(owner);
+      return std::make_unique<FakeStage>(owner, type, record);
+    });
+    manager->StartSelectDir();
+    PumpPending();
+    if (!IsSilentInstall()) {
+      // The player starts the game from the button, or closes the failure view.
+      if (c.launchShouldSure && c.failing == STAGE_NONE) manager->OnClickStartGameBtn();
+      if (!manager->quit_started()) manager->RequestClose();
+    }
+    ASSERT_TRUE(PumpUntilQuit(5000));
+    EXPECT_EQ(manager->GetExitCode(), c.exitCode);
+    manager->UnInit();
+  }
 }
 
 TEST_F(StageCompletedTest, AutoRunValueIsWrittenOnlyWhenAsked) {

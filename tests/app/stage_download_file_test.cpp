@@ -59,13 +59,17 @@ class StageDownloadFileTest : public ::testing::Test {
   }
 
   // Settings beside the executable, then a stage with the download folder.
-  void MakeStage(const std::string& repo, int retries, const std::string& extra = std::string(),
-                 const std::wstring& engineFolder = EngineFolder()) {
+  void WriteSettings(const std::string& repo, int retries, const std::string& extra = std::string()) {
     const std::string settings = "<Pebrix><RepoUri>http://127.0.0.1:" + port_ + "/repo/" + repo +
                                  "</RepoUri><RetryTimes>" + std::to_string(retries) +
                                  "</RetryTimes></Pebrix>" + extra;
     ASSERT_TRUE(testsupport::WriteTextFile(
         ExeDir() + L"\\Quillrun.xml", "<?xml version=\"1.0\"?>\n<Quillrun>" + settings + "</Quillrun>\n"));
+  }
+
+  void MakeStage(const std::string& repo, int retries, const std::string& extra = std::string(),
+                 const std::wstring& engineFolder = EngineFolder()) {
+    WriteSettings(repo, retries, extra);
     controller_.reset(new TestController);
     stage_.reset(new StageDownloadFile(&controller_->manager(), engineFolder));
     StageInputs inputs;
@@ -233,6 +237,45 @@ TEST_F(StageDownloadFileTest, StopMidDownloadCancelsAndKeepsNoSession) {
   EXPECT_TRUE(recorder().messages.empty()) << "nothing follows a stop";
 }
 
+// The engine's failure is queued when the player's cancel stops the
+// download: the stop removes the folder this run made, and the queued
+// failure neither retries nor makes the folder again.
+TEST_F(StageDownloadFileTest, FailureQueuedBeforeTheStopStartsNoSecondSession) {
+  ASSERT_TRUE(testsupport::WriteTextFile(PlanPath(), "fail_at_percent=0\nfail_error_code=77\n"));
+  WriteSettings("good", 3);
+  ASSERT_TRUE(CreateDirectoryW(dir_.c_str(), nullptr));
+  auto manager = std::make_shared<MiniManager>();
+  ASSERT_TRUE(manager->CreateWnd(false));
+  manager->SetStageFactory([this](StageType type, MiniManager* owner) -> std::unique_ptr<StageBase> {
+    if (type == STAGE_DOWNLOAD_FILE) return std::make_unique<StageDownloadFile>(owner, EngineFolder());
+    return std::make_unique<PassingStage>(owner, type, dir_);
+  });
+  manager->StartSelectDir();
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        return manager->current_stage() && manager->current_stage()->GetStageType() == STAGE_DOWNLOAD_FILE;
+      },
+      5000));
+  const HWND stageWnd = static_cast<StageDownloadFile*>(manager->current_stage())->m_wnd;
+  // Nothing is dispatched until the failure waits in the queue.
+  MSG queued;
+  const DWORD start = GetTickCount();
+  while (!PeekMessageW(&queued, stageWnd, WM_SESSION_FAILED, WM_SESSION_FAILED, PM_NOREMOVE)) {
+    ASSERT_LT(GetTickCount() - start, 30000u) << "the engine reported no failure";
+    Sleep(20);
+  }
+
+  manager->remove_install_dir_ = true;  // the folder stage made it
+  manager->Quit();
+  ASSERT_TRUE(PumpUntilQuit(10000));
+  PumpFor(500);
+
+  EXPECT_EQ(1u, reports_.WithAction("start_download").size()) << "no second session";
+  EXPECT_EQ(1u, reports_.WithAction("cancel_download").size());
+  EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(dir_.c_str())) << "the removed folder came back";
+  manager->UnInit();
+}
+
 TEST_F(StageDownloadFileTest, StopWithoutSessionStillReportsCancel) {
   MakeStage("good", 3);
   stage_->StopDownload();
@@ -332,9 +375,26 @@ TEST(StopAndInstallFolderTest, OnlyACreatedFolderMayBeRemoved) {
     EXPECT_EQ(scratch.Join(L"new\\Morvessa"), stage.GetInstallPath());
     EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(stage.GetInstallPath().c_str()));
     EXPECT_TRUE(controller.manager().remove_install_dir_);
+    controller.manager().install_path_ = stage.GetInstallPath();
+  }
+  {
+    // A retry confirms the folder the first attempt made: still this run's.
+    StageSelectDir stage(&controller.manager());
+    stage.Init();
+    stage.AcceptPickedFolder(scratch.Join(L"new"));
+    stage.DoSureDir();
+    EXPECT_TRUE(controller.manager().remove_install_dir_);
+  }
+  {
+    // A retry that picks the player's existing folder instead: not this run's.
+    StageSelectDir stage(&controller.manager());
+    stage.Init();
+    stage.AcceptPickedFolder(scratch.path());
+    stage.DoSureDir();
+    EXPECT_FALSE(controller.manager().remove_install_dir_);
   }
   PumpFor(100);
-  EXPECT_EQ(2u, controller.recorder().Count(WM_STAGE_SUCCEEDED));
+  EXPECT_EQ(4u, controller.recorder().Count(WM_STAGE_SUCCEEDED));
 }
 
 }  // namespace

@@ -4,8 +4,11 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "app/stage_completed.h"
 #include "app/stage_install_game.h"
+#include "app/ui_seams.h"
 #include "common/json_text.h"
 #include "tests/app/app_test_support.h"
 #include "tests/app/stage_test_support.h"
@@ -100,6 +103,51 @@ TEST_F(StageInstallGameTest, InstallStepThenCountdownBySecondsThenSuccess) {
   ASSERT_TRUE(PumpUntil([&] { return ReadText(scratch_.Join(L"launcher_runs.log")).size() > 0; }, 10000));
   EXPECT_NE(std::string::npos,
             ReadText(scratch_.Join(L"launcher_runs.log")).find("cmdline=-i /quiet /SourceId=7"));
+}
+
+// The player quits during the install step and the countdown ends in the
+// quit's delay: the completed stage does not start and no launcher runs
+// against the player's exit.
+TEST_F(StageInstallGameTest, CountdownEndingDuringTheQuitDelayStartsNoLauncher) {
+  const std::wstring launcher = CopyLauncher();
+  ASSERT_TRUE(testsupport::WriteTextFile(ExeDir() + L"\\Quillrun.xml",
+                                         "<?xml version=\"1.0\"?>\n<Quillrun><Product><GameID>55555</GameID>"
+                                         "</Product></Quillrun>\n"));
+  int launches = 0;
+  SetStartProcessExHandlerForTest([&](SHELLEXECUTEINFOW* info) -> BOOL {
+    ++launches;
+    info->hInstApp = reinterpret_cast<HINSTANCE>(42);
+    return TRUE;
+  });
+  std::vector<StageType> started;
+  auto manager = std::make_shared<MiniManager>();
+  ASSERT_TRUE(manager->CreateWnd(false));
+  manager->SetStageFactory([&](StageType type, MiniManager* owner) -> std::unique_ptr<StageBase> {
+    started.push_back(type);
+    if (type == STAGE_INSTALL_GAME) return std::make_unique<StageInstallGame>(owner);
+    if (type == STAGE_COMPLETED) return std::make_unique<StageCompleted>(owner);
+    return std::make_unique<PassingStage>(owner, type, scratch_.path());
+  });
+  manager->StartSelectDir();
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        return manager->current_stage() && manager->current_stage()->GetStageType() == STAGE_INSTALL_GAME;
+      },
+      5000));
+  auto* install = static_cast<StageInstallGame*>(manager->current_stage());
+  ASSERT_EQ(launcher, manager->launcher_exe_path_);
+
+  manager->Quit();
+  // The countdown's last ticks, at once: the stage reports its success.
+  while (install->countdown() > 0) SendMessageW(install->m_wnd, WM_TIMER, kCountdownTimerId, 0);
+  SendMessageW(install->m_wnd, WM_TIMER, kCountdownTimerId, 0);
+  ASSERT_TRUE(PumpUntilQuit(10000));
+  SetStartProcessExHandlerForTest(nullptr);
+
+  EXPECT_EQ(started, (std::vector<StageType>{STAGE_SELECT_DIR, STAGE_DOWNLOAD_FILE, STAGE_INSTALL_GAME}));
+  EXPECT_EQ(0, launches);
+  EXPECT_EQ(0, manager->GetExitCode());
+  manager->UnInit();
 }
 
 TEST_F(StageInstallGameTest, OtherGameIdStartsNothingButCountsDown) {

@@ -2,6 +2,8 @@
 // stage messages to its hidden window.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "app/exit_codes.h"
 #include "app/mini_manager.h"
 #include "tests/app/stage_machine_fakes.h"
@@ -57,11 +59,16 @@ TEST_F(StageMachineTest, FinalFailureKeepsItsCodeAndShowsTheFailureView) {
     StageType failing;
     WPARAM code;
     bool stageStaysCurrent;
+    int32_t exitCode;
   };
   const Case cases[] = {
-      {STAGE_DOWNLOAD_FILE, 7200003, false},
-      {STAGE_INSTALL_GAME, 7200101, false},
-      {STAGE_COMPLETED, ERROR_FILE_NOT_FOUND, true},
+      {STAGE_DOWNLOAD_FILE, 7200003, false, 7200003},
+      {STAGE_INSTALL_GAME, 7200101, false, 7200101},
+      {STAGE_COMPLETED, ERROR_FILE_NOT_FOUND, true, ERROR_FILE_NOT_FOUND},
+      // A failure without a code of its own never reads as success.
+      {STAGE_DOWNLOAD_FILE, 0, false, kExitDownloadFailedWithoutCode},
+      {STAGE_INSTALL_GAME, 0, false, kExitInstallFailedWithoutCode},
+      {STAGE_COMPLETED, 0, true, kExitLaunchFailedWithoutCode},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.failing));
@@ -76,7 +83,7 @@ TEST_F(StageMachineTest, FinalFailureKeepsItsCodeAndShowsTheFailureView) {
     manager->StartSelectDir();
     PumpPending();
 
-    EXPECT_EQ(manager->GetExitCode(), static_cast<int32_t>(c.code));
+    EXPECT_EQ(manager->GetExitCode(), c.exitCode);
     EXPECT_EQ(manager->phase_, STAGE_COMPLETED);
     EXPECT_FALSE(manager->quit_started()) << "a visible run waits for the user";
     if (c.stageStaysCurrent) {
@@ -211,6 +218,68 @@ TEST_F(StageMachineTest, QuitStopsTheDownloadOnceHoweverOftenItIsCalled) {
   EXPECT_FALSE(PumpUntilQuit(1500)) << "one delayed quit, one WM_QUIT";
   EXPECT_EQ(record_.stops, 1);
   EXPECT_EQ(manager_->GetExitCode(), 0);
+}
+
+// Once the quit has started, a stage message still on its way starts
+// nothing: no retry, no next stage, no launch. A failure still decides the
+// exit code.
+TEST_F(StageMachineTest, StageMessagesAfterQuitStartNothing) {
+  struct Case {
+    StageType current;
+    StageMessage message;
+    int32_t exitCode;
+  };
+  const Case cases[] = {
+      {STAGE_SELECT_DIR, kSucceed, 0},
+      {STAGE_DOWNLOAD_FILE, kSucceed, 0},
+      {STAGE_DOWNLOAD_FILE, kRetry, 0},
+      {STAGE_DOWNLOAD_FILE, Fail(30003), 30003},
+      {STAGE_DOWNLOAD_FILE, Fail(0), kExitDownloadFailedWithoutCode},
+      {STAGE_INSTALL_GAME, kSucceed, 0},  // the countdown ended in the quit delay
+      {STAGE_INSTALL_GAME, Fail(7200102), 7200102},
+      {STAGE_COMPLETED, kSucceed, 0},
+      {STAGE_COMPLETED, Fail(0), kExitLaunchFailedWithoutCode},
+  };
+  const StageType order[] = {STAGE_SELECT_DIR, STAGE_DOWNLOAD_FILE, STAGE_INSTALL_GAME, STAGE_COMPLETED};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.current) + " 0x" + std::to_string(c.message.msg));
+    StageRecord record;
+    auto manager = std::make_shared<MiniManager>();
+    ASSERT_TRUE(manager->CreateWnd(false));
+    manager->SetStageFactory(FakeStageFactory(record));
+    for (StageType type : order) {
+      if (type == c.current) break;
+      record.onRun[type] = {kSucceed};
+    }
+    manager->StartSelectDir();
+    PumpPending();
+    ASSERT_NE(manager->current_stage(), nullptr);
+    ASSERT_EQ(manager->current_stage()->GetStageType(), c.current);
+    const size_t started = record.started.size();
+
+    manager->Quit();
+    PostMessageW(manager->m_wnd, c.message.msg, c.message.wParam, 0);
+    ASSERT_TRUE(PumpUntilQuit(5000));
+
+    EXPECT_EQ(record.started.size(), started) << "no stage started after the quit";
+    EXPECT_EQ(record.retries, 0);
+    EXPECT_EQ(manager->GetExitCode(), c.exitCode);
+    ASSERT_NE(manager->current_stage(), nullptr);
+    EXPECT_EQ(manager->current_stage()->GetStageType(), c.current);
+    manager->UnInit();
+  }
+}
+
+TEST_F(StageMachineTest, RestartAskedForAfterQuitStartsNothing) {
+  record_.onRun[STAGE_SELECT_DIR] = {kSucceed};
+  record_.onRun[STAGE_DOWNLOAD_FILE] = {Fail(7200002)};
+  manager_->StartSelectDir();
+  PumpPending();
+  manager_->OnClickRestartBtn();
+  manager_->Quit();
+  ASSERT_TRUE(PumpUntilQuit(5000));
+  EXPECT_EQ(record_.runs[STAGE_SELECT_DIR], 1);
+  EXPECT_EQ(manager_->GetExitCode(), 7200002);
 }
 
 TEST_F(StageMachineTest, CloseRequestAsksFirstOnlyWhileDownloadingWithAWindow) {

@@ -1,5 +1,7 @@
 #include "tests/app/stage_test_support.h"
 
+#include <utility>
+
 StageMessageRecorder::StageMessageRecorder() { CreateWnd(false); }
 
 StageMessageRecorder::~StageMessageRecorder() {
@@ -67,4 +69,26 @@ bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {
 
 void PumpFor(DWORD ms) {
   PumpUntil([] { return false; }, ms);
+}
+
+PassingStage::PassingStage(MiniManager* manager, StageType type, std::wstring installPath)
+    : StageBase(manager, type), m_installPath(std::move(installPath)) {}
+
+void PassingStage::run() {
+  SetCurrent();
+  PostToManager(WM_STAGE_SUCCEEDED, 0, 0);
+}
+
+bool PumpUntilQuit(DWORD timeoutMs) {
+  const DWORD start = GetTickCount();
+  for (;;) {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) return true;
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+    if (GetTickCount() - start > timeoutMs) return false;
+    Sleep(5);
+  }
 }

@@ -61,6 +61,24 @@ class TestController {
   std::shared_ptr<MiniManager> m_manager;
 };
 
+// A stage that succeeds as soon as it runs, with the given install folder:
+// the steps before the stage a test drives for real.
+class PassingStage : public StageBase {
+ public:
+  PassingStage(MiniManager* manager, StageType type, std::wstring installPath = std::wstring());
+  bool Init() override { return true; }
+  bool UnInit() override { return true; }
+  void run() override;
+  std::wstring GetInstallPath() const override { return m_installPath; }
+  std::wstring GetGameExePath() const override { return m_installPath + L"\\launcher.exe"; }
+
+ private:
+  std::wstring m_installPath;
+};
+
+// Runs the thread's messages until WM_QUIT arrives (true) or the time is up.
+bool PumpUntilQuit(DWORD timeoutMs);
+
 // Dispatches messages until the predicate holds or the time is up.
 bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs);
 // Dispatches what is queued, for about the given time.

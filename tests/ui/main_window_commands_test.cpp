@@ -10,6 +10,7 @@
 
 #include "app/mini_manager.h"
 #include "app/stage_base.h"
+#include "app/ui_language.h"
 #include "app/ui_seams.h"
 #include "common/cmdline.h"
 #include "tests/app/stage_machine_fakes.h"
@@ -245,12 +246,12 @@ TEST_F(MainWindowCommandsTest, SpeedDialogShowsTheLimitAndKeepsItWhenTheEditIsEm
 
 TEST_F(MainWindowCommandsTest, StopThenCancelKeepsTheRunAndStopThenSureEndsIt) {
   MakeStageCurrent(STAGE_DOWNLOAD_FILE);
+  manager->remove_install_dir_ = true;  // as the folder stage sets it for a folder it made
   window->SwitchToInstalling();
   window->ShowInstallingLayout();
   window->ShowStopButton(true);
 
   Click(L"btn_stop");
-  EXPECT_TRUE(manager->remove_install_dir_);
   EXPECT_TRUE(Visible(L"ExitInstallContainer"));
   EXPECT_TRUE(Visible(L"wnd_mask"));
   Click(L"ButtonUICancel");
@@ -261,9 +262,43 @@ TEST_F(MainWindowCommandsTest, StopThenCancelKeepsTheRunAndStopThenSureEndsIt) {
   Click(L"btn_stop");
   Click(L"ButtonUISure");
   EXPECT_TRUE(manager->quit_started());
-  EXPECT_TRUE(manager->remove_install_dir_) << "the quit removes the folder";
+  EXPECT_TRUE(manager->WillRemoveInstallDir()) << "the quit removes the folder this run made";
   EXPECT_TRUE(WaitForQuit());
   EXPECT_FALSE(::IsWindow(hwnd)) << "the delayed quit closed the window";
+}
+
+// Only the folder stage says whether this run made the folder; the stop and
+// close buttons choose between cancelling and closing, and the panel says
+// what the confirmation will do.
+TEST_F(MainWindowCommandsTest, ExitButtonsNeverMarkAFolderThisRunDidNotMake) {
+  struct Case {
+    bool madeByThisRun;
+    const wchar_t* button;
+    bool removes;
+    const wchar_t* text;
+  };
+  const Case cases[] = {
+      {false, L"btn_stop", false, L"TIPS_CLOSE_DOWNLOAD"},
+      {true, L"btn_stop", true, L"TIPS_CANCEL_DOWNLOAD"},
+      {false, L"ButtonClose", false, L"TIPS_CLOSE_DOWNLOAD"},
+      {true, L"ButtonClose", false, L"TIPS_CLOSE_DOWNLOAD"},
+  };
+  MakeStageCurrent(STAGE_DOWNLOAD_FILE);
+  manager->need_close_notify_ = true;
+  window->SwitchToInstalling();
+  window->ShowInstallingLayout();
+  window->ShowStopButton(true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::wstring(c.button) + (c.madeByThisRun ? L" made" : L" existing"));
+    manager->remove_install_dir_ = c.madeByThisRun;
+    Click(c.button);
+    EXPECT_EQ(manager->remove_install_dir_, c.madeByThisRun) << "a button never changes it";
+    EXPECT_EQ(manager->WillRemoveInstallDir(), c.removes);
+    ASSERT_TRUE(Visible(L"ExitInstallContainer"));
+    EXPECT_EQ(Find(L"txt_cancel_tips")->GetText(), GetLanguageText(c.text));
+    Click(L"ButtonUICancel");
+    EXPECT_FALSE(manager->quit_started());
+  }
 }
 
 TEST_F(MainWindowCommandsTest, CloseDuringDownloadAsksFirstAndKeepsTheFolder) {
@@ -271,12 +306,12 @@ TEST_F(MainWindowCommandsTest, CloseDuringDownloadAsksFirstAndKeepsTheFolder) {
   manager->need_close_notify_ = true;
   manager->remove_install_dir_ = true;
   Click(L"ButtonClose");
-  EXPECT_FALSE(manager->remove_install_dir_);
+  EXPECT_FALSE(manager->WillRemoveInstallDir());
   EXPECT_TRUE(Visible(L"ExitInstallContainer"));
   EXPECT_FALSE(manager->quit_started());
   Click(L"ButtonUISure");
   EXPECT_TRUE(manager->quit_started());
-  EXPECT_FALSE(manager->remove_install_dir_);
+  EXPECT_FALSE(manager->WillRemoveInstallDir());
 }
 
 TEST_F(MainWindowCommandsTest, CloseInTheFolderStepQuitsAtOnce) {
