@@ -86,6 +86,8 @@ void CPictCheck::Show(bool visible, const std::string& json) {
     }
   }
   SetControlVisible(m_panel, visible);
+  if (m_browser != nullptr)
+    m_browser->UpdateBrowserWindow();  // its window does not follow the panel by itself
   if (m_ok != nullptr) m_ok->SetFocus();
 }
 

@@ -63,6 +63,11 @@ void CWebBrowserUI::SetVisible(bool visible) {
   PlaceBrowser();
 }
 
+void CWebBrowserUI::DoPaint(HDC dc, const RECT& paint) {
+  CControlUI::DoPaint(dc, paint);
+  PlaceBrowser();
+}
+
 void CWebBrowserUI::SetAttribute(const std::wstring& name, const std::wstring& value) {
   const std::wstring key = ToLower(name);
   if (key == L"delaycreate") {

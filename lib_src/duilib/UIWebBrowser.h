@@ -62,9 +62,15 @@ class CWebBrowserUI : public CControlUI {
   HWND GetBrowserWindow() const;
   IWebBrowser2* GetWebBrowser2() const { return m_browser.get(); }
 
+  // Shows or hides the browser's window as the control and its parents are
+  // now; a parent hidden or shown does not tell its children, so whoever
+  // does that calls this.
+  void UpdateBrowserWindow() { PlaceBrowser(); }
+
   void SetManager(CPaintManagerUI* manager, CControlUI* parent) override;
   void SetPos(const RECT& rc) override;
   void SetVisible(bool visible) override;
+  void DoPaint(HDC dc, const RECT& paint) override;
   void SetAttribute(const std::wstring& name, const std::wstring& value) override;
 
  private:

@@ -27,7 +27,9 @@ STDMETHODIMP CWebBrowserExternal::QueryInterface(REFIID iid, void** out) {
   return S_OK;
 }
 
-STDMETHODIMP_(ULONG) CWebBrowserExternal::AddRef() { return static_cast<ULONG>(InterlockedIncrement(&m_refs)); }
+STDMETHODIMP_(ULONG) CWebBrowserExternal::AddRef() {
+  return static_cast<ULONG>(InterlockedIncrement(&m_refs));
+}
 
 STDMETHODIMP_(ULONG) CWebBrowserExternal::Release() {
   const LONG left = InterlockedDecrement(&m_refs);

@@ -29,10 +29,10 @@ struct WebBrowserSiteOwner {
 };
 
 class CWebBrowserSite final : public IOleClientSite,
-                        public IOleInPlaceSite,
-                        public IOleInPlaceFrame,
-                        public IDocHostUIHandler,
-                        public DWebBrowserEvents2 {
+                              public IOleInPlaceSite,
+                              public IOleInPlaceFrame,
+                              public IDocHostUIHandler,
+                              public DWebBrowserEvents2 {
  public:
   explicit CWebBrowserSite(WebBrowserSiteOwner owner);
   CWebBrowserSite(const CWebBrowserSite&) = delete;
@@ -106,7 +106,8 @@ class CWebBrowserSite final : public IOleClientSite,
   STDMETHODIMP GetTypeInfoCount(UINT* count) override;
   STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo** out) override;
   STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-  STDMETHODIMP Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*, UINT*) override;
+  STDMETHODIMP Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*,
+                      UINT*) override;
 
  private:
   ~CWebBrowserSite();

@@ -155,6 +155,17 @@ TEST_F(LoginHostTest, PictCheckGetsThePagesScriptCallsWithoutLoggingTheTicketAnd
   ASSERT_NE(nullptr, pict);
   auto* browser = static_cast<DuiLib::CWebBrowserUI*>(Control(L"PCCBrowser"));
   ASSERT_TRUE(browser->IsBrowserCreated());
+  // The browser's window follows the panel.
+  HWND page = browser->GetBrowserWindow();
+  ASSERT_NE(nullptr, page);
+  window.pm.UpdateLayout();
+  EXPECT_FALSE(::IsWindowVisible(page));
+  pict->Show(true, "");
+  window.pm.UpdateLayout();
+  EXPECT_TRUE(::IsWindowVisible(page));
+  pict->Show(false, "");
+  EXPECT_FALSE(::IsWindowVisible(page));
+
   ComPtr<IDispatch> external = PageExternal(browser);
   ASSERT_NE(nullptr, external.get());
 
