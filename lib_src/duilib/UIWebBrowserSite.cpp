@@ -42,7 +42,9 @@ void ReportCancel(const DISPPARAMS& params, UINT index, bool cancel) {
 CWebBrowserSite::CWebBrowserSite(WebBrowserSiteOwner owner)
     : m_owner(std::move(owner)),
       m_external(new CWebBrowserExternal([this](const std::wstring& command, const std::wstring& data) {
-        if (m_owner.script) m_owner.script(command, data);
+        // A copy: the call may end the control, and with it this site.
+        const auto script = m_owner.script;
+        if (script) script(command, data);
       })) {}
 
 CWebBrowserSite::~CWebBrowserSite() {
