@@ -102,7 +102,8 @@ class WebBrowserTest : public ::testing::Test {
     ComPtr<IOleClientSite> site;
     ComPtr<T> out;
     if (browser->GetWebBrowser2() != nullptr &&
-        SUCCEEDED(browser->GetWebBrowser2()->QueryInterface(IID_IOleObject, reinterpret_cast<void**>(object.out()))) &&
+        SUCCEEDED(browser->GetWebBrowser2()->QueryInterface(IID_IOleObject,
+                                                            reinterpret_cast<void**>(object.out()))) &&
         SUCCEEDED(object->GetClientSite(site.out()))) {
       site->QueryInterface(iid, reinterpret_cast<void**>(out.out()));
     }
@@ -181,7 +182,8 @@ TEST_F(WebBrowserTest, EventsReachTheHandlerInItsSlotsAndACancelGoesBack) {
   V_BOOLREF(&before[0]) = &cancel;
   DISPPARAMS beforeParams = {before, nullptr, 7, 0};
   handler.cancelNavigation = true;
-  sink->Invoke(DISPID_BEFORENAVIGATE2, IID_NULL, 0, DISPATCH_METHOD, &beforeParams, nullptr, nullptr, nullptr);
+  sink->Invoke(DISPID_BEFORENAVIGATE2, IID_NULL, 0, DISPATCH_METHOD, &beforeParams, nullptr, nullptr,
+               nullptr);
   EXPECT_EQ(VARIANT_TRUE, cancel);
 
   VARIANT complete[2];
@@ -189,8 +191,10 @@ TEST_F(WebBrowserTest, EventsReachTheHandlerInItsSlotsAndACancelGoesBack) {
   V_VT(&complete[0]) = VT_BYREF | VT_VARIANT;
   V_VARIANTREF(&complete[0]) = urlValue.get();
   DISPPARAMS completeParams = {complete, nullptr, 2, 0};
-  sink->Invoke(DISPID_NAVIGATECOMPLETE2, IID_NULL, 0, DISPATCH_METHOD, &completeParams, nullptr, nullptr, nullptr);
-  sink->Invoke(DISPID_DOCUMENTCOMPLETE, IID_NULL, 0, DISPATCH_METHOD, &completeParams, nullptr, nullptr, nullptr);
+  sink->Invoke(DISPID_NAVIGATECOMPLETE2, IID_NULL, 0, DISPATCH_METHOD, &completeParams, nullptr, nullptr,
+               nullptr);
+  sink->Invoke(DISPID_DOCUMENTCOMPLETE, IID_NULL, 0, DISPATCH_METHOD, &completeParams, nullptr, nullptr,
+               nullptr);
 
   ScopedVariant status;
   V_VT(status.get()) = VT_I4;
@@ -210,7 +214,8 @@ TEST_F(WebBrowserTest, EventsReachTheHandlerInItsSlotsAndACancelGoesBack) {
   V_VT(&progress[0]) = VT_I4;
   V_I4(&progress[0]) = 10;
   DISPPARAMS progressParams = {progress, nullptr, 2, 0};
-  sink->Invoke(DISPID_PROGRESSCHANGE, IID_NULL, 0, DISPATCH_METHOD, &progressParams, nullptr, nullptr, nullptr);
+  sink->Invoke(DISPID_PROGRESSCHANGE, IID_NULL, 0, DISPATCH_METHOD, &progressParams, nullptr, nullptr,
+               nullptr);
   DISPPARAMS titleParams = {urlValue.get(), nullptr, 1, 0};
   sink->Invoke(DISPID_TITLECHANGE, IID_NULL, 0, DISPATCH_METHOD, &titleParams, nullptr, nullptr, nullptr);
 
@@ -221,7 +226,8 @@ TEST_F(WebBrowserTest, EventsReachTheHandlerInItsSlotsAndACancelGoesBack) {
 
   // Detached, no event reaches the handler.
   browser->SetWebBrowserEventHandler(nullptr);
-  sink->Invoke(DISPID_DOCUMENTCOMPLETE, IID_NULL, 0, DISPATCH_METHOD, &completeParams, nullptr, nullptr, nullptr);
+  sink->Invoke(DISPID_DOCUMENTCOMPLETE, IID_NULL, 0, DISPATCH_METHOD, &completeParams, nullptr, nullptr,
+               nullptr);
   EXPECT_EQ(6u, handler.events.size());
 }
 
@@ -247,7 +253,8 @@ TEST_F(WebBrowserTest, ThePagesExternalCallsReachTheScriptCallback) {
   DISPPARAMS none = {nullptr, nullptr, 0, 0};
   EXPECT_EQ(S_OK, external->Invoke(ids[0], IID_NULL, 0, DISPATCH_METHOD, &one, nullptr, nullptr, nullptr));
   EXPECT_EQ(S_OK, external->Invoke(ids[1], IID_NULL, 0, DISPATCH_METHOD, &none, nullptr, nullptr, nullptr));
-  EXPECT_EQ(DISP_E_MEMBERNOTFOUND, external->Invoke(99, IID_NULL, 0, DISPATCH_METHOD, &none, nullptr, nullptr, nullptr));
+  EXPECT_EQ(DISP_E_MEMBERNOTFOUND,
+            external->Invoke(99, IID_NULL, 0, DISPATCH_METHOD, &none, nullptr, nullptr, nullptr));
   EXPECT_EQ((std::vector<std::wstring>{L"onTicket(t-1)", L"close()"}), scriptCalls);
 
   // The page may keep window.external after the control is gone.
@@ -291,8 +298,9 @@ class PageServer {
       if (client == INVALID_SOCKET) return;
       char request[4096];
       recv(client, request, sizeof(request), 0);
-      const std::string reply = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: " +
-                                std::to_string(m_page.size()) + "\r\n\r\n" + m_page;
+      const std::string reply =
+          "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: " +
+          std::to_string(m_page.size()) + "\r\n\r\n" + m_page;
       send(client, reply.data(), static_cast<int>(reply.size()), 0);
       shutdown(client, SD_SEND);
       closesocket(client);
