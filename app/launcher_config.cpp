@@ -16,13 +16,15 @@
 namespace {
 
 std::string StyledText(const Json::Value& root) {
-  // The launcher's own files are in this layout: three-space indentation,
-  // one member per line.
-  Json::StreamWriterBuilder builder;
-  builder["indentation"] = "   ";
-  builder["commentStyle"] = "None";
-  return Json::writeString(builder, root) + "\n";
+  // The launcher's own files are in this layout (three-space indentation,
+  // one member per line), and the comments they hold are written back.
+  Json::StyledWriter writer;
+  return writer.write(root);
 }
+
+// A null member takes the id as an object would; any other kind cannot take
+// it without losing what it holds.
+bool CanHoldTheId(const Json::Value* info) { return info != nullptr && (info->isObject() || info->isNull()); }
 
 }  // namespace
 
@@ -38,12 +40,11 @@ DistributeIdResult WriteLauncherDistributeId(const std::wstring& path, const std
   std::string text;
   Json::Value root;
   if (!ReadConfigFileText(path, true, text) ||
-      !json_parse_text(text.c_str(), text.c_str() + text.size(), root) || !root.isObject()) {
+      !json_parse_text_with_comments(text.c_str(), text.c_str() + text.size(), root) || !root.isObject()) {
     return DistributeIdResult::kUnreadable;
   }
-  // A member of another kind cannot take the id without losing what it holds.
-  const Json::Value* info = root.find("LauncherInfo", "LauncherInfo" + 12);
-  if (info == nullptr || !info->isObject()) return DistributeIdResult::kNoLauncherInfo;
+  if (!CanHoldTheId(root.find("LauncherInfo", "LauncherInfo" + 12)))
+    return DistributeIdResult::kNoLauncherInfo;
   std::string id;
   WideToUtf8String(distributeId, id);
   root["LauncherInfo"]["DistributeID"] = id;

@@ -12,13 +12,14 @@ enum class DistributeIdResult {
   kNoId,            // empty id: the file is not touched
   kNoFile,          // logged
   kUnreadable,      // cannot be read or deciphered, or no JSON object
-  kNoLauncherInfo,  // no object member "LauncherInfo": left unchanged
+  kNoLauncherInfo,  // no member "LauncherInfo" that is an object or null: left unchanged
   kWriteFailed,     // the old file is kept
 };
 
 // Sets LauncherInfo.DistributeID in the configuration at `path` (JSON,
 // enciphered as a whole with the settings-file cipher) and writes it back
-// in styled form.
+// in styled form with the comments it had. A null LauncherInfo becomes an
+// object holding the id.
 DistributeIdResult WriteLauncherDistributeId(const std::wstring& path, const std::wstring& distributeId,
                                              Logger& logger);
 

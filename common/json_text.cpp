@@ -30,18 +30,30 @@ std::string json_compact_text(const Json::Value& value) {
   return out.str();
 }
 
-bool json_parse_text(const char* begin, const char* end, Json::Value& out) {
+namespace {
+
+bool ParseText(const char* begin, const char* end, bool collectComments, Json::Value& out) {
   if (begin == nullptr || end == nullptr || end < begin) {
     begin = end = "";
   }
   try {
     Json::Reader reader;  // its default features: comments allowed, any root
-    return reader.parse(begin, end, out, /*collectComments=*/false);
+    return reader.parse(begin, end, out, collectComments);
   } catch (const std::exception&) {
     // The reader throws when nesting exceeds its stack limit; to our callers
     // that is just text that is no usable JSON.
     return false;
   }
+}
+
+}  // namespace
+
+bool json_parse_text(const char* begin, const char* end, Json::Value& out) {
+  return ParseText(begin, end, /*collectComments=*/false, out);
+}
+
+bool json_parse_text_with_comments(const char* begin, const char* end, Json::Value& out) {
+  return ParseText(begin, end, /*collectComments=*/true, out);
 }
 
 bool json_parse_text(const char* text, Json::Value& out) {

@@ -18,3 +18,7 @@ std::string json_compact_text(const Json::Value& value);
 // never throws on any input. A null text is taken as empty.
 bool json_parse_text(const char* text, Json::Value& out);
 bool json_parse_text(const char* begin, const char* end, Json::Value& out);
+
+// As json_parse_text, but the comments stay attached to the values, so a
+// writer that writes comments puts them back.
+bool json_parse_text_with_comments(const char* begin, const char* end, Json::Value& out);

@@ -47,6 +47,17 @@ bool IsWebAddress(const std::wstring& url) {
 
 std::shared_ptr<ISubWnd> CreatePictCheck() { return std::make_shared<CPictCheck>(); }
 
+CPictCheck::~CPictCheck() {
+  // The browser control stays in the host's tree: it must not call a gone
+  // panel. Looked up again, since the tree may have gone with its host.
+  std::shared_ptr<ISubWndHost> host = m_host.lock();
+  if (!host) return;
+  auto* browser = FindHostControl<DuiLib::CWebBrowserUI>(host->GetPaintManager(), L"PCCBrowser");
+  if (browser == nullptr || browser != m_browser || browser->GetWebBrowserEventHandler() != this) return;
+  browser->SetWebBrowserEventHandler(nullptr);
+  browser->SetScriptCallback(nullptr);
+}
+
 void CPictCheck::Init(std::shared_ptr<ISubWndHost> host) {
   DuiLib::CPaintManagerUI* manager = AttachHost(m_host, host);
   m_panel = FindHostControl<DuiLib::CControlUI>(manager, L"PictCheckCtn");
@@ -75,6 +86,8 @@ void CPictCheck::Show(bool visible, const std::string& json) {
     }
   }
   SetControlVisible(m_panel, visible);
+  if (m_browser != nullptr)
+    m_browser->UpdateBrowserWindow();  // its window does not follow the panel by itself
   if (m_ok != nullptr) m_ok->SetFocus();
 }
 

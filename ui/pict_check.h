@@ -1,7 +1,7 @@
 // The picture-check panel: the platform's picture check page in the kit's
 // browser control, a link to the account-security page and two buttons that
-// close the check. The kit's browser control has no engine, so the page
-// area stays blank; the panel records where it was sent.
+// close the check. The panel handles the browser's events and the page's
+// script calls until it goes.
 #pragma once
 
 #include <memory>
@@ -22,6 +22,7 @@ class CPictCheck : public CWebBrowserEventHandlerEx,
                    public ISubWnd,
                    public std::enable_shared_from_this<CPictCheck> {
  public:
+  ~CPictCheck() override;
   void Init(std::shared_ptr<ISubWndHost> host) override;
   // The text may carry "new_pic_url", the page of the check.
   void Show(bool visible, const std::string& json) override;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwctype>
+#include <vector>
 
 #include "common/logger.h"
 #include "common/md5.h"
@@ -41,7 +42,42 @@ bool IsDeviceName(const std::wstring& name) {
          stem[3] >= L'0' && stem[3] <= L'9';
 }
 
+constexpr size_t kMaxNameUnits = 255;
+
+// The name's pieces as folders then file, or false when a piece is refused.
+bool SplitPictureName(const std::wstring& name, std::vector<std::wstring>& pieces) {
+  pieces.clear();
+  size_t start = 0;
+  for (;;) {
+    const size_t slash = name.find_first_of(L"/\\", start);
+    std::wstring piece = name.substr(start, slash == std::wstring::npos ? std::wstring::npos : slash - start);
+    const bool last = slash == std::wstring::npos;
+    if (last && piece.empty() && !pieces.empty()) piece = L"0";  // "a/" names the file "0"
+    if (!IsPlainFileName(piece) || piece.size() > kMaxNameUnits) return false;
+    pieces.push_back(piece);
+    if (last) return true;
+    start = slash + 1;
+  }
+}
+
+void LogRefused(const char* why, const std::string& utf8Url) {
+  // Picture addresses can carry tokens: never the whole address.
+  LogMsg(kLogE, "QuickLogin", "[QuickLogin]picture refused, %s: host=%s length=%u", why,
+         HostOfUrl(utf8Url).c_str(), static_cast<unsigned>(utf8Url.size()));
+}
+
 }  // namespace
+
+std::string HostOfUrl(const std::string& utf8Url) {
+  const size_t scheme = utf8Url.find("://");
+  if (scheme == std::string::npos) return std::string();
+  const size_t start = scheme + 3;
+  std::string authority = utf8Url.substr(start, utf8Url.find_first_of("/\\?#", start) - start);
+  const size_t at = authority.rfind('@');
+  if (at != std::string::npos) authority.erase(0, at + 1);
+  if (!authority.empty() && authority[0] == '[') return authority.substr(0, authority.find(']') + 1);
+  return authority.substr(0, authority.find(':'));
+}
 
 std::wstring PictureNameOfUrl(const std::string& utf8Url) {
   std::wstring name;
@@ -60,15 +96,15 @@ bool IsPlainFileName(const std::wstring& name) {
 }
 
 std::wstring PicturePathOfUrl(const std::wstring& exeDir, const std::string& utf8Url) {
-  const std::wstring name = PictureNameOfUrl(utf8Url);
-  if (!IsPlainFileName(name)) {
-    LogMsg(kLogE, "QuickLogin", "[QuickLogin]picture name refused, not a plain file name: %s",
-           utf8Url.c_str());
+  std::vector<std::wstring> pieces;
+  if (!SplitPictureName(PictureNameOfUrl(utf8Url), pieces)) {
+    LogRefused("not a plain file name", utf8Url);
     return std::wstring();
   }
-  const std::wstring path = PathJoin(PathJoin(exeDir, L"dl"), name);
+  std::wstring path = PathJoin(exeDir, L"dl");
+  for (const std::wstring& piece : pieces) path = PathJoin(path, piece);
   if (path.size() >= kPathUnits) {
-    LogMsg(kLogE, "QuickLogin", "[QuickLogin]picture path too long for: %s", utf8Url.c_str());
+    LogRefused("path too long", utf8Url);
     return std::wstring();
   }
   return path;

@@ -14,6 +14,13 @@ std::wstring PictureNameOfUrl(const std::string& utf8Url);
 // name (CON, NUL, COM1, ...), no trailing dot or space.
 bool IsPlainFileName(const std::wstring& name);
 
-// "<exeDir>\dl\<name>" for the URL, or empty (logged) when the URL's name is
-// no plain file name or the path would not fit in a Windows path.
+// The URL's host (no user part, no port), for logs that must not show the
+// whole address; empty when the URL has none.
+std::string HostOfUrl(const std::string& utf8Url);
+
+// "<exeDir>\dl\<name>" for the URL, the name's "/" pieces becoming folders
+// inside "dl" ("a/b.png" is "dl\a\b.png"; a name ending in "/" names the
+// file "0"). Empty (logged by host and length) when a piece is no plain
+// file name or longer than a file name may be, or the path would not fit
+// in a Windows path.
 std::wstring PicturePathOfUrl(const std::wstring& exeDir, const std::string& utf8Url);

@@ -1,14 +1,26 @@
-// The web browser control of the kit. No window of this program shows a
-// page, so the control hosts no browser engine: it records the address it
-// is sent to and keeps its handlers; its area stays blank.
+// The web browser control of the kit: the system's web browser object
+// (through COM) placed in the control's rectangle of the paint window. It
+// is created once the control is in a window, at once or (delayed, the
+// default) at its first layout; addresses sent before that are navigated
+// then. Its navigation and document events go to one handler, the page's
+// window.external.<name>(data) calls to one script callback. UI thread, with
+// COM initialised there.
 #pragma once
+
+#include <windows.h>
 
 #include <functional>
 #include <string>
 
+#include "common/com_owners.h"
 #include "lib_src/duilib/UIControl.h"
 
+struct IOleObject;
+struct IWebBrowser2;
+
 namespace DuiLib {
+
+class CWebBrowserSite;
 
 // Navigation and document events of a browser control; defaults do nothing.
 class CWebBrowserEventHandler {
@@ -28,21 +40,55 @@ class CWebBrowserUI : public CControlUI {
  public:
   using ScriptCallback = std::function<void(const std::wstring& command, const std::wstring& data)>;
 
+  CWebBrowserUI();
+  ~CWebBrowserUI() override;
+  CWebBrowserUI(const CWebBrowserUI&) = delete;
+  CWebBrowserUI& operator=(const CWebBrowserUI&) = delete;
+
   LPCTSTR GetClass() const override;
   bool IsDelayCreate() const { return m_delayCreate; }
-  void SetDelayCreate(bool delay) { m_delayCreate = delay; }
+  // Switched off, the browser is created at once when the control is in a window.
+  void SetDelayCreate(bool delay);
+  // Null detaches the handler: no event reaches it afterwards.
   void SetWebBrowserEventHandler(CWebBrowserEventHandler* handler) { m_handler = handler; }
   CWebBrowserEventHandler* GetWebBrowserEventHandler() const { return m_handler; }
   void SetScriptCallback(ScriptCallback callback) { m_scriptCallback = std::move(callback); }
-  void Navigate2(const std::wstring& url) { m_url = url; }
+  void Navigate2(const std::wstring& url);
+  // The address last sent to the control.
   const std::wstring& GetUrl() const { return m_url; }
+
+  bool IsBrowserCreated() const { return m_browser.get() != nullptr; }
+  // The browser's in-place window, null while there is none.
+  HWND GetBrowserWindow() const;
+  IWebBrowser2* GetWebBrowser2() const { return m_browser.get(); }
+
+  // Shows or hides the browser's window as the control and its parents are
+  // now; a parent hidden or shown does not tell its children, so whoever
+  // does that calls this.
+  void UpdateBrowserWindow() { PlaceBrowser(); }
+
+  void SetManager(CPaintManagerUI* manager, CControlUI* parent) override;
+  void SetPos(const RECT& rc) override;
+  void SetVisible(bool visible) override;
+  void DoPaint(HDC dc, const RECT& paint) override;
   void SetAttribute(const std::wstring& name, const std::wstring& value) override;
 
  private:
+  bool CreateBrowser();
+  void ReleaseBrowser();
+  void NavigateBrowser();
+  void PlaceBrowser();
+  bool IsShownInTree() const;
+
   CWebBrowserEventHandler* m_handler = nullptr;
   ScriptCallback m_scriptCallback;
   std::wstring m_url;
   bool m_delayCreate = true;
+  bool m_createFailed = false;
+  CWebBrowserSite* m_site = nullptr;  // one reference, released with the browser
+  ComPtr<IOleObject> m_object;
+  ComPtr<IWebBrowser2> m_browser;
+  DWORD m_eventsCookie = 0;
 };
 
 }  // namespace DuiLib

@@ -39,18 +39,40 @@ class LauncherConfigTest : public testing::Test {
 
 }  // namespace
 
-TEST_F(LauncherConfigTest, SetsTheIdKeepsTheRestAndEnciphersAgain) {
-  WriteConfig("{\"LauncherInfo\":{\"Channel\":7},\"Top\":[1,2]} // the launcher's comment");
+TEST_F(LauncherConfigTest, SetsTheIdInTheStyledLayoutKeepingCommentsAndEnciphersAgain) {
+  WriteConfig(
+      "// launcher settings\n"
+      "{\"LauncherInfo\":{\"Channel\":7, // the channel\n"
+      "\"Name\":\"m\"},\"Top\":[1,2]}");
   EXPECT_EQ(WriteLauncherDistributeId(path_, L"dist_42", TestLogger()), DistributeIdResult::kWritten);
   std::string text;
   const Json::Value root = ReadConfig(&text);
   EXPECT_EQ(root["LauncherInfo"]["DistributeID"].asString(), "dist_42");
-  EXPECT_EQ(root["LauncherInfo"]["Channel"].asInt(), 7);
-  EXPECT_EQ(root["Top"].size(), 2u);
-  // The styled layout: three spaces per level, an object's brace on a line of its own.
-  EXPECT_NE(text.find("{\n   \"LauncherInfo\" : \n   {\n      \"Channel\" : 7,\n"), std::string::npos)
-      << text;
+  // The styled writer's bytes: it puts a line break before a leading comment.
+  const std::string styled =
+      "\n// launcher settings\n"
+      "{\n"
+      "   \"LauncherInfo\" : {\n"
+      "      \"Channel\" : 7, // the channel\n"
+      "      \"DistributeID\" : \"dist_42\",\n"
+      "      \"Name\" : \"m\"\n"
+      "   },\n"
+      "   \"Top\" : [ 1, 2 ]\n"
+      "}\n";
+  EXPECT_EQ(text, styled);
+  // Written again, the comments neither move nor pile up.
+  EXPECT_EQ(WriteLauncherDistributeId(path_, L"dist_42", TestLogger()), DistributeIdResult::kWritten);
+  ReadConfig(&text);
+  EXPECT_EQ(text, styled);
   EXPECT_EQ(FileBytes(path_).find("LauncherInfo"), std::string::npos);  // not in clear
+}
+
+TEST_F(LauncherConfigTest, NullLauncherInfoBecomesAnObjectWithTheId) {
+  WriteConfig("{\"LauncherInfo\":null,\"Top\":1}");
+  EXPECT_EQ(WriteLauncherDistributeId(path_, L"d1", TestLogger()), DistributeIdResult::kWritten);
+  std::string text;
+  ReadConfig(&text);
+  EXPECT_EQ(text, "{\n   \"LauncherInfo\" : {\n      \"DistributeID\" : \"d1\"\n   },\n   \"Top\" : 1\n}\n");
 }
 
 TEST_F(LauncherConfigTest, ReplacesAnEarlierIdAndKeepsNonAsciiText) {
@@ -68,6 +90,7 @@ TEST_F(LauncherConfigTest, LeavesTheFileUntouchedWhenThereIsNothingToSet) {
       {"{\"Other\":{}}", L"d1", DistributeIdResult::kNoLauncherInfo},
       {"{\"LauncherInfo\":\"text\"}", L"d1", DistributeIdResult::kNoLauncherInfo},
       {"{\"LauncherInfo\":[1]}", L"d1", DistributeIdResult::kNoLauncherInfo},
+      {"{\"LauncherInfo\":false}", L"d1", DistributeIdResult::kNoLauncherInfo},
       {"[{\"LauncherInfo\":{}}]", L"d1", DistributeIdResult::kUnreadable},
       {"not json", L"d1", DistributeIdResult::kUnreadable},
       {"{\"LauncherInfo\":{}}", L"", DistributeIdResult::kNoId},

@@ -3,6 +3,12 @@
 // picture check's browser may be sent to.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "common/logger.h"
+
 #include "ui/pict_check.h"
 #include "ui/quick_login_picture.h"
 
@@ -67,17 +73,78 @@ TEST(PictureNameTest, OnlyPlainFileNamesAreAccepted) {
   for (const auto& c : cases) EXPECT_EQ(c.plain, IsPlainFileName(c.name)) << c.name;
 }
 
-TEST(PictureNameTest, ThePathIsInTheDlFolderOrRefused) {
-  EXPECT_EQ(L"C:\\Game\\dl\\head.png", PicturePathOfUrl(L"C:\\Game", "https://x.example.cn/head.png"));
+std::vector<std::wstring>* g_logLines = nullptr;
+void KeepLogLine(const wchar_t* line) { g_logLines->push_back(line); }
+
+TEST(PictureNameTest, ThePathIsInTheDlFolderWithTheNamesFoldersInside) {
+  const struct {
+    const char* url;
+    const wchar_t* path;
+  } cases[] = {
+      {"https://x.example.cn/head.png", L"C:\\Game\\dl\\head.png"},
+      {"https://x.example.cn/a/b.png", L"C:\\Game\\dl\\a\\b.png"},
+      {"https://x.example.com/y.cn/a/b.png", L"C:\\Game\\dl\\a\\b.png"},
+      {"https://x.example.com/u/12/34/头像.jpg", L"C:\\Game\\dl\\u\\12\\34\\头像.jpg"},
+      {"https://x.example.com/sub/", L"C:\\Game\\dl\\sub\\0"},  // a folder address names the file "0"
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.path, PicturePathOfUrl(L"C:\\Game", c.url)) << c.url;
   EXPECT_EQ(L"C:\\dl\\head.png", PicturePathOfUrl(L"C:\\", "https://x.example.cn/head.png"));
-  EXPECT_EQ(L"", PicturePathOfUrl(L"C:\\Game", "https://x.example.cn/a/b.png"));
-  EXPECT_EQ(L"", PicturePathOfUrl(L"C:\\Game", "https://x.example.com/sub/"));
   const std::wstring md5Path = PicturePathOfUrl(L"C:\\Game", "https://x.example.com/");
   EXPECT_EQ(L"C:\\Game\\dl\\", md5Path.substr(0, 11));
   EXPECT_EQ(11u + 32u, md5Path.size());
-  // A path that would not fit a Windows path is refused.
-  const std::string longName(250, 'n');
-  EXPECT_EQ(L"", PicturePathOfUrl(L"C:\\Game", "https://x.example.cn/" + longName));
+}
+
+TEST(PictureNameTest, AnyRefusedPieceRefusesThePictureAndTheLogShowsOnlyHostAndLength) {
+  const std::string longPiece(256, 'n');
+  const std::string longPath(130, 'n');
+  const std::string cases[] = {
+      "https://x.example.cn/../evil.exe",
+      "https://x.example.cn/a/../../evil.exe",
+      "https://x.example.cn/./b.png",
+      "https://x.example.cn/a//b.png",
+      "https://x.example.cn//b.png",
+      "https://x.example.cn/a\\..\\..\\evil.exe",
+      "https://x.example.cn/C:/evil.png",
+      "https://x.example.cn/a/b.png:stream",
+      "https://x.example.cn/con/b.png",
+      "https://x.example.cn/a/NUL.png",
+      "https://x.example.cn/COM1/b.png",
+      "https://x.example.cn/a./b.png",
+      "https://x.example.cn/a/b.png?token=secret",
+      "https://x.example.cn/a*/b.png",
+      "https://x.example.cn/" + longPiece,
+      "https://x.example.cn/a/" + longPath + "/" + longPath + ".png",  // pieces fit, the path does not
+  };
+  std::vector<std::wstring> lines;
+  g_logLines = &lines;
+  SetDebugSinkForTest(&KeepLogLine);
+  for (const std::string& url : cases) EXPECT_EQ(L"", PicturePathOfUrl(L"C:\\Game", url)) << url;
+  EXPECT_EQ(L"", PicturePathOfUrl(L"C:\\Game", "https://user:pw@img.example.cn/a/../secret"));
+  SetDebugSinkForTest(nullptr);
+  g_logLines = nullptr;
+
+  ASSERT_EQ(std::size(cases) + 1, lines.size());
+  EXPECT_NE(std::wstring::npos, lines[0].find(L"host=x.example.cn length=32")) << lines[0];
+  EXPECT_NE(std::wstring::npos, lines.back().find(L"host=img.example.cn length=")) << lines.back();
+  for (const std::wstring& line : lines) {
+    for (const wchar_t* hidden : {L"evil", L"secret", L"pw"}) {
+      EXPECT_EQ(std::wstring::npos, line.find(hidden)) << line;
+    }
+  }
+}
+
+TEST(PictureNameTest, TheHostOfAnAddress) {
+  const struct {
+    const char* url;
+    const char* host;
+  } cases[] = {
+      {"https://img.example.cn/a.png", "img.example.cn"},
+      {"http://u:p@127.0.0.1:8080/x?q=@y", "127.0.0.1"},
+      {"https://[::1]:8443/x", "[::1]"},
+      {"https://img.example.com?x=1", "img.example.com"},
+      {"no address", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.host, HostOfUrl(c.url)) << c.url;
 }
 
 TEST(PictCheckAddressTest, OnlyHttpAndHttpsAddressesAreNavigated) {

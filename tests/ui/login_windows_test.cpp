@@ -2,13 +2,41 @@
 // registry, shown, walked through its states and clicked.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+#include <exdisp.h>
+#include <mshtmhst.h>
+
+#include <string>
+#include <vector>
+
 #include "app/ui_seams.h"
+#include "common/com_owners.h"
+#include "common/logger.h"
 #include "tests/ui/login_host.h"
 #include "ui/login_fail.h"
 #include "ui/pict_check.h"
 
 namespace ui_test {
 namespace {
+
+std::vector<std::wstring>* g_logLines = nullptr;
+void KeepLogLine(const wchar_t* line) { g_logLines->push_back(line); }
+
+// The page's window.external of a hosted browser, as its script reaches it.
+ComPtr<IDispatch> PageExternal(DuiLib::CWebBrowserUI* browser) {
+  ComPtr<IOleObject> object;
+  ComPtr<IOleClientSite> site;
+  ComPtr<IDocHostUIHandler> host;
+  ComPtr<IDispatch> external;
+  if (browser->GetWebBrowser2() != nullptr &&
+      SUCCEEDED(browser->GetWebBrowser2()->QueryInterface(IID_IOleObject,
+                                                          reinterpret_cast<void**>(object.out()))) &&
+      SUCCEEDED(object->GetClientSite(site.out())) &&
+      SUCCEEDED(site->QueryInterface(IID_IDocHostUIHandler, reinterpret_cast<void**>(host.out())))) {
+    host->GetExternal(external.out());
+  }
+  return external;
+}
 
 TEST_F(LoginHostTest, SecurityCheckShowsTheScanStates) {
   auto check = OpenSub<ISubWnd>(kSubWndSecurityCheck);
@@ -117,6 +145,53 @@ TEST_F(LoginHostTest, PictCheckButtonsCloseTheCheckOrOpenTheSecurityPage) {
   ClickOn(L"PCCOK");
   EXPECT_EQ(2, calls.pictCheckClosed);
   EXPECT_TRUE(IsWebAddress(kAccountSecurityUrl));
+}
+
+TEST_F(LoginHostTest, PictCheckGetsThePagesScriptCallsWithoutLoggingTheTicketAndDetachesWhenGone) {
+  // The browser is a COM object of this thread; COM stays up for the rest of the process.
+  static ScopedComInit* const com = new ScopedComInit;
+  ASSERT_TRUE(com->succeeded());
+  auto pict = OpenSub<CPictCheck>(kSubWndPictCheck);
+  ASSERT_NE(nullptr, pict);
+  auto* browser = static_cast<DuiLib::CWebBrowserUI*>(Control(L"PCCBrowser"));
+  ASSERT_TRUE(browser->IsBrowserCreated());
+  // The browser's window follows the panel.
+  HWND page = browser->GetBrowserWindow();
+  ASSERT_NE(nullptr, page);
+  window.pm.UpdateLayout();
+  EXPECT_FALSE(::IsWindowVisible(page));
+  pict->Show(true, "");
+  window.pm.UpdateLayout();
+  EXPECT_TRUE(::IsWindowVisible(page));
+  pict->Show(false, "");
+  EXPECT_FALSE(::IsWindowVisible(page));
+
+  ComPtr<IDispatch> external = PageExternal(browser);
+  ASSERT_NE(nullptr, external.get());
+
+  LPOLESTR name = const_cast<LPOLESTR>(L"onTicket");
+  DISPID id = 0;
+  ASSERT_EQ(S_OK, external->GetIDsOfNames(IID_NULL, &name, 1, 0, &id));
+  ScopedVariant ticket;
+  V_VT(ticket.get()) = VT_BSTR;
+  V_BSTR(ticket.get()) = SysAllocString(L"secret-ticket-42");
+  DISPPARAMS args = {ticket.get(), nullptr, 1, 0};
+  std::vector<std::wstring> lines;
+  g_logLines = &lines;
+  SetDebugSinkForTest(&KeepLogLine);
+  EXPECT_EQ(S_OK, external->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &args, nullptr, nullptr, nullptr));
+  SetDebugSinkForTest(nullptr);
+  g_logLines = nullptr;
+  ASSERT_EQ(1u, lines.size());
+  EXPECT_NE(std::wstring::npos, lines[0].find(L"[PictCheck]OnJsCallback, cmd:onTicket")) << lines[0];
+  EXPECT_EQ(std::wstring::npos, lines[0].find(L"secret")) << lines[0];
+
+  // The panel goes, the control stays in the host: it no longer calls the panel.
+  EXPECT_EQ(pict.get(), browser->GetWebBrowserEventHandler());
+  pict.reset();
+  sub.reset();
+  EXPECT_EQ(nullptr, browser->GetWebBrowserEventHandler());
+  EXPECT_EQ(S_OK, external->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &args, nullptr, nullptr, nullptr));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "bus/control_base.h"
 #include "bus/login_messages.h"
+#include "tests/support/test_support.h"
 #include "tests/ui/login_host.h"
 #include "ui/quick_login.h"
 
@@ -28,8 +29,7 @@ class QuickLoginTest : public LoginHostTest {
  protected:
   void SetUp() override {
     LoginHostTest::SetUp();
-    pictureRoot = uikit_test::TestDir() + L"quick_login_pictures";
-    RemovePictures();
+    pictureRoot = pictures.path();
     panel = OpenSub<CQuickLogin>(kSubWndQuickLogin);
     ASSERT_NE(nullptr, panel);
     panel->SetPictureRoot(pictureRoot);
@@ -38,21 +38,6 @@ class QuickLoginTest : public LoginHostTest {
       downloads.push_back(Download{url, path, std::move(done), id});
       return id;
     });
-  }
-  void TearDown() override { RemovePictures(); }
-
-  void RemovePictures() {
-    const std::wstring dl = pictureRoot + L"\\dl";
-    WIN32_FIND_DATAW found;
-    HANDLE find = ::FindFirstFileW((dl + L"\\*").c_str(), &found);
-    if (find != INVALID_HANDLE_VALUE) {
-      do {
-        ::DeleteFileW((dl + L"\\" + found.cFileName).c_str());
-      } while (::FindNextFileW(find, &found));
-      ::FindClose(find);
-    }
-    ::RemoveDirectoryW(dl.c_str());
-    ::RemoveDirectoryW(pictureRoot.c_str());
   }
 
   static void WriteFile(const std::wstring& path, const std::string& bytes) {
@@ -81,6 +66,7 @@ class QuickLoginTest : public LoginHostTest {
     return texts;
   }
 
+  testsupport::ScratchDir pictures;
   std::wstring pictureRoot;
   std::shared_ptr<CQuickLogin> panel;
   std::vector<Download> downloads;
@@ -208,13 +194,30 @@ TEST_F(QuickLoginTest, AnEmptyCachedPictureIsFetchedAgain) {
   EXPECT_EQ(L"default_head.png", Head(0));
 }
 
+TEST_F(QuickLoginTest, APictureWithAPathIsStoredInItsFoldersInsideTheDlFolder) {
+  panel->Show(true, R"({"count":2,"list":[{"uin":1,"head":"https://x.example.cn/a/b.png"},)"
+                    R"({"uin":2,"head":"https://x.example.com/u/7/face.jpg"}]})");
+  ASSERT_EQ(2u, downloads.size());
+  const std::wstring dl = pictureRoot + L"\\dl\\";
+  EXPECT_EQ(dl + L"a\\b.png", downloads[0].path);
+  EXPECT_EQ(dl + L"u\\7\\face.jpg", downloads[1].path);
+  for (const wchar_t* folder : {L"a", L"u", L"u\\7"}) {
+    const DWORD attributes = ::GetFileAttributesW((dl + folder).c_str());
+    EXPECT_TRUE(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) << folder;
+  }
+  Finish(downloads[1], "jpg bytes");
+  EXPECT_EQ(dl + L"u\\7\\face.jpg", Head(1));
+  EXPECT_EQ(L"default_head.png", Head(0));
+}
+
 TEST_F(QuickLoginTest, AFileNameThatIsNoPlainNameIsNeverFetched) {
-  panel->Show(true, R"({"count":3,"list":[{"uin":1,"head":"https://x.example.cn/a/b.png"},)"
+  panel->Show(true, R"({"count":3,"list":[{"uin":1,"head":"https://x.example.cn/a/../../evil.exe"},)"
                     R"({"uin":2,"head":"https://x.example.cn/..\\..\\evil.exe"},)"
-                    R"({"uin":3,"head":"https://x.example.com/CON"}]})");
+                    R"({"uin":3,"head":"https://x.example.com/CON/b.png"}]})");
   EXPECT_TRUE(downloads.empty());
   EXPECT_EQ((std::vector<std::wstring>{L"default_head.png", L"default_head.png", L"default_head.png"}),
             (std::vector<std::wstring>{Head(0), Head(1), Head(2)}));
+  EXPECT_EQ(INVALID_FILE_ATTRIBUTES, ::GetFileAttributesW((pictureRoot + L"\\dl\\a").c_str()));
 }
 
 TEST_F(QuickLoginTest, ACompletionAfterThePanelIsGoneIsIgnored) {
