@@ -30,6 +30,9 @@ class MainWindow;
 class QuillrunQos;
 class CloseNotifyInfoWindow;
 
+// The most entries a picture or animation list of the settings may name.
+constexpr int32_t kMaxPictureListEntries = 64;
+
 // Builds the stage of a type for the controller; null for an unknown type.
 using StageFactory = std::function<std::unique_ptr<StageBase>(StageType type, MiniManager* manager)>;
 
@@ -170,6 +173,8 @@ class MiniManager : public VornWndMsgProcessor,
  private:
   // Starting and removing stages.
   void StartStage(StageType type);
+  // The main window has no skin: the player is told and the run ends.
+  void EndWithoutMainSkin();
   void RemoveCurrentStage();
   // A stage message still queued when its stage is gone must not reach the
   // stage that follows: drop them all before a new stage starts.
