@@ -4,7 +4,9 @@
 
 namespace {
 
-bool StartsWith(const char* at, const char* prefix) { return std::strncmp(at, prefix, std::strlen(prefix)) == 0; }
+bool StartsWith(const char* at, const char* prefix) {
+  return std::strncmp(at, prefix, std::strlen(prefix)) == 0;
+}
 
 // The position just past `end` at or after `at`, or the text's end.
 const char* SkipPast(const char* at, const char* end) {

@@ -35,12 +35,13 @@ TEST(XmlDepthTest, MeasuresElementNestingAsTheParserReadsIt) {
       {"never closed", Repeated("<a>", 3000), false},
       {"empty tags do not nest", Nested(kMaxXmlNestingDepth, std::string(500, 'x') + "<b/><b x='1'/>"), true},
       {"siblings do not add up", "<r>" + Repeated("<c>t</c><d/>", 5000) + "</r>", true},
-      {"quoted '>' and '/>' stay inside the tag", Nested(kMaxXmlNestingDepth - 1, "<b v=\"a/>b>\" w='/>'>x</b>"),
-       true},
+      {"quoted '>' and '/>' stay inside the tag",
+       Nested(kMaxXmlNestingDepth - 1, "<b v=\"a/>b>\" w='/>'>x</b>"), true},
       {"an opening tag with '/' in a quoted value still nests",
        Nested(kMaxXmlNestingDepth, "<b v=\"x/\">y</b>"), false},
       {"comments, CDATA and declarations do not nest",
-       "<?xml version=\"1.0\"?><!DOCTYPE r><!-- <a><a><a> -->" + Nested(kMaxXmlNestingDepth, "<![CDATA[<a><a>]]>"),
+       "<?xml version=\"1.0\"?><!DOCTYPE r><!-- <a><a><a> -->" +
+           Nested(kMaxXmlNestingDepth, "<![CDATA[<a><a>]]>"),
        true},
       {"text after a NUL is not read", std::string("<r/>") + '\0' + Nested(5000), true},
   };
