@@ -112,12 +112,30 @@ bool MiniManager::Init() {
   }
   LoadPicInfo();
   main_window_->CreateMainWindow();
+  if (!main_window_->IsSkinBuilt()) {
+    EndWithoutMainSkin();
+    return true;
+  }
   StartSelectDir();
   if (IsSilentInstall() || HasSkipSelDirSwitch()) {
     logger_.LogT(L"[MainWindow::CreateMainWindow()]start for silent install or skip seldir");
     main_window_->StartInstall();
   }
   return true;
+}
+
+void MiniManager::EndWithoutMainSkin() {
+  // A window without its skin is black, has no controls and cannot be
+  // closed: tell the player in a plain box instead and end the run.
+  logger_.LogE(L"[MiniManager::Init()][main window skin not built, res.zip missing or damaged]");
+  main_window_->ShowWindow(false);
+  ShowMessageBox(
+      nullptr,
+      L"The downloader's resources (res.zip) are missing or damaged. Please download the downloader "
+      L"again.",
+      L"error", MB_OK | MB_ICONERROR);
+  SetExitCode(kExitMainSkinBroken);
+  Quit();
 }
 
 void MiniManager::ReadSettings(std::string& reportUri) {
@@ -207,6 +225,11 @@ void MiniManager::LoadPicInfo() {
     int32_t count = config_.GetInt(list.numKey, 0);
     int32_t timer = config_.GetInt(list.timerKey, list.timerDefault);
     logger_.LogT(list.countLog, count, timer);
+    if (count > kMaxPictureListEntries) {
+      logger_.LogE(L"[MiniManager::LoadPicInfo()]%s %d bounded to %d", list.numKey, count,
+                   kMaxPictureListEntries);
+      count = kMaxPictureListEntries;
+    }
     list.paths->clear();
     for (int32_t n = 1; n <= count; ++n) {
       wchar_t key[32] = {};

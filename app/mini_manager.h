@@ -34,6 +34,9 @@ class CloseNotifyInfoWindow;
 // step, run later from the message loop.
 constexpr UINT WM_RESTART_SELECT_DIR = 0x51CC;
 
+// The most entries a picture or animation list of the settings may name.
+constexpr int32_t kMaxPictureListEntries = 64;
+
 // Builds the stage of a type for the controller; null for an unknown type.
 using StageFactory = std::function<std::unique_ptr<StageBase>(StageType type, MiniManager* manager)>;
 
@@ -182,6 +185,8 @@ class MiniManager : public VornWndMsgProcessor,
  private:
   // Starting and removing stages.
   void StartStage(StageType type);
+  // The main window has no skin: the player is told and the run ends.
+  void EndWithoutMainSkin();
   void RemoveCurrentStage();
   // A stage message still queued when its stage is gone must not reach the
   // stage that follows: drop them all before a new stage starts.

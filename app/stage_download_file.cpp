@@ -23,6 +23,7 @@ namespace {
 Logger& Log() { return StageLog(); }
 
 constexpr size_t kMessageUnits = 260;
+constexpr UINT_PTR kRetryTimerId = 1;
 
 std::wstring CutMessage(const std::wstring& text) {
   return text.size() < kMessageUnits ? text : text.substr(0, kMessageUnits - 1);
@@ -110,6 +111,11 @@ void StageDownloadFile::LoadConfig() {
   m_branchId = GetInt(L"Quillrun\\Pebrix\\BranchID", 1);
   m_versionId = GetVersionID();
   m_retryTimes = GetInt(L"Quillrun\\Pebrix\\RetryTimes", 3);
+  if (m_retryTimes > kMaxDownloadRetries) {
+    Log().LogE(L"RetryTimes %d bounded to %d", static_cast<int>(m_retryTimes),
+               static_cast<int>(kMaxDownloadRetries));
+    m_retryTimes = kMaxDownloadRetries;
+  }
   m_veskGame = GetInt(L"Quillrun\\Pebrix\\VeskGame", 0) != 0;
   m_proxy = GetString(L"Quillrun\\Pebrix\\Proxy", L"");
   m_repoUri = GetString(L"Quillrun\\Pebrix\\RepoUri", L"");
@@ -248,6 +254,9 @@ void StageDownloadFile::OnRecvWndMsg(HWND wnd, UINT msg, WPARAM wParam, LPARAM l
       Log().LogE(L"start download client failed[%d, %d]", static_cast<int>(wParam), static_cast<int>(lParam));
       OnDownloadFailed(L"Failed to start download component.", wParam, lParam);
       return;
+    case WM_TIMER:
+      if (wParam == kRetryTimerId) OnRetryPauseOver();
+      return;
     case WM_LOAD_ENGINE_FAILED:
       Log().LogE(L"load download client failed[%d, %d]", static_cast<int>(wParam), static_cast<int>(lParam));
       OnDownloadFailed(L"Failed to load download component.", wParam, lParam);
@@ -289,13 +298,31 @@ void StageDownloadFile::OnDownloadFailed(const std::wstring& text, WPARAM code, 
   if (m_retryTimes > 0) {
     --m_retryTimes;
     shown = StringPrintfW(L"Download failed, retrying(%d)...", m_retryTimes);
-    PostToManager(WM_DOWNLOAD_RETRY, code, detail);
+    RequestRetryAfterPause(code, detail);
   } else {
     PostToManager(WM_STAGE_FAILED, code, detail);
     SetDownloadState(kUiIdle);
     invoke_service(MakeDownloadFailedReport(shown, Figures()));
   }
   if (m_mainWindow) m_mainWindow->ShowInstallFailText(shown);
+}
+
+void StageDownloadFile::RequestRetryAfterPause(WPARAM code, LPARAM detail) {
+  if (!m_wnd || m_retryPauseMs == 0 || !SetTimer(m_wnd, kRetryTimerId, m_retryPauseMs, nullptr)) {
+    PostToManager(WM_DOWNLOAD_RETRY, code, detail);
+    return;
+  }
+  Log().LogT(L"retry in %u ms", static_cast<unsigned>(m_retryPauseMs));
+  m_retryPending = true;
+  m_retryCode = code;
+  m_retryDetail = detail;
+}
+
+void StageDownloadFile::OnRetryPauseOver() {
+  KillTimer(m_wnd, kRetryTimerId);
+  if (!m_retryPending) return;
+  m_retryPending = false;
+  PostToManager(WM_DOWNLOAD_RETRY, m_retryCode, m_retryDetail);
 }
 
 void StageDownloadFile::ClearSession(DWORD waitMs) {
@@ -320,6 +347,9 @@ void StageDownloadFile::StopDownload() {
   // Results and progress of the stopped session still queued are stale: a
   // failure among them must not retry after the stop.
   ++m_generation;
+  // A retry still waiting for its pause is dropped with the download.
+  m_retryPending = false;
+  if (m_wnd) KillTimer(m_wnd, kRetryTimerId);
   // The engine gets a moment to wind the session down before it goes.
   ClearSession(1000);
   ReportDownloadEvent("cancel_download", Json::Value());
@@ -333,7 +363,11 @@ bool StageDownloadFile::UnInit() {
     m_sessionId = 0;
   }
   m_sink.reset();
-  if (m_wnd) Uninitialize();
+  m_retryPending = false;
+  if (m_wnd) {
+    KillTimer(m_wnd, kRetryTimerId);
+    Uninitialize();
+  }
   return true;
 }
 

@@ -38,6 +38,11 @@ constexpr int32_t ERR_ENGINE_CRASHED = 7200001;
 constexpr int32_t ERR_ENGINE_LOAD_FAILED = 7200002;
 constexpr int32_t ERR_CREATE_SESSION_FAILED = 7200003;
 
+// The most retries the RetryTimes setting can ask for, and the pause before
+// each: a failure that repeats at once (no engine) must not spin.
+constexpr int32_t kMaxDownloadRetries = 10;
+constexpr DWORD kRetryPauseMs = 2000;
+
 // A session result as it travels to the UI thread: the whole record and the
 // sink (one per session) that received it, so a result of a session that a
 // retry has replaced is recognised and dropped.
@@ -77,6 +82,7 @@ class StageDownloadFile : public StageBase, public CConfig, public VornWndMsgPro
   // Observers for tests.
   int32_t ui_state() const { return m_uiState; }
   int32_t retries_left() const { return m_retryTimes; }
+  void SetRetryPauseForTest(DWORD ms) { m_retryPauseMs = ms; }
   double display_percent() const { return m_displayPercent; }
   const ErrorCodeTable& error_table() const { return m_errorTable; }
 
@@ -91,6 +97,9 @@ class StageDownloadFile : public StageBase, public CConfig, public VornWndMsgPro
   void ClearSession(DWORD waitMs);
   std::string GetInstallScript();
   void OnDownloadFailed(const std::wstring& text, WPARAM code, LPARAM detail);
+  // The retry goes to the manager once the pause is over.
+  void RequestRetryAfterPause(WPARAM code, LPARAM detail);
+  void OnRetryPauseOver();
   void ShowProgress(const SessionProgress& record);
   void OnSessionOutcome(UINT msg, std::unique_ptr<SessionOutcome> outcome);
   void ReportDownloadEvent(const std::string& action, const Json::Value& extra);
@@ -114,6 +123,10 @@ class StageDownloadFile : public StageBase, public CConfig, public VornWndMsgPro
   EngineHost m_engineHost;
   int32_t m_sessionId = 0;
   int32_t m_retryTimes = 0;
+  DWORD m_retryPauseMs = kRetryPauseMs;
+  bool m_retryPending = false;
+  WPARAM m_retryCode = 0;
+  LPARAM m_retryDetail = 0;
   int32_t m_downProgress = 0;
   double m_lastSpeed = 0;
   int32_t m_lastTimeLeft = 0;

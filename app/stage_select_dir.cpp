@@ -144,6 +144,9 @@ bool StageSelectDir::RecheckPath() {
     m_message = L"current path available!";
     return true;
   }
+  // The window shows the reason; the log keeps it for a run without one.
+  Log().LogE(L"[StageSelectDir::RecheckPath()][folder unusable][dir %s][%s]", m_chosenDir.c_str(),
+             m_message.c_str());
   return false;
 }
 

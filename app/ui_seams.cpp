@@ -2,6 +2,9 @@
 
 #include <utility>
 
+#include "common/cmdline.h"
+#include "common/logger.h"
+
 namespace {
 MessageBoxHandler& BoxHandler() {
   static MessageBoxHandler handler;
@@ -15,9 +18,39 @@ StartProcessHandler& PlainHandler() {
   static StartProcessHandler handler;
   return handler;
 }
+Logger& SeamLog() {
+  static Logger logger("UiSeams");
+  return logger;
+}
+
+// What a silent run answers instead of the player: the button that goes no
+// further (OK where it is the only one).
+int SilentAnswer(UINT type) {
+  switch (type & MB_TYPEMASK) {
+    case MB_OKCANCEL:
+    case MB_RETRYCANCEL:
+    case MB_YESNOCANCEL:
+    case MB_CANCELTRYCONTINUE:
+      return IDCANCEL;
+    case MB_YESNO:
+      return IDNO;
+    case MB_ABORTRETRYIGNORE:
+      return IDABORT;
+    default:
+      return IDOK;
+  }
+}
+
 }  // namespace
 
 int ShowMessageBox(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type) {
+  // Nobody is there to close a box in a silent run: it would wait for ever.
+  if (IsSilentInstall()) {
+    const int answer = SilentAnswer(type);
+    SeamLog().LogE(L"[ShowMessageBox][silent run, not shown][%s] %s; answered %d", caption ? caption : L"",
+                   text ? text : L"", answer);
+    return answer;
+  }
   if (BoxHandler()) return BoxHandler()(owner, text, caption, type);
   return MessageBoxW(owner, text, caption, type);
 }

@@ -9,7 +9,9 @@
 
 #include <functional>
 
-// MessageBoxW unless a test handler is set.
+// MessageBoxW unless a test handler is set. A silent run shows no box: it
+// logs the text and answers with the button that goes no further (IDOK,
+// IDCANCEL, IDNO or IDABORT by the box's buttons).
 int ShowMessageBox(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type);
 
 // ShellExecuteExW unless a test handler is set. The handler fills hInstApp

@@ -13,6 +13,7 @@
 #include "common/logger.h"
 #include "common/path_util.h"
 #include "common/text_convert.h"
+#include "common/xml_depth.h"
 #include "common/xml_key_path.h"
 
 namespace {
@@ -41,6 +42,7 @@ void CConfig::Open(const std::wstring& fileName, bool enciphered) {
 TiXmlDocument* CConfig::GetDocument(const std::wstring& path) {
   auto cached = m_documents.find(path);
   if (cached != m_documents.end()) return cached->second.get();
+  if (m_damaged.count(path) != 0) return nullptr;
   std::unique_ptr<TiXmlDocument> document = FileExists(path) ? LoadDocument(path) : CreateDocument(path);
   if (!document) return nullptr;
   TiXmlDocument* result = document.get();
@@ -59,11 +61,19 @@ std::unique_ptr<TiXmlDocument> CConfig::LoadDocument(const std::wstring& path) {
     LogMsg(kLogE, kModule, "settings file %s is empty", Utf8FromWide(path).c_str());
     return nullptr;
   }
+  // Damaged content stays damaged for the whole run: it is reported once.
+  if (!XmlNestingWithin(text)) {
+    LogMsg(kLogE, kModule, "settings file %s nests deeper than %d levels; using defaults",
+           Utf8FromWide(path).c_str(), kMaxXmlNestingDepth);
+    m_damaged.insert(path);
+    return nullptr;
+  }
   auto document = std::make_unique<TiXmlDocument>();
   document->Parse(text.c_str(), nullptr, TIXML_ENCODING_UNKNOWN);
   if (document->Error()) {
     LogMsg(kLogE, kModule, "settings file %s is damaged (%s at row %d); using defaults",
            Utf8FromWide(path).c_str(), document->ErrorDesc(), document->ErrorRow());
+    m_damaged.insert(path);
     return nullptr;
   }
   return document;

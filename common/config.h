@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 class TiXmlDocument;
@@ -50,4 +51,6 @@ class CConfig {
   std::wstring m_path;
   bool m_enciphered = false;
   std::map<std::wstring, std::unique_ptr<TiXmlDocument>> m_documents;
+  // Files read but not parsed: not read again, so the error is logged once.
+  std::set<std::wstring> m_damaged;
 };

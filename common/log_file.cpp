@@ -75,6 +75,37 @@ bool WriteUnits(const wchar_t* text, size_t units) {
   return WriteFile(g_file, text, DWORD(units * sizeof(wchar_t)), &written, nullptr) != FALSE;
 }
 
+// A line cut to the buffer keeps its line break in place of its last
+// character, so the next entry still starts a line of its own.
+int EndWithLineBreak(wchar_t* buffer, int units) {
+  if (units > 0 && buffer[units - 1] == L'\n') return units;
+  if (units + 1 < kLogPrefixedUnits) {
+    buffer[units++] = L'\n';
+  } else {
+    units = kLogPrefixedUnits - 1;
+    if (units >= 2 && IS_HIGH_SURROGATE(buffer[units - 2])) --units;  // no half pair before the break
+    buffer[units - 1] = L'\n';
+  }
+  buffer[units] = L'\0';
+  return units;
+}
+
+// The same for UTF-8 text; the break replaces the whole character it lands
+// on, so the line still converts.
+int EndWithLineBreakA(char* buffer, int units) {
+  if (units > 0 && buffer[units - 1] == '\n') return units;
+  if (units + 1 < kLogPrefixedUnits) {
+    buffer[units++] = '\n';
+  } else {
+    int at = kLogPrefixedUnits - 2;
+    while (at > 0 && (static_cast<unsigned char>(buffer[at]) & 0xC0) == 0x80) --at;
+    buffer[at] = '\n';
+    units = at + 1;
+  }
+  buffer[units] = '\0';
+  return units;
+}
+
 }  // namespace
 
 uint32_t LogProcessId() {
@@ -157,7 +188,7 @@ int LogFile::FormatPrefix(const wchar_t* line, wchar_t* buffer) {
   FormatWide(buffer, kLogPrefixedUnits, L"%d\t%02d:%02d:%02d\t[P%d]%s", g_lineCounter, int(now.wHour),
              int(now.wMinute), int(now.wSecond), int(LogProcessId()), line);
   ++g_lineCounter;
-  return int(std::wcslen(buffer));
+  return EndWithLineBreak(buffer, int(std::wcslen(buffer)));
 }
 
 int LogFile::FormatPrefixA(const char* line, char* buffer) {
@@ -166,7 +197,7 @@ int LogFile::FormatPrefixA(const char* line, char* buffer) {
   FormatNarrow(buffer, kLogPrefixedUnits, "%d\t%02d:%02d:%02d\t[P%d]%s", g_lineCounter, int(now.wHour),
                int(now.wMinute), int(now.wSecond), int(LogProcessId()), line);
   ++g_lineCounter;
-  return int(std::strlen(buffer));
+  return EndWithLineBreakA(buffer, int(std::strlen(buffer)));
 }
 
 void LogFile::AppendLine(const wchar_t* line) {

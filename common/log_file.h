@@ -32,8 +32,8 @@ class LogFile {
   // One insertion step: moves entries[index] down to its place by age.
   static void SortByCreationTime(PurgeEntry* entries, int index);
 
-  // "<counter>\t<hh:mm:ss>\t[P<pid>]<line>" cut at 1023 units; advances the
-  // line counter. Callers hold the lock.
+  // "<counter>\t<hh:mm:ss>\t[P<pid>]<line>" cut at 1023 units, always ending
+  // with a line break; advances the line counter. Callers hold the lock.
   static int FormatPrefix(const wchar_t* line, wchar_t* buffer /* kLogPrefixedUnits */);
   static int FormatPrefixA(const char* line, char* buffer /* kLogPrefixedUnits */);
 };

@@ -99,6 +99,7 @@ LRESULT MainWindow::OnCreate() {
   ApplyWindowScale(m_pm, m_hWnd);
   DuiLib::CDialogBuilder builder;
   DuiLib::CControlUI* root = builder.Create(kMainSkinFile, nullptr, &m_pm);
+  m_skinBuilt = root != nullptr;
   if (!root) g_mainWindowLog.LogE(L"cannot build the main window from %s", kMainSkinFile);
   m_pm.AttachDialog(root);
   m_pm.AddNotifier(this);

@@ -151,6 +151,8 @@ class MainWindow : public DuiLib::CWindowWnd, public DuiLib::INotifyUI, public c
 
   CMyTrayIcon& GetTrayIcon() { return m_trayIcon; }
   bool IsCreated() const { return m_created; }
+  // False when the window exists but its skin gave no control tree.
+  bool IsSkinBuilt() const { return m_skinBuilt; }
   bool IsDiskStateShown() const { return m_diskStateShown; }
   bool IsKeyFileCfgExists() const { return m_bKeyFileCfgExists; }
   MiniManager* GetOwner() const { return m_owner; }
@@ -247,6 +249,7 @@ class MainWindow : public DuiLib::CWindowWnd, public DuiLib::INotifyUI, public c
 
   Logger m_log{"MainWindowLog"};
   bool m_created = false;
+  bool m_skinBuilt = false;
   bool m_diskStateShown = false;
   bool m_bKeyFileCfgExists = true;
   std::wstring m_installedVersion;

@@ -4,6 +4,7 @@
 #include <tinyxml.h>
 
 #include "common/text_convert.h"
+#include "common/xml_depth.h"
 #include "lib_src/duilib/UIAttr.h"
 #include "lib_src/duilib/UIButton.h"
 #include "lib_src/duilib/UICircleImg.h"
@@ -55,6 +56,10 @@ CControlUI* CDialogBuilder::Create(LPCTSTR skinFile, IDialogBuilderCallback* cal
 
 CControlUI* CDialogBuilder::CreateFromXml(const std::string& utf8Xml, IDialogBuilderCallback* callback,
                                           CPaintManagerUI* manager, CControlUI* parent) {
+  if (!XmlNestingWithin(utf8Xml)) {
+    KitLog().LogE(L"[CDialogBuilder] skin nests deeper than %d levels; not built", kMaxXmlNestingDepth);
+    return nullptr;
+  }
   TiXmlDocument doc;
   doc.Parse(utf8Xml.c_str(), nullptr, TIXML_ENCODING_UTF8);
   const TiXmlElement* top = doc.RootElement();

@@ -6,6 +6,8 @@
 #include <map>
 
 #include "common/text_convert.h"
+#include "common/xml_depth.h"
+#include "lib_src/duilib/UILog.h"
 #include "lib_src/duilib/UIResource.h"
 
 namespace DuiLib {
@@ -26,6 +28,11 @@ const char* FindAttributeNoCase(const TiXmlElement* element, const char* name) {
 }  // namespace
 
 bool CLanguageTable::LoadXml(const std::string& utf8Xml) {
+  if (!XmlNestingWithin(utf8Xml)) {
+    KitLog().LogE(L"[CLanguageTable] language text nests deeper than %d levels; not loaded",
+                  kMaxXmlNestingDepth);
+    return false;
+  }
   TiXmlDocument doc;
   doc.Parse(utf8Xml.c_str(), nullptr, TIXML_ENCODING_UTF8);
   const TiXmlElement* root = doc.RootElement();

@@ -40,7 +40,8 @@ int Usage() {
                "usage: run_driver run REPORT TIMEOUT_MS CLASS [--end-on-window] -- PROGRAM [ARGS...]\n"
                "       run_driver wait-window CLASS TIMEOUT_MS\n"
                "       run_driver screenshot CLASS OUT.png\n"
-               "       run_driver click CLASS SKIN_SOURCE SKIN_FILE CONTROL [+SHOWN|-HIDDEN ...]\n");
+               "       run_driver click CLASS SKIN_SOURCE SKIN_FILE CONTROL [+SHOWN|-HIDDEN ...]\n"
+               "       run_driver answer-box TEXT_FILE\n");
   return 2;
 }
 
@@ -137,6 +138,30 @@ int Click(const Args& args) {
   return 0;
 }
 
+BOOL CALLBACK AppendChildText(HWND child, LPARAM all) {
+  wchar_t text[1024] = {};
+  GetWindowTextW(child, text, 1024);
+  *reinterpret_cast<std::wstring*>(all) += std::wstring(text) + L"\n";
+  return TRUE;
+}
+
+// Answers the visible system message box with its OK button; its text goes
+// to TEXT_FILE (UTF-8) so the caller can tell which box it was.
+int AnswerBox(const Args& args) {
+  if (args.size() < 3) return Usage();
+  HWND box = VisibleWindow(L"#32770");
+  if (!box) return Fail(L"no visible message box");
+  std::wstring texts;
+  EnumChildWindows(box, &AppendChildText, reinterpret_cast<LPARAM>(&texts));
+  const std::string utf8 = Utf8FromWide(texts);
+  FILE* out = _wfopen(args[2].c_str(), L"wb");
+  if (!out) return Fail(L"cannot write " + args[2]);
+  std::fwrite(utf8.data(), 1, utf8.size(), out);
+  std::fclose(out);
+  PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  return 0;
+}
+
 }  // namespace
 
 int wmain() {
@@ -151,6 +176,7 @@ int wmain() {
     if (args[1] == L"wait-window") return WaitWindow(args);
     if (args[1] == L"screenshot") return Screenshot(args);
     if (args[1] == L"click") return Click(args);
+    if (args[1] == L"answer-box") return AnswerBox(args);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "run_driver: %s\n", e.what());
     return 1;

@@ -72,6 +72,7 @@ class StageDownloadFileTest : public ::testing::Test {
     WriteSettings(repo, retries, extra);
     controller_.reset(new TestController);
     stage_.reset(new StageDownloadFile(&controller_->manager(), engineFolder));
+    stage_->SetRetryPauseForTest(1);
     StageInputs inputs;
     inputs.install_path = dir_;
     stage_->SetInputs(inputs);
@@ -295,6 +296,23 @@ TEST_F(StageDownloadFileTest, LoadFailureUsesTheRetryCount) {
   ASSERT_EQ(1u, failures.size());
   EXPECT_EQ("Failed to load download component.", Ext(failures[0])["error_msg"].asString());
   EXPECT_TRUE(reports_.WithAction("start_download").empty());
+}
+
+TEST_F(StageDownloadFileTest, RetriesAreBoundedAndWaitForTheirPause) {
+  testsupport::ScratchDir empty;
+  MakeStage("good", 2147483647, std::string(), empty.path());
+  EXPECT_EQ(kMaxDownloadRetries, stage_->retries_left());
+  // A failure that repeats at once (no engine) is retried only after the
+  // pause; a stop drops the retry still waiting for it.
+  stage_->SetRetryPauseForTest(600000);
+  stage_->run();
+  ASSERT_TRUE(PumpUntil([&] { return stage_->retries_left() == kMaxDownloadRetries - 1; }, 10000));
+  PumpFor(100);
+  EXPECT_EQ(0u, recorder().Count(WM_DOWNLOAD_RETRY));
+  stage_->StopDownload();
+  PumpFor(50);
+  EXPECT_EQ(0u, recorder().Count(WM_DOWNLOAD_RETRY));
+  EXPECT_EQ(0u, recorder().Count(WM_STAGE_FAILED));
 }
 
 TEST_F(StageDownloadFileTest, SessionCreationFailure) {

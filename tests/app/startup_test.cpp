@@ -5,11 +5,15 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/app_entry.h"
 #include "app/exit_codes.h"
 #include "app/mini_manager.h"
+#include "app/ui_seams.h"
 #include "common/path_util.h"
+#include "lib_src/duilib/UIManager.h"
+#include "tests/support/test_files.h"
 #include "tests/app/stage_machine_fakes.h"
 #include "ui/main_window.h"
 
@@ -110,6 +114,27 @@ TEST(Startup, ControllerWithoutItsWindowEndsTheRunWithAnErrorCode) {
   EXPECT_EQ(manager->GetExitCode(), kExitHiddenWindowFailed);
   EXPECT_EQ(manager->current_stage(), nullptr);
   EXPECT_TRUE(PumpUntilQuit(2000)) << "the message loop ends at once";
+}
+
+TEST(Startup, MainWindowWithoutItsSkinTellsThePlayerAndEndsTheRun) {
+  // No res.zip and no skin files: the window would be black and closeless.
+  ScratchDir empty;
+  DuiLib::CPaintManagerUI::SetResourcePath(empty.path().c_str());
+  DuiLib::CPaintManagerUI::SetResourceZip(L"");
+  std::vector<std::wstring> captions;
+  SetMessageBoxHandlerForTest([&](HWND owner, const wchar_t*, const wchar_t* caption, UINT) {
+    EXPECT_EQ(owner, nullptr);
+    captions.push_back(caption);
+    return IDOK;
+  });
+  auto manager = std::make_shared<MiniManager>();
+  EXPECT_TRUE(manager->Init());
+  SetMessageBoxHandlerForTest(nullptr);
+  EXPECT_EQ(captions, std::vector<std::wstring>{L"error"});
+  EXPECT_EQ(manager->GetExitCode(), kExitMainSkinBroken);
+  EXPECT_EQ(manager->current_stage(), nullptr) << "no stage starts";
+  EXPECT_TRUE(PumpUntilQuit(10000)) << "the run ends";
+  manager->UnInit();
 }
 
 }  // namespace

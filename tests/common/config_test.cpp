@@ -22,6 +22,13 @@ const char kSettings[] =
     "<Server name=\"MAIN\">m2</Server></Servers>\n"
     "</Quillrun>\n";
 
+std::string DeepElements(int levels) {
+  std::string text;
+  for (int i = 0; i < levels; ++i) text += "<d>";
+  for (int i = 0; i < levels; ++i) text += "</d>";
+  return text;
+}
+
 class ConfigTest : public ::testing::Test {
  protected:
   std::wstring Write(const std::wstring& name, const std::string& bytes) {
@@ -143,6 +150,8 @@ TEST_F(ConfigTest, UnreadableFilesGiveDefaultsAndAreNeverOverwritten) {
        true},
       {L"cut.xml", "<?xml version=\"1.0\"?>\n<Quillrun><GameParam><Count>3</Count>", false},
       {L"empty.xml", "", false},
+      // Parsed, this would overflow the stack; saved, it would grow to megabytes.
+      {L"deep.xml", kDeclaration + std::string("<Quillrun>") + DeepElements(5000) + "</Quillrun>", false},
   };
   for (const auto& c : cases) {
     const std::wstring path = Write(c.name, c.bytes);

@@ -45,6 +45,10 @@ int main(int argc, char** argv) {
     g_mainLog.LogTA("narrow %s", "text");
     LogMsg(kLogC, "module", "utf8 %s", "\xE4\xB8\xAD");
     g_mainLog.LogE(L"%s", std::wstring(1500, L'z').c_str());
+    std::string chinese;
+    for (int i = 0; i < 1500; ++i) chinese += "\xE4\xB8\xAD";
+    g_mainLog.LogTA("%s", chinese.c_str());
+    g_mainLog.LogT(L"after long");
   } else if (scenario == "threads") {
     RunThreads();
   } else if (scenario == "close") {

@@ -103,9 +103,9 @@ TEST(LogFileTest, FirstRunMakesTheFolderAndWritesPrefixedUtf16Lines) {
   EXPECT_EQ(run.bytes.substr(0, 2), "\xFF\xFE");
 
   // Two lines come from a static object of another unit, before main.
-  ASSERT_EQ(run.lines.size(), 6u);
+  ASSERT_EQ(run.lines.size(), 8u);
   std::vector<std::wstring> bodies;
-  for (size_t i = 0; i < run.lines.size(); ++i) {
+  for (size_t i = 0; i < 5; ++i) {
     bodies.push_back(WithoutThread(WithoutPrefix(run.lines[i], int(i))));
   }
   EXPECT_EQ(bodies[0], L"[StaticUnit][T]built before main\n");
@@ -113,9 +113,16 @@ TEST(LogFileTest, FirstRunMakesTheFolderAndWritesPrefixedUtf16Lines) {
   EXPECT_EQ(bodies[2], L"[MainLog][T]hello 1\n");
   EXPECT_EQ(bodies[3], L"[MainLog][T]narrow text\n");
   EXPECT_EQ(bodies[4], L"[module][C]utf8 \x4E2D\n");
-  // Prefix and line together keep 1023 units, without the line break.
+  // A line too long for the buffer is cut to 1023 units but keeps its line
+  // break, so the next entry is not glued to it; a narrow one is cut before
+  // a whole character.
   EXPECT_EQ(run.lines[5].size(), 1023u);
-  EXPECT_EQ(run.lines[5].back(), L'z');
+  EXPECT_EQ(run.lines[5].substr(1020), L"zz\n");
+  const std::wstring narrow = run.lines[6];
+  EXPECT_EQ(narrow.back(), L'\n');
+  EXPECT_EQ(narrow[narrow.size() - 2], L'\x4E2D');
+  EXPECT_GT(narrow.size(), 300u);
+  EXPECT_EQ(WithoutThread(WithoutPrefix(run.lines[7], 7)), L"[MainLog][T]after long\n");
 }
 
 TEST(LogFileTest, WithoutConfigOrFileLevelsNoFolderIsMade) {

@@ -2,6 +2,8 @@
 // element's figures and fonts, and what happens with bad input.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "lib_src/duilib/UIlib.h"
 #include "tests/duilib/test_support.h"
 
@@ -130,6 +132,10 @@ TEST(BuilderInputTest, BadSourcesGiveNoTree) {
   EXPECT_EQ(nullptr, builder.Create(L"language\\xx_XX.xml"));  // not XML
   EXPECT_EQ(nullptr, builder.CreateFromXml("<Window size='10,10'/>"));
   EXPECT_EQ(nullptr, builder.CreateFromXml("<Gizmo/>"));
+  // Thousands of levels would overflow the stack in the parser: refused unread.
+  std::string deep;
+  for (int i = 0; i < 5000; ++i) deep += "<VerticalLayout>";
+  EXPECT_EQ(nullptr, builder.CreateFromXml(deep));
 }
 
 TEST(BuilderInputTest, BuildsIntoAParentContainer) {

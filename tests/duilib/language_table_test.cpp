@@ -1,6 +1,8 @@
 // The kit's language text table filled from language files.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "lib_src/duilib/UILanguage.h"
 #include "tests/duilib/test_support.h"
 
@@ -36,6 +38,9 @@ TEST(LanguageTableTest, MissingOrBrokenFilesLoadNothing) {
   EXPECT_FALSE(CLanguageTable::LoadFile(L"language\\xx_XX.xml"));
   EXPECT_FALSE(CLanguageTable::LoadXml(""));
   EXPECT_TRUE(CLanguageTable::LoadXml("<Empty/>"));
+  std::string deep = "<Language><Text id='TXT_HELLO' value='x'/>";
+  for (int i = 0; i < 5000; ++i) deep += "<Text>";
+  EXPECT_FALSE(CLanguageTable::LoadXml(deep));  // refused before the parser recurses
   EXPECT_EQ(L"<none>", Text(L"TXT_HELLO"));
 }
 

@@ -1,0 +1,210 @@
+"""Damaged local files and out-of-range settings, as a new user's machine may
+hold them: each run ends (no crash, no hang) with the exit code of its case
+and one logged reason, and the damaged file is left exactly as it was.
+
+The cases are one table; each becomes a test method, run as its own ctest
+test."""
+import os
+import sys
+import time
+import zipfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import e2e_support  # noqa: E402
+import whole_run  # noqa: E402  (found through e2e_support's path)
+from e2e_support import E2eTest  # noqa: E402
+
+INT_MAX = 2147483647
+# Far beyond the program's nesting limit, and deep enough to overflow the
+# stack of a parser that recurses per level.
+DEEP_LEVELS = 5000
+ERR_ENGINE_LOAD_FAILED = 7200002
+EXIT_MAIN_SKIN_BROKEN = 7200220
+ANY_FAILURE = "a failure code"
+# Exit codes of a process ended by an exception (stack overflow, access
+# violation) start at 0xC0000000.
+EXCEPTION_CODES = 0xC0000000
+
+
+def deep_xml(root="Quillrun"):
+    return ('<?xml version="1.0" encoding="UTF-8" ?>\n<%s>' % root + "<d>" * DEEP_LEVELS + "</d>" * DEEP_LEVELS
+            + "</%s>\n" % root)
+
+
+def write_bytes(path, data):
+    with open(path, "wb") as out:
+        out.write(data)
+
+
+def read_bytes(path):
+    with open(path, "rb") as source:
+        return source.read()
+
+
+def deep_settings(test, run):
+    encipher = whole_run.settings_encipherer(e2e_support.BUILD, run.host)
+    if encipher is None:
+        test.skipTest("the build has no settings cipher tool")
+    plain = os.path.join(run.work_dir, "Quillrun.deep.xml")
+    e2e_support.run_folder.write_text(plain, deep_xml())
+    encipher(plain, os.path.join(run.folder, "Quillrun.xml"))
+
+
+def deep_local_record(test, run):
+    e2e_support.run_folder.write_text(os.path.join(run.folder, "Local.xml"), deep_xml())
+
+
+def rezip_resources(run, replace):
+    """Rewrites res.zip with the entries `replace(name, data)` gives."""
+    path = os.path.join(run.folder, "res.zip")
+    with zipfile.ZipFile(path) as source:
+        entries = [(info.filename, source.read(info)) for info in source.infolist()]
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as out:
+        for name, data in entries:
+            out.writestr(name, replace(name, data))
+
+
+def deep_language_files(test, run):
+    deep = deep_xml("Language").encode("utf-8")
+    rezip_resources(run, lambda name, data: deep if name.startswith("language/") else data)
+
+
+def deep_main_skin(test, run):
+    deep = deep_xml("Window").encode("utf-8")
+    rezip_resources(run, lambda name, data: deep if name == "UISkinQuillrun.xml" else data)
+
+
+def resources_missing(test, run):
+    os.remove(os.path.join(run.folder, "res.zip"))
+
+
+def resources_broken(test, run):
+    write_bytes(os.path.join(run.folder, "res.zip"), b"PK\x03\x04" + os.urandom(4096))
+
+
+def game_already_installed(test, run):
+    installed = os.path.join(run.work_dir, "installed", "game")
+    os.makedirs(installed)
+    write_bytes(os.path.join(run.work_dir, "installed", "Vorn"), b"x")
+    key = "HKCU\\" + run.settings["CheckInstall"]["InstallKey"]
+    for name, value in (("InstallPath", e2e_support.wine_host.windows_path(installed)), ("setup", "setup.exe")):
+        code, text = run.host.run(["reg", "add", key, "/v", name, "/t", "REG_SZ", "/d", value, "/f"], timeout=60)
+        test.assertEqual(code, 0, text)
+    test.addCleanup(run.host.run, ["reg", "delete", key, "/f"], timeout=60)
+
+
+def no_engine(test, run):
+    os.remove(os.path.join(run.folder, "pebrix", "PebrixProxy.dll"))
+
+
+def setting(section, key, value):
+    def edit(settings, services):
+        settings.setdefault(section, {})[key] = value
+    return edit
+
+
+def settings_edits(*edits):
+    def edit(settings, services):
+        for one in edits:
+            one(settings, services)
+    return edit
+
+
+def long_install_parent(test):
+    base = os.path.join(test.work, "long")
+    return os.path.join(base, "d" * (230 - len(e2e_support.wine_host.windows_path(base)) - 1))
+
+
+# name: damage (after the run folder is laid out), run options, expected exit
+# code, the text (or texts) of one logged error line, the file that must stay
+# unchanged.
+CASES = {
+    "settings_nested_thousands_deep": dict(
+        damage=deep_settings, options=dict(debug_mode=False), exit_code=ANY_FAILURE,
+        logged="nests deeper than 64 levels", unchanged="Quillrun.xml"),
+    "download_record_nested_thousands_deep": dict(
+        damage=deep_local_record, exit_code=0, logged="Local.xml nests deeper than 64 levels",
+        unchanged="Local.xml"),
+    "language_files_nested_thousands_deep": dict(
+        damage=deep_language_files, exit_code=0, logged="language text nests deeper than 64 levels"),
+    "main_skin_nested_thousands_deep": dict(
+        damage=deep_main_skin, exit_code=EXIT_MAIN_SKIN_BROKEN, logged="skin nests deeper than 64 levels"),
+    "resources_missing": dict(
+        damage=resources_missing, exit_code=EXIT_MAIN_SKIN_BROKEN, logged="main window skin not built"),
+    "resources_broken": dict(
+        damage=resources_broken, exit_code=EXIT_MAIN_SKIN_BROKEN, logged="main window skin not built",
+        unchanged="res.zip"),
+    "game_already_installed": dict(
+        damage=game_already_installed, exit_code=0, logged="installed this application locally"),
+    "picture_counts_at_int_max": dict(
+        options=dict(edit_settings=settings_edits(setting("PIC", "Num", INT_MAX),
+                                                  setting("Animation", "Num", INT_MAX))),
+        exit_code=0, logged="Num %d bounded to 64" % INT_MAX),
+    "retry_count_at_int_max_without_engine": dict(
+        damage=no_engine, options=dict(edit_settings=setting("Pebrix", "RetryTimes", INT_MAX)),
+        exit_code=ERR_ENGINE_LOAD_FAILED, logged="RetryTimes %d bounded to 10" % INT_MAX),
+    "install_folder_too_long": dict(
+        options=dict(install_parent=long_install_parent), exit_code=7200204,
+        logged=("[folder unusable]", "too long")),
+}
+
+
+class DamagedInput(E2eTest):
+    def run_case(self, case):
+        options = dict(case.get("options", {}))
+        if callable(options.get("install_parent")):
+            options["install_parent"] = options["install_parent"](self)
+        with self.new_run(**options) as run:
+            if "damage" in case:
+                case["damage"](self, run)
+            watched = os.path.join(run.folder, case["unchanged"]) if "unchanged" in case else None
+            before = read_bytes(watched) if watched else None
+            result = self.run_silently(run)
+            record = run.record(result["exit_code"], with_registry=False)
+            after = read_bytes(watched) if watched else None
+        summary = self.describe(record)
+        code = result["exit_code"]
+        self.assertLess(code & 0xFFFFFFFF, EXCEPTION_CODES, summary)
+        if case["exit_code"] == ANY_FAILURE:
+            self.assertNotEqual(code, 0, summary)
+        else:
+            self.assertEqual(code, case["exit_code"], summary)
+        fragments = case["logged"] if isinstance(case["logged"], tuple) else (case["logged"],)
+        self.assertTrue(any(all(f in line for f in fragments) for line in record["errors"]),
+                        "no error line with %r among: %s" % (fragments, "\n".join(record["errors"][-10:])))
+        self.assertEqual(after, before, "the damaged file was rewritten")
+        return record
+
+    def test_resources_missing_in_a_windowed_run_are_told_in_a_box(self):
+        # A plain system box instead of a black window that cannot be closed.
+        with self.new_run() as run:
+            resources_missing(self, run)
+            run.start(run.default_arguments(silent=False))
+            text_file = os.path.join(run.work_dir, "box.txt")
+            answered = False
+            for _ in range(60):
+                code, _ = run.drive("answer-box", e2e_support.wine_host.windows_path(text_file), timeout=30)
+                if code == 0:
+                    answered = True
+                    break
+                time.sleep(1)
+            result = run.wait(e2e_support.SILENT_RUN_TIMEOUT)
+            record = run.record(result["exit_code"] if result else None, with_registry=False)
+        summary = self.describe(record)
+        self.assertTrue(answered, "no message box was shown: " + summary)
+        with open(text_file, encoding="utf-8") as source:
+            self.assertIn("res.zip", source.read())
+        self.assertIsNotNone(result, summary)
+        self.assertEqual(result["exit_code"], EXIT_MAIN_SKIN_BROKEN, summary)
+
+
+def add_case(name, case):
+    setattr(DamagedInput, "test_" + name, lambda self: self.run_case(case))
+
+
+for case_name, case_options in CASES.items():
+    add_case(case_name, case_options)
+
+
+if __name__ == "__main__":
+    e2e_support.main()
