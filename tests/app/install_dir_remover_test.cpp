@@ -23,9 +23,10 @@ bool EndsWith(const std::wstring& text, const std::wstring& end) {
 
 bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-// A directory link at `link` to `target`. Wine 8 makes none: its
-// CreateSymbolicLinkW reports success without a link, and a link made on
-// the host side shows as a plain folder there; the callers then skip.
+// A directory link at `link` to `target`, where the runtime can make one.
+// Wine 8 cannot: there the cases with a link inside the tree and with a
+// folder swapped for a link during the walk are skipped (they run on
+// Windows); the hold on each folder is tested everywhere.
 bool MakeFolderLink(const std::wstring& link, const std::wstring& target) {
   using CreateLinkFn = BOOLEAN(WINAPI*)(LPCWSTR, LPCWSTR, DWORD);
   auto createLink = reinterpret_cast<CreateLinkFn>(
