@@ -3,6 +3,7 @@
 // figures, the others on the UI thread.
 #include "app/download_reports.h"
 
+#include "app/download_ui_state.h"
 #include "common/json_text.h"
 #include "common/text_convert.h"
 
@@ -62,7 +63,7 @@ std::string VersionText(uint64_t version) {
   return text;
 }
 
-int32_t TruncatedPercent(double progress) { return static_cast<int32_t>(progress); }
+int32_t TruncatedPercent(double progress) { return static_cast<int32_t>(ClampPercent(progress)); }
 
 }  // namespace
 
@@ -79,7 +80,7 @@ std::shared_ptr<i_service_data_report> MakeDownloadEventReport(const std::string
   auto report = NewReport(action.c_str());
   if (!extra.isObject()) extra = Json::Value(Json::objectValue);
   extra["speed"] = figures.speed;
-  extra["progress"] = figures.progress;
+  extra["progress"] = ClampPercent(figures.progress);
   extra["finished_size"] = Json::Value(static_cast<Json::UInt64>(figures.finished_size));
   report->ext_content = json_compact_text(extra);
   return report;

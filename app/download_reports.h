@@ -12,10 +12,10 @@
 
 #include "bus/report_messages.h"
 
-// What the reports take from the last progress record and result.
+// What the reports take from one session's last progress record and result.
 struct DownloadFigures {
   double speed = 0;     // last positive speed, KB/s
-  double progress = 0;  // the engine's percent of its step
+  double progress = 0;  // the engine's percent of its step, as sent (clamped when reported)
   uint64_t finished_size = 0;
   int32_t action = 0;       // the last progress record's action
   int32_t last_result = 0;  // the last session result's `result`

@@ -5,16 +5,23 @@
 
 #include "app/pebrix_engine.h"
 
+double ClampPercent(double percent) {
+  // Written so that NaN, which fails every comparison, ends at 0.
+  if (!(percent > 0)) return 0;
+  return percent < 100 ? percent : 100;
+}
+
 double DisplayPercent(int32_t step, double progress, int32_t downProgress) {
-  const double downloadShare = std::max(downProgress, 2) - 2;
+  const double downloadShare = std::max(downProgress, 2) - 2.0;
+  const double engine = ClampPercent(progress);
   switch (step) {
     case kSessionStepInitializing:
     case kSessionStepDownloading:
-      return progress / 100 * downloadShare;
+      return ClampPercent(engine / 100 * downloadShare);
     case kSessionStepInstalling:
-      return downloadShare + 2 * progress / 100;
+      return ClampPercent(downloadShare + 2 * engine / 100);
     default:
-      return progress;
+      return engine;
   }
 }
 

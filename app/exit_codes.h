@@ -20,3 +20,6 @@ constexpr int32_t kExitLaunchFailedWithoutCode = 7200207;    // the launcher did
 constexpr int32_t FailureExitCode(int32_t code, int32_t withoutCode) {
   return code != 0 ? code : withoutCode;
 }
+
+// A download stage failure of the program's own making, besides the engine's.
+constexpr int32_t kExitInstallScriptTooLong = 7200215;  // the finished install script does not fit the engine

@@ -1,6 +1,8 @@
 // Deletes a folder tree entry by entry, depth first without recursion, so a
-// deep tree cannot exhaust the stack. Any thread; the UI thread uses it
-// while quitting.
+// deep tree cannot exhaust the stack. Every folder on the way down stays
+// open without delete sharing until it is empty, so its path keeps naming
+// the folder that was checked. Any thread; the UI thread uses it while
+// quitting.
 #include "app/install_dir_remover.h"
 
 #include <windows.h>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "common/logger.h"
+#include "common/scoped_handle.h"
 
 namespace {
 
@@ -37,58 +40,116 @@ bool IsDotEntry(const wchar_t* name) {
   return name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0'));
 }
 
-// Removes one entry that is not a folder to descend into. A link's read-only
-// flag is left: clearing it would change what the link points to.
-bool RemoveEntry(const std::wstring& path, DWORD attributes) {
-  const bool isLink = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-  if (!isLink && (attributes & FILE_ATTRIBUTE_READONLY)) {
-    SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
-  }
-  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return RemoveDirectoryW(path.c_str()) != FALSE;
-  return DeleteFileW(path.c_str()) != FALSE;
+// Opens an entry itself, not what a link or junction at its end points to.
+// Data access is asked for because only such an open records its share
+// mode: without delete sharing nobody can rename, remove or replace the
+// entry while the handle is open.
+ScopedHandle OpenEntry(const std::wstring& path) {
+  return ScopedHandle(CreateFileW(path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+}
+
+DWORD HandleAttributes(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(handle, &info)) return INVALID_FILE_ATTRIBUTES;
+  return info.dwFileAttributes;
 }
 
 bool IsRealFolder(DWORD attributes) {
   return (attributes & FILE_ATTRIBUTE_DIRECTORY) && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
+// Removes one entry that is not a folder to descend into. `held` is the
+// entry's own handle, if any: while it is open the read-only flag is cleared
+// on the very entry that was checked. A link's flag is left: clearing it
+// would change what the link points to. Removal by name never follows a
+// link at the end of the path.
+bool RemoveEntry(const std::wstring& path, DWORD attributes, ScopedHandle held) {
+  const bool isLink = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  if (held.valid() && !isLink && (attributes & FILE_ATTRIBUTE_READONLY)) {
+    SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+  }
+  held.Reset();  // our own handle shares no delete access
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return RemoveDirectoryW(path.c_str()) != FALSE;
+  return DeleteFileW(path.c_str()) != FALSE;
+}
+
+// A folder being emptied: held open, and its listing.
+struct HeldFolder {
+  std::wstring path;
+  ScopedHandle handle;
+  DWORD attributes = 0;
+  ScopedFindHandle find;
+  bool listed = false;
+};
+
 class TreeRemover {
  public:
-  explicit TreeRemover(Logger& logger) : m_logger(logger) {}
+  TreeRemover(Logger& logger, const FolderHeldHook& onHeld) : m_logger(logger), m_onHeld(onHeld) {}
 
-  void Run(const std::wstring& root) {
-    std::vector<std::pair<std::wstring, bool>> pending{{root, false}};  // folder, already emptied
-    while (!pending.empty()) {
-      std::pair<std::wstring, bool> folder = std::move(pending.back());
-      pending.pop_back();
-      if (folder.second) {
-        Check(RemoveEntry(folder.first, GetFileAttributesW(folder.first.c_str())), folder.first);
+  void Run(const std::wstring& root, ScopedHandle rootHandle, DWORD attributes) {
+    Hold(root, std::move(rootHandle), attributes);
+    while (!m_held.empty()) {
+      WIN32_FIND_DATAW entry;
+      if (!NextEntry(m_held.back(), entry)) {
+        RemoveEmptied(m_held.back());
+        m_held.pop_back();
         continue;
       }
-      pending.emplace_back(folder.first, true);
-      EmptyFolder(folder.first, pending);
+      if (IsDotEntry(entry.cFileName)) continue;
+      Visit(m_held.back().path + L"\\" + entry.cFileName, entry.dwFileAttributes);
     }
   }
 
  private:
-  // Deletes the files and links of `folder`, queueing its real sub-folders.
-  void EmptyFolder(const std::wstring& folder, std::vector<std::pair<std::wstring, bool>>& pending) {
-    WIN32_FIND_DATAW entry;
-    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &entry);
-    if (find == INVALID_HANDLE_VALUE) {
-      Check(false, folder);
+  void Hold(const std::wstring& path, ScopedHandle handle, DWORD attributes) {
+    HeldFolder folder;
+    folder.path = path;
+    folder.handle = std::move(handle);
+    folder.attributes = attributes;
+    m_held.push_back(std::move(folder));
+    if (m_onHeld) m_onHeld(path);
+  }
+
+  bool NextEntry(HeldFolder& folder, WIN32_FIND_DATAW& entry) {
+    if (folder.listed) return FindNextFileW(folder.find.get(), &entry) != FALSE;
+    folder.listed = true;
+    folder.find.Reset(FindFirstFileW((folder.path + L"\\*").c_str(), &entry));
+    Check(folder.find.valid(), folder.path);
+    return folder.find.valid();
+  }
+
+  // What the entry is comes from its own handle: the listing may be older
+  // than a rename that put a link in a folder's place.
+  void Visit(const std::wstring& path, DWORD listedAttributes) {
+    ScopedHandle handle = OpenEntry(path);
+    if (!handle.valid()) {
+      // Unchecked, it is never entered; a file or link is still removed by name.
+      if (IsRealFolder(listedAttributes)) {
+        Check(false, path);
+      } else {
+        Check(RemoveEntry(path, listedAttributes, ScopedHandle()), path);
+      }
       return;
     }
-    do {
-      if (IsDotEntry(entry.cFileName)) continue;
-      const std::wstring child = folder + L"\\" + entry.cFileName;
-      if (IsRealFolder(entry.dwFileAttributes)) {
-        pending.emplace_back(child, false);
-      } else {
-        Check(RemoveEntry(child, entry.dwFileAttributes), child);
-      }
-    } while (FindNextFileW(find, &entry));
-    FindClose(find);
+    const DWORD attributes = HandleAttributes(handle.get());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+      Check(false, path);
+    } else if (IsRealFolder(attributes)) {
+      Hold(path, std::move(handle), attributes);
+    } else {
+      Check(RemoveEntry(path, attributes, std::move(handle)), path);
+    }
+  }
+
+  void RemoveEmptied(HeldFolder& folder) {
+    folder.find.Reset();
+    if (folder.attributes & FILE_ATTRIBUTE_READONLY) {
+      SetFileAttributesW(folder.path.c_str(), folder.attributes & ~FILE_ATTRIBUTE_READONLY);
+    }
+    folder.handle.Reset();
+    Check(RemoveDirectoryW(folder.path.c_str()) != FALSE, folder.path);
   }
 
   void Check(bool ok, const std::wstring& path) {
@@ -99,22 +160,34 @@ class TreeRemover {
   }
 
   Logger& m_logger;
+  const FolderHeldHook& m_onHeld;
+  std::vector<HeldFolder> m_held;  // the folders from the root down to the one being emptied
   bool m_failed = false;
 };
 
+void LogFailure(Logger& logger, const std::wstring& path) {
+  const DWORD error = GetLastError();
+  logger.LogE(L"[MiniManager]remove dir=%s failed! error=%d", path.c_str(), static_cast<int>(error));
+}
+
 }  // namespace
 
-bool RemoveDirectoryTree(const std::wstring& path, Logger& logger) {
+bool RemoveDirectoryTree(const std::wstring& path, Logger& logger, const FolderHeldHook& onHeld) {
   std::wstring root;
   if (path.empty() || !ExtendedFullPath(path, root)) {
     logger.LogE(L"[MiniManager]remove dir=%s refused: no folder of its own", path.c_str());
     return false;
   }
-  const DWORD attributes = GetFileAttributesW(root.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) {
+  ScopedHandle handle = OpenEntry(root);
+  if (!handle.valid()) {
     const DWORD error = GetLastError();
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return true;
-    logger.LogE(L"[MiniManager]remove dir=%s failed! error=%d", path.c_str(), static_cast<int>(error));
+    LogFailure(logger, path);
+    return false;
+  }
+  const DWORD attributes = HandleAttributes(handle.get());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    LogFailure(logger, path);
     return false;
   }
   if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
@@ -122,10 +195,9 @@ bool RemoveDirectoryTree(const std::wstring& path, Logger& logger) {
     return false;
   }
   if (IsRealFolder(attributes)) {
-    TreeRemover(logger).Run(root);
-  } else if (!RemoveEntry(root, attributes)) {
-    const DWORD error = GetLastError();
-    logger.LogE(L"[MiniManager]remove dir=%s failed! error=%d", path.c_str(), static_cast<int>(error));
+    TreeRemover(logger, onHeld).Run(root, std::move(handle), attributes);
+  } else if (!RemoveEntry(root, attributes, std::move(handle))) {
+    LogFailure(logger, path);
   }
   return GetFileAttributesW(root.c_str()) == INVALID_FILE_ATTRIBUTES;
 }

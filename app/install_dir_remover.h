@@ -2,13 +2,21 @@
 // interpreted: no variables expanded, no command started.
 #pragma once
 
+#include <functional>
 #include <string>
 
 class Logger;
 
+// Called with each folder's path once the folder is held, before its
+// entries are read (tests use it to act on the tree meanwhile).
+using FolderHeldHook = std::function<void(const std::wstring& folder)>;
+
 // Removes `path` with every file and folder in it, read-only ones included.
 // A link or junction inside (or the folder itself, when it is one) is
-// removed as a link; what it points to is left alone. Refuses an empty path
-// and a drive or share root. True when the folder is gone afterwards (also
-// when it did not exist); the first failure is logged.
-bool RemoveDirectoryTree(const std::wstring& path, Logger& logger);
+// removed as a link; what it points to is left alone. Each folder is opened
+// without following a link and held, so nobody can rename or replace it,
+// while its entries are removed; what an entry is, is read from its own
+// handle, never from the listing. Refuses an empty path and a drive or
+// share root. True when the folder is gone afterwards (also when it did not
+// exist); the first failure is logged.
+bool RemoveDirectoryTree(const std::wstring& path, Logger& logger, const FolderHeldHook& onHeld = nullptr);

@@ -1,6 +1,7 @@
 // Builds the engine's session record from the download stage's settings.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -21,6 +22,9 @@ struct SessionSettings {
   std::string proxy;
   std::string install_script;
 };
+
+// The longest install script the engine's field holds with its NUL.
+constexpr size_t kInstallScriptMaxBytes = sizeof(SessionParams::install_script) - 1;
 
 // The options text every session carries.
 constexpr const char kSessionOptions[] = "{\"need_launcher\":1,\"httpdns_strategy\":2}";

@@ -3,11 +3,12 @@
 // callbacks, which only copy, post and (crash, QoS data) report.
 #include "app/stage_download_file.h"
 
-#include <cstring>
 #include <utility>
 
+#include "app/exit_codes.h"
 #include "app/install_script.h"
 #include "app/mini_manager.h"
+#include "app/session_figures.h"
 #include "app/session_params.h"
 #include "app/ui_language.h"
 #include "bus/comm_center.h"
@@ -33,25 +34,34 @@ std::wstring PercentText(double percent) { return StringPrintfW(L"%.0f", percent
 
 }  // namespace
 
-// The engine's callbacks for one session. Lives until the session is
-// destroyed; after DestroySession the engine calls it no more.
+// The engine's callbacks for one session, and the figures that session has
+// reported. Lives until the session is destroyed; after DestroySession the
+// engine calls it no more.
 class StageDownloadFile::SessionSink : public PVPebrix::SessionEvent {
  public:
   SessionSink(StageDownloadFile* stage, uint32_t generation) : m_stage(stage), m_generation(generation) {}
   ~SessionSink() = default;
 
   void OnSessionProgress(const SessionProgress* progress) override {
-    Guard([&] { m_stage->OnEngineProgress(m_generation, progress); });
+    Guard([&] {
+      if (progress) m_figures.OnProgress(*progress);
+      m_stage->OnEngineProgress(m_generation, progress);
+    });
   }
   void OnSessionResult(const SessionResult* result) override {
-    Guard([&] { m_stage->OnEngineResult(m_generation, result); });
+    Guard([&] {
+      if (result) m_figures.OnResult(*result);
+      m_stage->OnEngineResult(m_generation, result);
+    });
   }
   void OnSessionCrash(int32_t sessionId) override {
-    Guard([&] { m_stage->OnEngineCrash(sessionId); });
+    Guard([&] { m_stage->OnEngineCrash(m_generation, sessionId, m_figures.Snapshot()); });
   }
   void OnSessionQosData(const SessionQosData* data) override {
-    Guard([&] { m_stage->OnEngineQosData(data); });
+    Guard([&] { m_stage->OnEngineQosData(data, m_figures.Snapshot()); });
   }
+
+  SessionFigures& figures() { return m_figures; }
 
  private:
   // Exceptions must not cross into the engine's frames.
@@ -68,15 +78,13 @@ class StageDownloadFile::SessionSink : public PVPebrix::SessionEvent {
 
   StageDownloadFile* m_stage;
   uint32_t m_generation;
+  SessionFigures m_figures;
 };
 
 StageDownloadFile::StageDownloadFile(MiniManager* manager, std::wstring engineFolder)
     : StageBase(manager, STAGE_DOWNLOAD_FILE),
       CConfig(L"Quillrun.xml"),
-      m_engineHost(Log(), engineFolder.empty() ? DefaultEngineFolder() : std::move(engineFolder)) {
-  std::memset(&m_lastProgress, 0, sizeof(m_lastProgress));
-  std::memset(&m_lastResult, 0, sizeof(m_lastResult));
-}
+      m_engineHost(Log(), engineFolder.empty() ? DefaultEngineFolder() : std::move(engineFolder)) {}
 
 StageDownloadFile::~StageDownloadFile() {
   // Normally UnInit did this; otherwise the engine must stop calling the
@@ -134,11 +142,15 @@ void StageDownloadFile::run() {
     if (m_wnd) PostMessageW(m_wnd, WM_LOAD_ENGINE_FAILED, ERR_ENGINE_LOAD_FAILED, 0);
     return;
   }
-  if (!StartDownLoadClient(m_downloadDir)) {
-    if (m_wnd) PostMessageW(m_wnd, WM_CREATE_SESSION_FAILED, ERR_CREATE_SESSION_FAILED, 0);
+  // A retry's start tells where the session it replaces had got to; the new
+  // session's own figures start from zeros.
+  const DownloadFigures previous = Figures();
+  const int32_t startError = StartDownLoadClient(m_downloadDir);
+  if (startError != 0) {
+    if (m_wnd) PostMessageW(m_wnd, WM_CREATE_SESSION_FAILED, static_cast<WPARAM>(startError), 0);
     return;
   }
-  ReportDownloadEvent("start_download", Json::Value());
+  invoke_service(MakeDownloadEventReport("start_download", Json::Value(), previous));
 }
 
 std::string StageDownloadFile::GetInstallScript() {
@@ -146,10 +158,10 @@ std::string StageDownloadFile::GetInstallScript() {
                             m_isLauncher, Log());
 }
 
-bool StageDownloadFile::StartDownLoadClient(const std::wstring& folder) {
+int32_t StageDownloadFile::StartDownLoadClient(const std::wstring& folder) {
   if (!m_engineHost.engine()) {
     Log().LogE(L"downloader module null");
-    return false;
+    return ERR_CREATE_SESSION_FAILED;
   }
   Log().LogT(L"StartDownLoadClient, download_dir:%s", folder.c_str());
   SessionSettings settings;
@@ -163,6 +175,13 @@ bool StageDownloadFile::StartDownLoadClient(const std::wstring& folder) {
   WideToUtf8String(m_proxy, settings.proxy);
   WideToUtf8String(m_repoUri, settings.repo_uri);
   settings.install_script = GetInstallScript();
+  if (settings.install_script.size() > kInstallScriptMaxBytes) {
+    // Cut, it would be a broken script; the engine would run part of it.
+    Log().LogE(L"install script too long[%u bytes, the engine takes at most %u]: no session started",
+               static_cast<unsigned>(settings.install_script.size()),
+               static_cast<unsigned>(kInstallScriptMaxBytes));
+    return kExitInstallScriptTooLong;
+  }
   std::unique_ptr<SessionParams> params = NewSessionParams();
   if (!FillSessionParams(settings, params.get())) Log().LogE(L"session parameter cut to its field");
   invoke_service(std::make_shared<i_service_get_login_info>());
@@ -173,10 +192,10 @@ bool StageDownloadFile::StartDownLoadClient(const std::wstring& folder) {
   m_sessionId = m_engineHost.StartSession(*params, m_sink.get(), m_manager ? m_manager->limit_speed_ : 0);
   if (m_sessionId <= 0) {
     Log().LogE(L"create session failed[%d]", m_sessionId);
-    return false;
+    return ERR_CREATE_SESSION_FAILED;
   }
   Log().LogT(L"create session success[%d]", m_sessionId);
-  return true;
+  return 0;
 }
 
 // ---- engine threads ----
@@ -200,30 +219,25 @@ void StageDownloadFile::OnEngineResult(uint32_t generation, const SessionResult*
   if (!PostMessageW(m_wnd, msg, reinterpret_cast<WPARAM>(outcome), 0)) delete outcome;
 }
 
-void StageDownloadFile::OnEngineCrash(int32_t sessionId) {
+void StageDownloadFile::OnEngineCrash(uint32_t generation, int32_t sessionId,
+                                      const DownloadFigures& figures) {
   Log().LogTA("[VersionMgr]OnSessionCrash, session_id:%d", sessionId);
-  invoke_service(MakeCrashReport(Figures()));
-  if (m_wnd) PostMessageW(m_wnd, WM_SESSION_CRASHED, ERR_ENGINE_CRASHED, static_cast<LPARAM>(sessionId));
+  invoke_service(MakeCrashReport(figures));
+  if (!m_wnd) return;
+  PostMessageW(m_wnd, WM_SESSION_CRASHED, static_cast<WPARAM>(generation), static_cast<LPARAM>(sessionId));
 }
 
-void StageDownloadFile::OnEngineQosData(const SessionQosData* data) {
+void StageDownloadFile::OnEngineQosData(const SessionQosData* data, const DownloadFigures& figures) {
   if (!data) return;
   Log().LogTA("[VersionMgr]OnSessionQosData, report_type:%d, report_data:%s", data->report_type,
               data->report_data);
   if (data->report_type != 0) return;
-  std::shared_ptr<i_service_data_report> report = MakeEngineFiguresReport(data->report_data, Figures());
+  std::shared_ptr<i_service_data_report> report = MakeEngineFiguresReport(data->report_data, figures);
   if (report) invoke_service(report);
 }
 
 DownloadFigures StageDownloadFile::Figures() {
-  scoped_lock hold(m_lastLock);
-  DownloadFigures figures;
-  figures.speed = m_lastSpeed;
-  figures.progress = m_lastProgress.progress;
-  figures.finished_size = m_lastProgress.finished_size;
-  figures.action = m_lastProgress.action;
-  figures.last_result = m_lastResult.result;
-  return figures;
+  return m_sink ? m_sink->figures().Snapshot() : DownloadFigures();
 }
 
 // ---- UI thread ----
@@ -246,9 +260,15 @@ void StageDownloadFile::OnRecvWndMsg(HWND wnd, UINT msg, WPARAM wParam, LPARAM l
       OnSessionOutcome(msg, std::unique_ptr<SessionOutcome>(reinterpret_cast<SessionOutcome*>(wParam)));
       return;
     case WM_SESSION_CRASHED:
-      if (static_cast<int32_t>(lParam) != m_sessionId) return;
-      Log().LogE(L"download session crash[%d, %d]", static_cast<int>(wParam), static_cast<int>(lParam));
-      OnDownloadFailed(L"Download component crashes.", wParam, lParam);
+      // An engine may give a new session the id of the one a retry replaced:
+      // only the sink's generation tells the two apart.
+      if (static_cast<uint32_t>(wParam) != m_generation || static_cast<int32_t>(lParam) != m_sessionId) {
+        Log().LogT(L"crash of a replaced session dropped[%d]", static_cast<int>(lParam));
+        return;
+      }
+      Log().LogE(L"download session crash[%d, %d]", static_cast<int>(ERR_ENGINE_CRASHED),
+                 static_cast<int>(lParam));
+      OnDownloadFailed(L"Download component crashes.", ERR_ENGINE_CRASHED, lParam);
       return;
     case WM_CREATE_SESSION_FAILED:
       Log().LogE(L"start download client failed[%d, %d]", static_cast<int>(wParam), static_cast<int>(lParam));
@@ -275,10 +295,6 @@ void StageDownloadFile::OnSessionOutcome(UINT msg, std::unique_ptr<SessionOutcom
   if (outcome->generation != m_generation) {
     Log().LogT(L"result of a replaced session dropped[%d, %d]", result.error_code, result.step);
     return;
-  }
-  {
-    scoped_lock hold(m_lastLock);
-    m_lastResult = result;
   }
   if (msg == WM_SESSION_FAILED) {
     Log().LogE(L"download session failed[%d, %d]", result.error_code, result.step);
@@ -446,11 +462,7 @@ void StageDownloadFile::SetDownloadState(int32_t state) {
 }
 
 void StageDownloadFile::ShowProgress(const SessionProgress& record) {
-  {
-    scoped_lock hold(m_lastLock);
-    m_lastProgress = record;
-    if (record.speed > 0) m_lastSpeed = record.speed;
-  }
+  if (record.speed > 0) m_lastSpeed = record.speed;
   if (record.remain_time > 0) m_lastTimeLeft = record.remain_time;
   const double percent = DisplayPercent(record.step, record.progress, m_downProgress);
   m_displayPercent = percent;

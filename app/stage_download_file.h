@@ -18,7 +18,6 @@
 #include "app/pebrix_engine.h"
 #include "app/stage_base.h"
 #include "app/vorn_wnd_msg_processor.h"
-#include "common/critical_section.h"
 #include "common/config.h"
 
 class MainWindow;
@@ -30,7 +29,7 @@ class CControlUI;
 constexpr UINT WM_SESSION_PROGRESS = 0x464;       // heap SessionProgress, sink generation
 constexpr UINT WM_SESSION_FAILED = 0x465;         // heap SessionOutcome, 0
 constexpr UINT WM_SESSION_SUCCEEDED = 0x466;      // heap SessionOutcome, 0
-constexpr UINT WM_SESSION_CRASHED = 0x467;        // ERR_ENGINE_CRASHED, session id
+constexpr UINT WM_SESSION_CRASHED = 0x467;        // sink generation, session id
 constexpr UINT WM_CREATE_SESSION_FAILED = 0x468;  // ERR_CREATE_SESSION_FAILED, 0
 constexpr UINT WM_LOAD_ENGINE_FAILED = 0x469;     // ERR_ENGINE_LOAD_FAILED, 0
 
@@ -92,7 +91,8 @@ class StageDownloadFile : public StageBase, public CConfig, public VornWndMsgPro
 
   void LoadConfig();
   void LoadErrorCodeTable();
-  bool StartDownLoadClient(const std::wstring& folder);
+  // 0 once a session runs, else the stage's error code.
+  int32_t StartDownLoadClient(const std::wstring& folder);
   // Stops and destroys the current session, if any; its id becomes 0.
   void ClearSession(DWORD waitMs);
   std::string GetInstallScript();
@@ -103,6 +103,7 @@ class StageDownloadFile : public StageBase, public CConfig, public VornWndMsgPro
   void ShowProgress(const SessionProgress& record);
   void OnSessionOutcome(UINT msg, std::unique_ptr<SessionOutcome> outcome);
   void ReportDownloadEvent(const std::string& action, const Json::Value& extra);
+  // The current (or last) session's figures; zeros before the first.
   DownloadFigures Figures();
   void SetControlVisible(const wchar_t* name, bool visible);
   void SetControlVisible(DuiLib::CControlUI* control, bool visible);
@@ -110,8 +111,8 @@ class StageDownloadFile : public StageBase, public CConfig, public VornWndMsgPro
   // Engine-thread side, called by the session's sink.
   void OnEngineProgress(uint32_t generation, const SessionProgress* progress);
   void OnEngineResult(uint32_t generation, const SessionResult* result);
-  void OnEngineCrash(int32_t sessionId);
-  void OnEngineQosData(const SessionQosData* data);
+  void OnEngineCrash(uint32_t generation, int32_t sessionId, const DownloadFigures& figures);
+  void OnEngineQosData(const SessionQosData* data, const DownloadFigures& figures);
 
   std::wstring m_downloadDir;
   double m_displayPercent = 0;
@@ -128,7 +129,7 @@ class StageDownloadFile : public StageBase, public CConfig, public VornWndMsgPro
   WPARAM m_retryCode = 0;
   LPARAM m_retryDetail = 0;
   int32_t m_downProgress = 0;
-  double m_lastSpeed = 0;
+  double m_lastSpeed = 0;  // shown; the reports take each session's own
   int32_t m_lastTimeLeft = 0;
   int32_t m_gameId = 0;
   int32_t m_channelId = 0;
@@ -144,10 +145,4 @@ class StageDownloadFile : public StageBase, public CConfig, public VornWndMsgPro
   // The session's sink and its generation; a new session gets a new one.
   std::unique_ptr<SessionSink> m_sink;
   uint32_t m_generation = 0;
-
-  // Written on the UI thread, read by the crash and QoS callbacks on the
-  // engine's threads.
-  critical_section m_lastLock;
-  SessionProgress m_lastProgress;
-  SessionResult m_lastResult;
 };

@@ -375,7 +375,8 @@ void EngineSession::EmitProgress(int32_t step, double progress, Transfer* transf
   std::memset(record.get(), 0, sizeof(SessionProgress));
   record->action = 0;
   record->step = step;
-  record->progress = std::min(100.0, std::max(0.0, progress));
+  record->progress =
+      m_plan.progress_override ? m_plan.progress_value : std::min(100.0, std::max(0.0, progress));
   if (transfer) {
     const DWORD now = GetTickCount();
     const DWORD window = now - transfer->speedTick;

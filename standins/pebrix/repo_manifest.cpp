@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <sstream>
 
@@ -74,7 +75,10 @@ void FaultPlan::Apply(const std::map<std::string, std::string>& values) {
       fault_sessions = ToInt(value);
     else if (key == "progress_interval_ms")
       progress_interval_ms = ToInt(value);
-    else if (key == "set_work_path")
+    else if (key == "progress_value") {
+      progress_override = true;
+      progress_value = value == "nan" ? std::nan("") : std::strtod(value.c_str(), nullptr);
+    } else if (key == "set_work_path")
       set_work_path_fails = value == "fail";
     else if (key == "create_session") {
       create_session_override = true;

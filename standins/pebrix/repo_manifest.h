@@ -28,6 +28,8 @@ struct FaultPlan {
   int create_session_result = 0;
   int fault_sessions = -1;         // the faults hit sessions 1..N only; -1: every session
   int progress_interval_ms = 100;  // least time between two download progress records
+  bool progress_override = false;  // every progress record carries progress_value as its percent
+  double progress_value = 0;       // any double, "nan" included
   // Overlays the keys set in other onto this plan.
   void Apply(const std::map<std::string, std::string>& values);
 };

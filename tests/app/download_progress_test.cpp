@@ -42,6 +42,38 @@ TEST(DisplayPercentTest, Table) {
   }
 }
 
+// Whatever the engine sends, the percent shown and converted stays within
+// 0..100: NaN and negative values show 0, values above 100 show 100, and a
+// DownProgress above 100 cannot push the bar past its end.
+TEST(DisplayPercentTest, EngineValuesOutOfRangeAreClamped) {
+  const double nan = std::nan("");
+  const double inf = HUGE_VAL;
+  const PercentCase cases[] = {
+      {90, kSessionStepDownloading, nan, 0, "0", 0},
+      {90, kSessionStepDownloading, -5, 0, "0", 0},
+      {90, kSessionStepDownloading, 250, 88, "88", 88},
+      {90, kSessionStepDownloading, inf, 88, "88", 88},
+      {90, kSessionStepInstalling, nan, 88, "88", 88},
+      {90, kSessionStepInstalling, -1e300, 88, "88", 88},
+      {90, kSessionStepInstalling, 1e300, 90, "90", 90},
+      {90, 3, nan, 0, "0", 0},
+      {90, 3, -inf, 0, "0", 0},
+      {90, 3, 100.5, 100, "100", 100},
+      {250, kSessionStepDownloading, 100, 100, "100", 100},
+      {2147483647, kSessionStepInstalling, 50, 100, "100", 100},
+  };
+  for (const PercentCase& c : cases) {
+    const double p = DisplayPercent(c.step, c.progress, c.down_progress);
+    EXPECT_NEAR(c.percent, p, 1e-9) << c.down_progress << "/" << c.step << "/" << c.progress;
+    char text[32];
+    snprintf(text, sizeof(text), "%.0f", p);
+    EXPECT_STREQ(c.text, text);
+    EXPECT_EQ(c.bar, static_cast<unsigned>(p));
+  }
+  EXPECT_EQ(0.0, ClampPercent(nan));
+  EXPECT_EQ(42.5, ClampPercent(42.5));
+}
+
 TEST(StallDetectorTest, StallsOnlyAfterMoreThanTenSeconds) {
   StallDetector detector;
   EXPECT_FALSE(detector.IsStalled(44, 5000));

@@ -2,6 +2,7 @@
 // ext_content text of each.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,32 @@ TEST(DownloadReportsTest, EngineFigures) {
       "{\"error_msg\":\"net down\",\"init_time\":1700000000,\"local_version\":\"1.0\",\"target_version\":"
       "\"1.2.3.4\"}\n",
       report->ext_content);
+}
+
+// The engine's percent goes into every report within 0..100, as a number
+// JSON can carry and as an integer that never overflowed on the way.
+TEST(DownloadReportsTest, PercentOutOfRangeIsClamped) {
+  struct Case {
+    double progress;
+    const char* text;   // "progress" in "ext_content"
+    int32_t truncated;  // in "int_list"
+  };
+  const Case cases[] = {
+      {std::nan(""), "0.0", 0}, {-3.5, "0.0", 0},     {1e12, "100.0", 100},
+      {HUGE_VAL, "100.0", 100}, {99.75, "99.75", 99},
+  };
+  for (const Case& c : cases) {
+    DownloadFigures figures;
+    figures.progress = c.progress;
+    auto cancel = MakeDownloadEventReport("cancel_download", Json::Value(), figures);
+    EXPECT_EQ(std::string("{\"finished_size\":0,\"progress\":") + c.text + ",\"speed\":0.0}\n",
+              cancel->ext_content)
+        << c.progress;
+    EXPECT_EQ(c.truncated, MakeCrashReport(figures)->int_list[11]) << c.progress;
+    auto end = MakeEngineFiguresReport("{}", figures);
+    ASSERT_TRUE(end);
+    EXPECT_EQ(c.truncated, end->int_list[11]) << c.progress;
+  }
 }
 
 TEST(DownloadReportsTest, EngineFiguresOfNullUseTheLastResult) {

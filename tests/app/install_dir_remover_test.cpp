@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "app/install_dir_remover.h"
 #include "common/logger.h"
@@ -16,7 +17,24 @@ using testsupport::WriteTextFile;
 
 namespace {
 
+bool EndsWith(const std::wstring& text, const std::wstring& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
 bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// A directory link at `link` to `target`, where the runtime can make one.
+// Wine 8 cannot: there the cases with a link inside the tree and with a
+// folder swapped for a link during the walk are skipped (they run on
+// Windows); the hold on each folder is tested everywhere.
+bool MakeFolderLink(const std::wstring& link, const std::wstring& target) {
+  using CreateLinkFn = BOOLEAN(WINAPI*)(LPCWSTR, LPCWSTR, DWORD);
+  auto createLink = reinterpret_cast<CreateLinkFn>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32"), "CreateSymbolicLinkW")));
+  if (!createLink || !createLink(link.c_str(), target.c_str(), 1 /* directory */)) return false;
+  const DWORD attributes = GetFileAttributesW(link.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
 
 void MakeTree(const std::wstring& root) {
   ASSERT_TRUE(CreateDirectoryRecursive((root + L"\\a\\b\\c").c_str()));
@@ -80,15 +98,63 @@ TEST(InstallDirRemover, ALinkInsideIsRemovedWithoutTouchingItsTarget) {
   ASSERT_TRUE(WriteTextFile(outside + L"\\precious.txt", "keep"));
   const std::wstring game = dir.Join(L"game");
   MakeTree(game);
-  using CreateLinkFn = BOOLEAN(WINAPI*)(LPCWSTR, LPCWSTR, DWORD);
-  auto createLink = reinterpret_cast<CreateLinkFn>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32"), "CreateSymbolicLinkW")));
-  // Some systems report success without making the link: check it is there.
-  if (!createLink || !createLink((game + L"\\link").c_str(), outside.c_str(), 1 /* directory */) ||
-      !Exists(game + L"\\link")) {
-    GTEST_SKIP() << "no directory links here";
-  }
+  if (!MakeFolderLink(game + L"\\link", outside)) GTEST_SKIP() << "no directory links here";
   EXPECT_TRUE(RemoveDirectoryTree(game, TestLogger()));
+  EXPECT_FALSE(Exists(game));
+  EXPECT_TRUE(Exists(outside + L"\\precious.txt"));
+}
+
+// Every folder on the way down is held while its entries go: neither it nor
+// a folder above it can be renamed meanwhile, so no other folder can be put
+// in its place. Each held folder is tried from the hook.
+TEST(InstallDirRemover, HeldFoldersCannotBeRenamed) {
+  ScratchDir dir;
+  const std::wstring game = dir.Join(L"game");
+  MakeTree(game);
+  std::vector<std::wstring> held;
+  std::vector<std::wstring> renamed;
+  const auto tryRename = [&](const std::wstring& folder) {
+    held.push_back(folder);
+    for (const std::wstring& path : held) {  // this folder and every one above it
+      if (MoveFileW(path.c_str(), (path + L"-moved").c_str())) {
+        renamed.push_back(path);
+        MoveFileW((path + L"-moved").c_str(), path.c_str());
+      }
+    }
+  };
+  EXPECT_TRUE(RemoveDirectoryTree(game, TestLogger(), tryRename));
+  EXPECT_EQ(4u, held.size()) << "game, a, a\\b, a\\b\\c";
+  EXPECT_TRUE(renamed.empty()) << renamed.size() << " held folder(s) renamed";
+  EXPECT_FALSE(Exists(game));
+}
+
+// A folder swapped for a link after its parent was listed is met as the
+// link: removed, never entered, and what it points to stays.
+TEST(InstallDirRemover, AFolderSwappedForALinkIsNotEntered) {
+  ScratchDir dir;
+  const std::wstring outside = dir.Join(L"outside");
+  ASSERT_TRUE(CreateDirectoryW(outside.c_str(), nullptr));
+  ASSERT_TRUE(WriteTextFile(outside + L"\\precious.txt", "keep"));
+  const std::wstring game = dir.Join(L"game");
+  for (const wchar_t* name : {L"\\one", L"\\two"}) {
+    ASSERT_TRUE(CreateDirectoryRecursive((game + name + L"\\inner").c_str()));
+    ASSERT_TRUE(WriteTextFile(game + name + L"\\inner\\file.txt", "x"));
+  }
+  if (!MakeFolderLink(dir.Join(L"probe"), outside)) GTEST_SKIP() << "no directory links here";
+  RemoveDirectoryW(dir.Join(L"probe").c_str());
+
+  // When the first of the two is entered, the other one (listed already,
+  // not yet entered) is moved aside and a link to `outside` takes its name.
+  int swaps = 0;
+  const auto swapSibling = [&](const std::wstring& folder) {
+    const std::wstring one = game + L"\\one";
+    const std::wstring two = game + L"\\two";
+    if (swaps > 0 || !(EndsWith(folder, L"\\one") || EndsWith(folder, L"\\two"))) return;
+    const std::wstring sibling = EndsWith(folder, L"\\one") ? two : one;
+    if (MoveFileW(sibling.c_str(), dir.Join(L"aside").c_str()) && MakeFolderLink(sibling, outside)) ++swaps;
+  };
+  EXPECT_TRUE(RemoveDirectoryTree(game, TestLogger(), swapSibling));
+  EXPECT_EQ(1, swaps);
   EXPECT_FALSE(Exists(game));
   EXPECT_TRUE(Exists(outside + L"\\precious.txt"));
 }

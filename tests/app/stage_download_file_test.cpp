@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "app/exit_codes.h"
+#include "app/session_params.h"
 #include "app/stage_download_file.h"
 #include "app/stage_select_dir.h"
 #include "common/json_text.h"
@@ -56,7 +58,10 @@ class StageDownloadFileTest : public ::testing::Test {
     if (stage_) stage_->UnInit();
     stage_.reset();
     DeleteFileW(PlanPath().c_str());
+    DeleteFileW(ScriptPath().c_str());
   }
+
+  static std::wstring ScriptPath() { return ExeDir() + L"\\install_script.dat"; }
 
   // Settings beside the executable, then a stage with the download folder.
   void WriteSettings(const std::string& repo, int retries, const std::string& extra = std::string()) {
@@ -125,6 +130,7 @@ TEST_F(StageDownloadFileTest, DownloadsAndTellsTheController) {
   ASSERT_EQ(1u, ends.size());
   ASSERT_EQ(13u, ends[0].int_list.size());
   EXPECT_EQ(0, ends[0].int_list[2]) << "result";
+  EXPECT_EQ(100, ends[0].int_list[11]) << "the finished session's own percent";
   EXPECT_EQ("1.2.3.4", Ext(ends[0])["target_version"].asString());
   EXPECT_TRUE(reports_.WithAction("download_failed").empty());
 }
@@ -214,7 +220,10 @@ TEST_F(StageDownloadFileTest, ResultsOfAReplacedSessionAreIgnored) {
   success->generation = 1;
   success->result.step = kSessionStepInstalling;
   PostMessageW(stage_->m_wnd, WM_SESSION_SUCCEEDED, reinterpret_cast<WPARAM>(success), 0);
-  PostMessageW(stage_->m_wnd, WM_SESSION_CRASHED, ERR_ENGINE_CRASHED, first);
+  PostMessageW(stage_->m_wnd, WM_SESSION_CRASHED, 1, first);
+  // An engine may reuse the id: the old session's crash then carries the
+  // current id, and only its generation tells it apart.
+  PostMessageW(stage_->m_wnd, WM_SESSION_CRASHED, 1, stage_->session_id());
   PumpFor(500);
   EXPECT_TRUE(recorder().messages.empty());
   EXPECT_EQ(3, stage_->retries_left());
@@ -222,6 +231,30 @@ TEST_F(StageDownloadFileTest, ResultsOfAReplacedSessionAreIgnored) {
   ASSERT_TRUE(WaitForEnd());
   EXPECT_EQ(1u, recorder().Count(WM_STAGE_SUCCEEDED));
   EXPECT_EQ(2u, reports_.WithAction("start_download").size());
+}
+
+// A script the engine's field cannot hold whole is never cut: no session
+// starts, and the stage fails with its own code once the retries are used.
+TEST_F(StageDownloadFileTest, InstallScriptLongerThanTheEngineTakesFailsTheStage) {
+  ASSERT_TRUE(testsupport::WriteTextFile(ScriptPath(), std::string(kInstallScriptMaxBytes + 1, 'x')));
+  MakeStage("good", 1);
+  RetryOnRequest();
+  stage_->run();
+  EXPECT_EQ(0, stage_->session_id());
+  ASSERT_TRUE(WaitForEnd(10000));
+  EXPECT_EQ(1u, recorder().Count(WM_DOWNLOAD_RETRY));
+  ASSERT_EQ(1u, recorder().Count(WM_STAGE_FAILED));
+  EXPECT_EQ(static_cast<WPARAM>(kExitInstallScriptTooLong), recorder().messages.back().wParam);
+  EXPECT_TRUE(reports_.WithAction("start_download").empty());
+  EXPECT_EQ(1u, reports_.WithAction("download_failed").size());
+}
+
+TEST_F(StageDownloadFileTest, InstallScriptThatJustFitsStartsTheSession) {
+  ASSERT_TRUE(testsupport::WriteTextFile(ScriptPath(), std::string(kInstallScriptMaxBytes, 'x')));
+  MakeStage("good", 0);
+  stage_->run();
+  EXPECT_GT(stage_->session_id(), 0);
+  EXPECT_EQ(1u, reports_.WithAction("start_download").size());
 }
 
 TEST_F(StageDownloadFileTest, StopMidDownloadCancelsAndKeepsNoSession) {
