@@ -82,8 +82,9 @@ bool HoldsHan(const std::wstring& text) {
 
 bool WritesHan(const std::wstring& code) { return code == L"zh_CN" || code == L"zh_TW" || code == L"ja_JP"; }
 
-// Faults of the visible texts of a laid-out tree: a text that needs more room
-// than its control gives it (cut, ellipsis or drawn past the edge), and Han
+// Faults of the visible texts of a laid-out tree: a text wider than its
+// control (cut, ellipsis or drawn past the edge) or with more lines than fit
+// its height, and Han
 // text in a language that does not write it (the window's own text aside).
 void CollectTextFaults(DuiLib::CPaintManagerUI& pm, DuiLib::CControlUI* control, const std::wstring& code,
                        std::vector<std::wstring>* faults) {
@@ -98,7 +99,10 @@ void CollectTextFaults(DuiLib::CPaintManagerUI& pm, DuiLib::CControlUI* control,
     DuiLib::ScopedScreenDC screen;
     const SIZE need = DuiLib::CRenderEngine::MeasureText(screen.Get(), width > 0 ? width : 1, text,
                                                          pm.GetFont(label->GetFont()), style);
-    if (need.cx > width || need.cy > height) {
+    // A single line is centred in its row and may spill into the font's
+    // leading; lines of a multi-line text that do not fit are cut off.
+    const bool multiLine = (style & DT_SINGLELINE) == 0;
+    if (need.cx > width || (multiLine && need.cy > height)) {
       faults->push_back(control->GetName() + L": \"" + text + L"\" needs " + std::to_wstring(need.cx) + L"x" +
                         std::to_wstring(need.cy) + L", has " + std::to_wstring(width) + L"x" +
                         std::to_wstring(height));
@@ -327,23 +331,65 @@ TEST_P(MainWindowViewsTest, EachViewDrawsAsItself) {
   }
 }
 
-TEST_P(MainWindowViewsTest, TheSkinFontHasChineseGlyphs) {
-  CreatedWindow w;
-  DuiLib::ScopedScreenDC screen;
-  const int saved = ::SaveDC(screen.Get());
-  ::SelectObject(screen.Get(), w.pm().GetFont(-1));
-  WORD glyphs[3] = {};
-  ASSERT_EQ(3u, ::GetGlyphIndicesW(screen.Get(), L"下载器", 3, glyphs, GGI_MARK_NONEXISTING_GLYPHS));
-  ::RestoreDC(screen.Get(), saved);
-  for (WORD glyph : glyphs) EXPECT_NE(0xFFFF, glyph);
-}
-
 INSTANTIATE_TEST_SUITE_P(Languages, MainWindowViewsTest,
                          ::testing::Values(L"de_DE", L"en_US", L"es_ES", L"fr_FR", L"id_ID", L"ja_JP",
                                            L"ko_KR", L"pt_PT", L"th_TH", L"zh_CN", L"zh_TW"),
                          [](const ::testing::TestParamInfo<const wchar_t*>& info) {
                            return Utf8FromWide(info.param);
                          });
+
+// The pixels of a text drawn white on black in a font.
+std::vector<DWORD> DrawnText(HFONT font, const wchar_t* text) {
+  constexpr int kSide = 40;
+  DuiLib::ScopedScreenDC screen;
+  DuiLib::ScopedMemoryDC memory(screen.Get());
+  void* bits = nullptr;
+  DuiLib::ScopedBitmap bitmap = DuiLib::CreateDib32(screen.Get(), kSide, kSide, &bits);
+  if (!bits) return {};
+  {
+    DuiLib::ScopedSelect select(memory.Get(), bitmap.Get());
+    DuiLib::CRenderEngine::DrawText(memory.Get(), RECT{0, 0, kSide, kSide}, text, 0xFFFFFFFF, font,
+                                    DT_LEFT | DT_TOP | DT_SINGLELINE);
+    ::GdiFlush();
+  }
+  const DWORD* pixels = static_cast<const DWORD*>(bits);
+  return std::vector<DWORD>(pixels, pixels + kSide * kSide);
+}
+
+int CALLBACK NoteFontFound(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) {
+  *reinterpret_cast<bool*>(found) = true;
+  return 0;
+}
+
+bool FontFamilyInstalled(const wchar_t* face) {
+  DuiLib::ScopedScreenDC screen;
+  LOGFONTW wanted = {};
+  wanted.lfCharSet = DEFAULT_CHARSET;
+  lstrcpynW(wanted.lfFaceName, face, LF_FACESIZE);
+  bool found = false;
+  ::EnumFontFamiliesExW(screen.Get(), &wanted, NoteFontFound, reinterpret_cast<LPARAM>(&found), 0);
+  return found;
+}
+
+// The skins' font draws real glyphs, not the empty box of a character no
+// font has (U+E000), in its regular and bold weights: Chinese always, Thai
+// where the machine has a Thai font.
+TEST(SkinFontTest, DrawsChineseAndThaiGlyphs) {
+  main_window_test::UseProgramSkin();
+  CreatedWindow w;
+  std::vector<const wchar_t*> samples = {L"\x4E0B", L"\x8F7D", L"\x5668"};
+  if (FontFamilyInstalled(L"Loma")) samples.push_back(L"\x0E01");
+  for (int fontId : {0, 1}) {
+    HFONT font = w.pm().GetFont(fontId);
+    const std::vector<DWORD> box = DrawnText(font, L"\xE000");
+    const std::vector<DWORD> blank = DrawnText(font, L" ");
+    for (const wchar_t* sample : samples) {
+      const std::vector<DWORD> drawn = DrawnText(font, sample);
+      EXPECT_NE(box, drawn) << fontId << " U+" << std::hex << static_cast<int>(sample[0]);
+      EXPECT_NE(blank, drawn) << fontId << " U+" << std::hex << static_cast<int>(sample[0]);
+    }
+  }
+}
 
 TEST(MainWindowViewsLanguagesTest, EveryShippedLanguageIsDrawn) { EXPECT_EQ(11u, SupportedCodes().size()); }
 
