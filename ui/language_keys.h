@@ -27,4 +27,9 @@ inline constexpr LanguageKey kLanguageKeys[] = {
     {L"TIPS_INVALID_PATH_ILLEGAL", LanguageFormat::kPlain},
     {L"TIPS_INVALID_PATH_NO_PERMISSION", LanguageFormat::kPlain},
     {L"TIPS_ERROR_UNKNOW", LanguageFormat::kPlain},
+    // The already-installed prompt; the versioned forms hold "{installed}"
+    // and "{new}" in place of the versions.
+    {L"TXT_ALREADY_INSTALLED", LanguageFormat::kPlain},
+    {L"TXT_OVERWRITE_INSTALLED_VERSION", LanguageFormat::kPlain},
+    {L"TXT_OVERWRITE_UPDATE", LanguageFormat::kPlain},
 };

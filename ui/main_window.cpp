@@ -5,11 +5,11 @@
 #include <shlwapi.h>
 
 #include "app/mini_manager.h"
+#include "app/ui_language.h"
 #include "bus/login_messages.h"
 #include "bus/report_messages.h"
 #include "bus/repo_messages.h"
 #include "common/cmdline.h"
-#include "common/format.h"
 #include "common/path_util.h"
 #include "ui/window_scale.h"
 
@@ -26,6 +26,30 @@ constexpr int kTrayIconSize = 32;
 
 HICON LoadIconFile(const std::wstring& path, int size) {
   return static_cast<HICON>(::LoadImageW(nullptr, path.c_str(), IMAGE_ICON, size, size, LR_LOADFROMFILE));
+}
+
+// The language text with "{installed}" and "{new}" replaced in one pass (a
+// version that holds a placeholder stays as it is), cut as a 260-unit buffer
+// would cut it. Braces rather than printf: a translator's "%" cannot reach a
+// conversion.
+std::wstring FillVersionPrompt(const wchar_t* key, const std::wstring& installed, const std::wstring& fresh) {
+  static const std::wstring kInstalled = L"{installed}";
+  static const std::wstring kNew = L"{new}";
+  const std::wstring pattern = GetLanguageText(key);
+  std::wstring text;
+  for (size_t i = 0; i < pattern.size();) {
+    if (pattern.compare(i, kInstalled.size(), kInstalled) == 0) {
+      text += installed;
+      i += kInstalled.size();
+    } else if (pattern.compare(i, kNew.size(), kNew) == 0) {
+      text += fresh;
+      i += kNew.size();
+    } else {
+      text += pattern[i++];
+    }
+  }
+  if (text.size() >= kPromptUnits) text.resize(kPromptUnits - 1);
+  return text;
 }
 
 template <class T>
@@ -129,20 +153,14 @@ void MainWindow::InitOverwriteTips() {
 }
 
 std::wstring FormatInstalledPrompt(const std::wstring& installedVersion) {
-  if (installedVersion.empty()) return L"检测到您的本地已存在Morvessa，是否退出安装";
-  wchar_t text[kPromptUnits] = {};
-  const std::wstring part = L"(" + installedVersion + L")";
-  FormatWide(text, kPromptUnits, L"检测到您的本地已存在Morvessa%s，是否退出安装Morvessa", part.c_str());
-  return text;
+  if (installedVersion.empty()) return GetLanguageText(L"TXT_ALREADY_INSTALLED");
+  return FillVersionPrompt(L"TXT_OVERWRITE_INSTALLED_VERSION", L"(" + installedVersion + L")", L"");
 }
 
 std::wstring FormatUpdatePrompt(const std::wstring& installedVersion, const std::wstring& newVersion) {
   const std::wstring installedPart = installedVersion.empty() ? L"" : L"(" + installedVersion + L")";
   const std::wstring newPart = newVersion.empty() ? L"" : L"(" + newVersion + L")";
-  wchar_t text[kPromptUnits] = {};
-  FormatWide(text, kPromptUnits, L"检测到您的本地已存在Morvessa%s，是否退出安装Morvessa%s",
-             installedPart.c_str(), newPart.c_str());
-  return text;
+  return FillVersionPrompt(L"TXT_OVERWRITE_UPDATE", installedPart, newPart);
 }
 
 DuiLib::CControlUI* MainWindow::Find(const wchar_t* name) const { return m_pm.FindControl(name); }

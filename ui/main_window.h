@@ -58,9 +58,11 @@ LRESULT NcHitTestCaption(LPARAM lParam, HWND window, DuiLib::CPaintManagerUI& ma
 std::wstring FormatSpeedText(double speed);
 // "hh:mm:ss" (hours unlimited) for seconds above 0; empty otherwise.
 std::wstring FormatTimeLeftText(int32_t seconds);
-// The already-installed prompt before the version service answers.
+// The already-installed prompt, in the UI language, before the version
+// service answers.
 std::wstring FormatInstalledPrompt(const std::wstring& installedVersion);
-// The already-installed prompt once the new version is known.
+// The already-installed prompt, in the UI language, once the new version is
+// known.
 std::wstring FormatUpdatePrompt(const std::wstring& installedVersion, const std::wstring& newVersion);
 // A language text used as a printf format with one argument: used as the
 // format only when it holds exactly that one conversion ("%s" or "%.2f"

@@ -11,6 +11,7 @@
 #include "lib_src/duilib/UIContainer.h"
 #include "lib_src/duilib/UIEdit.h"
 #include "lib_src/duilib/UILabel.h"
+#include "lib_src/duilib/UILanguage.h"
 #include "lib_src/duilib/UIList.h"
 #include "lib_src/duilib/UILog.h"
 #include "lib_src/duilib/UIManager.h"
@@ -24,6 +25,14 @@ namespace {
 std::wstring Wide(const char* utf8) { return utf8 ? WideFromUtf8(utf8) : std::wstring(); }
 
 bool NameIs(const TiXmlElement* element, const char* name) { return _stricmp(element->Value(), name) == 0; }
+
+// Texts a player reads may name a language text instead of holding it.
+std::wstring AttributeValue(const TiXmlAttribute* attribute) {
+  const std::wstring value = Wide(attribute->Value());
+  const char* name = attribute->Name();
+  const bool translatable = _stricmp(name, "text") == 0 || _stricmp(name, "tooltip") == 0;
+  return translatable ? CLanguageTable::ResolveReference(value) : value;
+}
 
 }  // namespace
 
@@ -139,7 +148,7 @@ CControlUI* CDialogBuilder::Parse(const TiXmlElement* element, IDialogBuilderCal
   // Scaling needs the manager while attributes are read and children added.
   control->SetManager(manager, nullptr);
   for (const TiXmlAttribute* a = element->FirstAttribute(); a; a = a->Next()) {
-    control->SetAttribute(Wide(a->Name()), Wide(a->Value()));
+    control->SetAttribute(Wide(a->Name()), AttributeValue(a));
   }
   auto* container = dynamic_cast<CContainerUI*>(control);
   for (const TiXmlElement* e = element->FirstChildElement(); e; e = e->NextSiblingElement()) {

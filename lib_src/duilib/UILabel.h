@@ -16,10 +16,11 @@ class CLabelUI : public CControlUI {
   void SetText(const std::wstring& text) override;
   SIZE EstimateSize(SIZE available) override;
   void SetAttribute(const std::wstring& name, const std::wstring& value) override;
+  // Where the text is drawn: the control less its text padding.
+  RECT TextRect() const;
 
  protected:
   void PaintText(HDC dc) override;
-  RECT TextRect() const;
 
   bool m_autoCalcHeight = false;
 };

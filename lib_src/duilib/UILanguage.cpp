@@ -4,6 +4,7 @@
 #include <tinyxml.h>
 
 #include <map>
+#include <set>
 
 #include "common/text_convert.h"
 #include "common/xml_depth.h"
@@ -16,6 +17,24 @@ namespace {
 std::map<std::wstring, std::wstring>& Table() {
   static std::map<std::wstring, std::wstring> table;
   return table;
+}
+
+// Ids already reported missing: a skin built many times logs each once.
+std::set<std::wstring>& ReportedMissing() {
+  static std::set<std::wstring> reported;
+  return reported;
+}
+
+// The id of a "%[ID]" value, or empty when the value is no reference.
+std::wstring ReferencedId(const std::wstring& value) {
+  if (value.size() < 4 || value.compare(0, 2, L"%[") != 0 || value.back() != L']') return std::wstring();
+  std::wstring id = value.substr(2, value.size() - 3);
+  for (wchar_t c : id) {
+    const bool word =
+        (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z') || (c >= L'0' && c <= L'9') || c == L'_';
+    if (!word) return std::wstring();
+  }
+  return id;
 }
 
 const char* FindAttributeNoCase(const TiXmlElement* element, const char* name) {
@@ -58,6 +77,19 @@ const std::wstring* CLanguageTable::Find(const std::wstring& id) {
   return it == Table().end() ? nullptr : &it->second;
 }
 
-void CLanguageTable::Clear() { Table().clear(); }
+std::wstring CLanguageTable::ResolveReference(const std::wstring& value) {
+  const std::wstring id = ReferencedId(value);
+  if (id.empty()) return value;
+  if (const std::wstring* text = Find(id)) return *text;
+  if (ReportedMissing().insert(id).second) {
+    KitLog().LogE(L"[CLanguageTable] no language text for %s; the skin shows the id", id.c_str());
+  }
+  return id;
+}
+
+void CLanguageTable::Clear() {
+  Table().clear();
+  ReportedMissing().clear();
+}
 
 }  // namespace DuiLib

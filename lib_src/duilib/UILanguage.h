@@ -15,6 +15,10 @@ class CLanguageTable {
   static bool LoadXml(const std::string& utf8Xml);
   // Null when no loaded file defines the id.
   static const std::wstring* Find(const std::wstring& id);
+  // A skin attribute value that is exactly "%[ID]" is a reference to the
+  // text under ID; any other value is itself. A reference no loaded file
+  // defines gives ID, logged once per ID.
+  static std::wstring ResolveReference(const std::wstring& value);
   static void Clear();
 };
 

@@ -3,11 +3,13 @@
 and says what happened. scripts/demo builds first and runs this under a
 virtual display.
 
-  demo.py --build BUILD [--window] [--work DIR]
+  demo.py --build BUILD [--window] [--lang CODE] [--work DIR]
 
 Silent ("/S") by default; with --window the window is shown and driven by
 posted clicks (agreement, folder confirmation and start, then the start
-button), with a screenshot of each step. Exits with the downloader's exit
+button), with a screenshot of each step. --lang picks the UI language (a
+file of res/language, e.g. zh_CN); without it the program takes the Wine
+prefix's, as on a player's machine. Exits with the downloader's exit
 code (its low byte; the summary shows it whole)."""
 import argparse
 import os
@@ -24,6 +26,8 @@ import wine_host  # noqa: E402
 from whole_run import WholeRun  # noqa: E402
 
 RUN_TIMEOUT = 900
+LANGUAGE_FOLDER = os.path.join(wine_host.ROOT, "res", "language")
+INTERNATIONAL_KEY = "HKCU\\Control Panel\\International"
 
 
 def say(text):
@@ -100,11 +104,38 @@ class WindowSteps:
         yield "start button clicked"
 
 
-def run_demo(build, work, window):
+def shipped_languages():
+    return sorted(name[:-4] for name in os.listdir(LANGUAGE_FOLDER) if name.endswith(".xml"))
+
+
+def use_language(code):
+    """Settings edit that makes the program take `code`: the configured
+    language, and the only supported one, so that the prefix's own language
+    matches nothing."""
+    def edit(settings, _services):
+        settings["UISetting"]["Language"] = code
+        settings["UISetting"]["SupportLanguage"] = code
+    return edit
+
+
+def say_language(host, lang):
+    if lang:
+        say("UI language: %s (--lang)" % lang)
+        return
+    locale = (host.reg_query(INTERNATIONAL_KEY, "LocaleName") or "").replace("-", "_")
+    if locale in shipped_languages():
+        say("UI language: %s, the Wine prefix's (--lang picks another)" % locale)
+    else:
+        say("UI language: the Wine prefix's (%s) has no file; the configured en_US" % (locale or "unknown"))
+
+
+def run_demo(build, work, window, lang=None):
     host, build_folder, arch, refused = wine_host.WineHost.choose(build)
     why = " (32-bit Wine cannot run here: %s)" % "; ".join(refused) if refused else ""
     say("running the %s build%s" % (arch, why))
-    with WholeRun(build_folder, os.path.join(work, "run_" + arch), host) as run:
+    say_language(host, lang)
+    edit = use_language(lang) if lang else None
+    with WholeRun(build_folder, os.path.join(work, "run_" + arch), host, edit_settings=edit) as run:
         say("stand-ins on 127.0.0.1: HTTP %d (version service, reports, repository), HTTPS %d (short links), "
             "UDP %d (QOS)" % (run.services.http_port, run.services.https_port, run.services.qos_port))
         say("run folder %s" % run.folder)
@@ -141,12 +172,15 @@ def main():
     parser.add_argument("--build", required=True)
     parser.add_argument("--work", help="folder of the demo's runs (default: BUILD/demo)")
     parser.add_argument("--window", action="store_true", help="show the window and click through it")
+    parser.add_argument("--lang", help="UI language, one of res/language (default: the Wine prefix's)")
     args = parser.parse_args()
+    if args.lang and args.lang not in shipped_languages():
+        parser.error("--lang %s: no such language file; one of %s" % (args.lang, ", ".join(shipped_languages())))
     # SIGTERM ends the demo like Ctrl-C: the stand-ins and the program stop.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
     try:
         exit_code = run_demo(os.path.abspath(args.build), os.path.abspath(args.work or os.path.join(args.build, "demo")),
-                             args.window)
+                             args.window, args.lang)
     except KeyboardInterrupt:
         say("interrupted; every stand-in stopped")
         return 130

@@ -21,7 +21,8 @@ def build_folders(build):
 
 
 def make_prefix(wine_arch, prefix):
-    """Makes a test prefix; (ok, Wine's complaint)."""
+    """Makes a test prefix, or applies its settings to an existing one; (ok,
+    Wine's complaint)."""
     args = [os.path.join(SCRIPTS, "wine-prefix"), wine_arch, prefix]
     done = subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=600)
     return done.returncode == 0 and os.path.exists(os.path.join(prefix, "system.reg")), \
@@ -39,7 +40,8 @@ class WineHost:
     def choose(cls, build):
         """(host, build folder, target, why not i686): the i686 build where a
         32-bit prefix exists or can be made, else the x86_64 build; each in
-        the prefix its suite uses (BUILD/<target>/wineprefix)."""
+        the prefix its suite uses (BUILD/<target>/wineprefix), set up by
+        scripts/wine-prefix."""
         folders = build_folders(build)
         reasons = []
         for arch in ("i686", "x86_64"):
@@ -47,8 +49,7 @@ class WineHost:
                 continue
             prefix = os.path.join(folders[arch], "wineprefix")
             host = cls(WINE_ARCH[arch], prefix)
-            if os.path.exists(os.path.join(prefix, "system.reg")):
-                return host, folders[arch], arch, reasons
+            # Also on an existing prefix: its settings (fonts) are applied again.
             ok, complaint = make_prefix(host.wine_arch, prefix)
             if ok:
                 return host, folders[arch], arch, reasons

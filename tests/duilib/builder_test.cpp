@@ -2,6 +2,7 @@
 // element's figures and fonts, and what happens with bad input.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "lib_src/duilib/UIlib.h"
@@ -123,6 +124,36 @@ TEST(BuilderInputTest, NamesAreCaseInsensitiveAndUnknownElementsAreSkipped) {
   EXPECT_EQ(L"x", layout->GetItemAt(0)->GetText());
   EXPECT_STREQ(L"CustomUI", layout->GetItemAt(1)->GetClass());
   EXPECT_EQ(nullptr, layout->FindSubControl(L"g"));
+}
+
+// "%[ID]" in text or tooltip is the language text under ID; nothing else
+// is looked up.
+TEST(BuilderInputTest, TextAndTooltipReferencesComeFromTheLanguageTable) {
+  CLanguageTable::Clear();
+  ASSERT_TRUE(CLanguageTable::LoadXml(
+      "<L><Text id='TXT_GO' value='Install now'/><Text id='TIP_GO' value='Starts'/></L>"));
+  const struct {
+    const char* attributes;
+    const wchar_t* text;
+    const wchar_t* tooltip;
+    const wchar_t* name;
+  } cases[] = {
+      {"text='%[TXT_GO]' tooltip='%[TIP_GO]'", L"Install now", L"Starts", L""},
+      {"text='%[TXT_MISSING]' tooltip='%[TXT_MISSING]'", L"TXT_MISSING", L"TXT_MISSING", L""},
+      {"text='50%' tooltip='%[TXT GO]'", L"50%", L"%[TXT GO]", L""},
+      {"text='%[TXT_GO] ' tooltip='x%[TIP_GO]'", L"%[TXT_GO] ", L"x%[TIP_GO]", L""},
+      {"text='%[]' name='%[TXT_GO]'", L"%[]", L"", L"%[TXT_GO]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.attributes);
+    CDialogBuilder builder;
+    std::unique_ptr<CControlUI> button(builder.CreateFromXml(std::string("<Button ") + c.attributes + "/>"));
+    ASSERT_NE(nullptr, button);
+    EXPECT_EQ(c.text, button->GetText());
+    EXPECT_EQ(c.tooltip, button->GetToolTip());
+    EXPECT_EQ(c.name, button->GetName());
+  }
+  CLanguageTable::Clear();
 }
 
 TEST(BuilderInputTest, BadSourcesGiveNoTree) {

@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 
+#include "common/text_convert.h"
 #include "lib_src/duilib/UILanguage.h"
 #include "ui/main_window.h"
 
@@ -71,7 +72,24 @@ TEST(TimeLeftTextTest, HoursMinutesSecondsWithUnlimitedHours) {
   for (const auto& c : cases) EXPECT_EQ(c.text, FormatTimeLeftText(c.seconds)) << c.seconds;
 }
 
-TEST(OverwritePromptTest, ShortAndLongForms) {
+// The prompts come from the language table; these are the zh_CN texts.
+class OverwritePromptTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    DuiLib::CLanguageTable::Clear();
+    ASSERT_TRUE(DuiLib::CLanguageTable::LoadXml(
+        Utf8FromWide(L"<Language>"
+                     L"<Text id='TXT_ALREADY_INSTALLED' value='检测到您的本地已存在Morvessa，是否退出安装'/>"
+                     L"<Text id='TXT_OVERWRITE_INSTALLED_VERSION' "
+                     L"value='检测到您的本地已存在Morvessa{installed}，是否退出安装Morvessa'/>"
+                     L"<Text id='TXT_OVERWRITE_UPDATE' "
+                     L"value='检测到您的本地已存在Morvessa{installed}，是否退出安装Morvessa{new}'/>"
+                     L"</Language>")));
+  }
+  void TearDown() override { DuiLib::CLanguageTable::Clear(); }
+};
+
+TEST_F(OverwritePromptTest, ShortAndLongForms) {
   EXPECT_EQ(L"检测到您的本地已存在Morvessa，是否退出安装", FormatInstalledPrompt(L""));
   EXPECT_EQ(L"检测到您的本地已存在Morvessa(1.2)，是否退出安装Morvessa", FormatInstalledPrompt(L"1.2"));
   EXPECT_EQ(L"检测到您的本地已存在Morvessa(1.0)，是否退出安装Morvessa(2.0)",
@@ -80,12 +98,22 @@ TEST(OverwritePromptTest, ShortAndLongForms) {
   EXPECT_EQ(L"检测到您的本地已存在Morvessa，是否退出安装Morvessa(3)", FormatUpdatePrompt(L"", L"3"));
 }
 
-TEST(OverwritePromptTest, AVersionTooLongForTheBufferIsCut) {
+TEST_F(OverwritePromptTest, AVersionTooLongForTheBufferIsCut) {
   const std::wstring version(1000, L'9');
   const std::wstring text = FormatUpdatePrompt(version, version);
   EXPECT_EQ(259u, text.size());
   EXPECT_EQ(0u, text.find(L"检测到您的本地已存在Morvessa(999"));
   EXPECT_EQ(259u, FormatInstalledPrompt(version).size());
+}
+
+// A version is put in as it is, also when it holds a placeholder or "%".
+TEST_F(OverwritePromptTest, VersionsAreNeverReadAsPlaceholdersOrConversions) {
+  EXPECT_EQ(L"检测到您的本地已存在Morvessa({new}%s)，是否退出安装Morvessa(2)",
+            FormatUpdatePrompt(L"{new}%s", L"2"));
+  DuiLib::CLanguageTable::Clear();
+  ASSERT_TRUE(DuiLib::CLanguageTable::LoadXml(
+      "<L><Text id='TXT_OVERWRITE_UPDATE' value='100% {new}{new} {x}'/></L>"));
+  EXPECT_EQ(L"100% (2)(2) {x}", FormatUpdatePrompt(L"1", L"2"));
 }
 
 class LanguageFormatTest : public ::testing::Test {

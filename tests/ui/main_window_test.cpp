@@ -347,6 +347,8 @@ class InstalledLauncherTest : public MainWindowTest {
  protected:
   void SetUp() override {
     MainWindowTest::SetUp();
+    // The prompt in its zh_CN words.
+    ASSERT_TRUE(main_window_test::LoadLanguage(L"zh_CN"));
     ::RegCreateKeyExW(HKEY_CURRENT_USER, kUninstallKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &m_key,
                       nullptr);
   }

@@ -1,14 +1,19 @@
-// Every view of the main window drawn in zh_CN and en_US from the program's
-// own res.zip: a few controls and pixels show that the view is the right
-// one, and each drawing is kept as a PNG in "screenshots" beside the test.
-// Also: every language file holds every key the program asks for.
+// Every view of the main window drawn in every UI language from the
+// program's own res.zip: a few controls and pixels show that the view is the
+// right one, every visible text fits its control and is in the language
+// asked for, and each drawing is kept as a PNG in "screenshots" beside the
+// test. Also: every language file holds every key the program and its skins
+// ask for.
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "app/ui_language.h"
+#include "common/text_convert.h"
 #include "lib_src/duilib/UIRender.h"
 #include "tests/ui/main_window_test_support.h"
 #include "tests/duilib/test_support.h"
@@ -50,6 +55,75 @@ class Drawing {
   int m_width = 0;
   int m_height = 0;
 };
+
+// The UI languages the program ships files for.
+std::vector<std::wstring> SupportedCodes() {
+  std::vector<std::wstring> codes;
+  const std::wstring list = kDefaultSupportedLanguages;
+  size_t start = 0;
+  while (start <= list.size()) {
+    const size_t comma = list.find(L',', start);
+    codes.push_back(list.substr(start, comma == std::wstring::npos ? std::wstring::npos : comma - start));
+    start = comma == std::wstring::npos ? list.size() + 1 : comma + 1;
+  }
+  return codes;
+}
+
+const wchar_t* const kProgramSkins[] = {L"UISkinQuillrun.xml", L"UITips.xml", L"UISkinCloseInfo.xml",
+                                        L"UILoginHost.xml", L"QLCListItem.xml"};
+
+bool HoldsHan(const std::wstring& text) {
+  for (wchar_t c : text) {
+    if ((c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF))
+      return true;
+  }
+  return false;
+}
+
+bool WritesHan(const std::wstring& code) { return code == L"zh_CN" || code == L"zh_TW" || code == L"ja_JP"; }
+
+// Faults of the visible texts of a laid-out tree: a text wider than its
+// control (cut, ellipsis or drawn past the edge) or with more lines than fit
+// its height, and Han
+// text in a language that does not write it (the window's own text aside).
+void CollectTextFaults(DuiLib::CPaintManagerUI& pm, DuiLib::CControlUI* control, const std::wstring& code,
+                       std::vector<std::wstring>* faults) {
+  if (!control->IsVisible()) return;
+  const std::wstring text = control->GetText();
+  auto* label = dynamic_cast<DuiLib::CLabelUI*>(control);
+  if (label && !text.empty()) {
+    const RECT box = label->TextRect();
+    const int width = box.right - box.left;
+    const int height = box.bottom - box.top;
+    const UINT style = label->GetTextStyle() & ~(DT_VCENTER | DT_BOTTOM | DT_END_ELLIPSIS);
+    DuiLib::ScopedScreenDC screen;
+    const SIZE need = DuiLib::CRenderEngine::MeasureText(screen.Get(), width > 0 ? width : 1, text,
+                                                         pm.GetFont(label->GetFont()), style);
+    // A single line is centred in its row and may spill into the font's
+    // leading; lines of a multi-line text that do not fit are cut off.
+    const bool multiLine = (style & DT_SINGLELINE) == 0;
+    if (need.cx > width || (multiLine && need.cy > height)) {
+      faults->push_back(control->GetName() + L": \"" + text + L"\" needs " + std::to_wstring(need.cx) + L"x" +
+                        std::to_wstring(need.cy) + L", has " + std::to_wstring(width) + L"x" +
+                        std::to_wstring(height));
+    }
+  }
+  if (!WritesHan(code)) {
+    if (text != kMainWindowCaption && HoldsHan(text))
+      faults->push_back(control->GetName() + L": Han in text");
+    if (HoldsHan(control->GetToolTip())) faults->push_back(control->GetName() + L": Han in tooltip");
+  }
+  if (auto* container = dynamic_cast<DuiLib::CContainerUI*>(control)) {
+    for (int i = 0; i < container->GetCount(); ++i)
+      CollectTextFaults(pm, container->GetItemAt(i), code, faults);
+  }
+}
+
+void ExpectTextsFit(DuiLib::CPaintManagerUI& pm, const std::wstring& code) {
+  std::vector<std::wstring> faults;
+  CollectTextFaults(pm, pm.GetRoot(), code, &faults);
+  for (const std::wstring& fault : faults) ADD_FAILURE() << Utf8FromWide(code + L" " + fault);
+}
 
 DWORD Centre(const Drawing& d, DuiLib::CControlUI* c) {
   const RECT rc = c->GetPos();
@@ -95,7 +169,7 @@ void PausedView(MainWindow& m) {
 
 void FailedView(MainWindow& m) {
   DownloadingView(m);
-  m.ShowInstallFailText(L"下载引擎错误 7200003 / download engine error 7200003");
+  m.ShowInstallFailText(L"Error 7200003");
   m.ShowInstallFailLayout();
 }
 
@@ -253,36 +327,105 @@ TEST_P(MainWindowViewsTest, EachViewDrawsAsItself) {
     EXPECT_TRUE(drawing.Save(file));
     EXPECT_EQ(462, drawing.width());
     view.check(w, drawing);
+    ExpectTextsFit(w.pm(), GetParam());
   }
 }
 
-TEST_P(MainWindowViewsTest, TheSkinFontHasChineseGlyphs) {
-  CreatedWindow w;
+INSTANTIATE_TEST_SUITE_P(Languages, MainWindowViewsTest,
+                         ::testing::Values(L"de_DE", L"en_US", L"es_ES", L"fr_FR", L"id_ID", L"ja_JP",
+                                           L"ko_KR", L"pt_PT", L"th_TH", L"zh_CN", L"zh_TW"),
+                         [](const ::testing::TestParamInfo<const wchar_t*>& info) {
+                           return Utf8FromWide(info.param);
+                         });
+
+// The pixels of a text drawn white on black in a font.
+std::vector<DWORD> DrawnText(HFONT font, const wchar_t* text) {
+  constexpr int kSide = 40;
   DuiLib::ScopedScreenDC screen;
-  const int saved = ::SaveDC(screen.Get());
-  ::SelectObject(screen.Get(), w.pm().GetFont(-1));
-  WORD glyphs[3] = {};
-  ASSERT_EQ(3u, ::GetGlyphIndicesW(screen.Get(), L"下载器", 3, glyphs, GGI_MARK_NONEXISTING_GLYPHS));
-  ::RestoreDC(screen.Get(), saved);
-  for (WORD glyph : glyphs) EXPECT_NE(0xFFFF, glyph);
+  DuiLib::ScopedMemoryDC memory(screen.Get());
+  void* bits = nullptr;
+  DuiLib::ScopedBitmap bitmap = DuiLib::CreateDib32(screen.Get(), kSide, kSide, &bits);
+  if (!bits) return {};
+  {
+    DuiLib::ScopedSelect select(memory.Get(), bitmap.Get());
+    DuiLib::CRenderEngine::DrawText(memory.Get(), RECT{0, 0, kSide, kSide}, text, 0xFFFFFFFF, font,
+                                    DT_LEFT | DT_TOP | DT_SINGLELINE);
+    ::GdiFlush();
+  }
+  const DWORD* pixels = static_cast<const DWORD*>(bits);
+  return std::vector<DWORD>(pixels, pixels + kSide * kSide);
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, MainWindowViewsTest, ::testing::Values(L"zh_CN", L"en_US"),
-                         [](const ::testing::TestParamInfo<const wchar_t*>& info) {
-                           return std::wstring(info.param) == L"zh_CN" ? "zh_CN" : "en_US";
-                         });
+int CALLBACK NoteFontFound(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) {
+  *reinterpret_cast<bool*>(found) = true;
+  return 0;
+}
+
+bool FontFamilyInstalled(const wchar_t* face) {
+  DuiLib::ScopedScreenDC screen;
+  LOGFONTW wanted = {};
+  wanted.lfCharSet = DEFAULT_CHARSET;
+  lstrcpynW(wanted.lfFaceName, face, LF_FACESIZE);
+  bool found = false;
+  ::EnumFontFamiliesExW(screen.Get(), &wanted, NoteFontFound, reinterpret_cast<LPARAM>(&found), 0);
+  return found;
+}
+
+// The skins' font draws real glyphs, not the empty box of a character no
+// font has (U+E000), in its regular and bold weights: Chinese always, Thai
+// where the machine has a Thai font.
+TEST(SkinFontTest, DrawsChineseAndThaiGlyphs) {
+  main_window_test::UseProgramSkin();
+  CreatedWindow w;
+  std::vector<const wchar_t*> samples = {L"\x4E0B", L"\x8F7D", L"\x5668"};
+  if (FontFamilyInstalled(L"Loma")) samples.push_back(L"\x0E01");
+  for (int fontId : {0, 1}) {
+    HFONT font = w.pm().GetFont(fontId);
+    const std::vector<DWORD> box = DrawnText(font, L"\xE000");
+    const std::vector<DWORD> blank = DrawnText(font, L" ");
+    for (const wchar_t* sample : samples) {
+      const std::vector<DWORD> drawn = DrawnText(font, sample);
+      EXPECT_NE(box, drawn) << fontId << " U+" << std::hex << static_cast<int>(sample[0]);
+      EXPECT_NE(blank, drawn) << fontId << " U+" << std::hex << static_cast<int>(sample[0]);
+    }
+  }
+}
+
+TEST(MainWindowViewsLanguagesTest, EveryShippedLanguageIsDrawn) { EXPECT_EQ(11u, SupportedCodes().size()); }
+
+// The ids the skins' text and tooltip attributes name as "%[ID]".
+std::set<std::wstring> KeysOfTheSkins() {
+  std::set<std::wstring> keys;
+  const std::regex reference(R"re(\b(?:text|tooltip)\s*=\s*"%\[(\w+)\]")re", std::regex::icase);
+  for (const wchar_t* skin : kProgramSkins) {
+    std::string xml;
+    EXPECT_TRUE(DuiLib::CResourceSource::ReadFile(skin, xml)) << Utf8FromWide(skin);
+    for (std::sregex_iterator it(xml.begin(), xml.end(), reference), end; it != end; ++it) {
+      keys.insert(WideFromUtf8((*it)[1].str()));
+    }
+  }
+  return keys;
+}
+
+TEST(LanguageFilesTest, EveryFileHoldsEveryKeyOfTheSkins) {
+  main_window_test::UseProgramSkin();
+  const std::set<std::wstring> keys = KeysOfTheSkins();
+  EXPECT_GT(keys.size(), 40u);
+  for (const std::wstring& code : SupportedCodes()) {
+    ASSERT_TRUE(main_window_test::LoadLanguage(code)) << Utf8FromWide(code);
+    for (const std::wstring& key : keys) {
+      const std::wstring* text = DuiLib::CLanguageTable::Find(key);
+      EXPECT_TRUE(text && !text->empty()) << Utf8FromWide(code + L" " + key);
+    }
+  }
+  DuiLib::CLanguageTable::Clear();
+}
 
 TEST(LanguageFilesTest, EveryFileHoldsEveryKeyWithItsConversion) {
   main_window_test::UseProgramSkin();
-  std::wstring codes = kDefaultSupportedLanguages;
-  size_t start = 0;
   int files = 0;
-  while (start <= codes.size()) {
-    const size_t comma = codes.find(L',', start);
-    const std::wstring code =
-        codes.substr(start, comma == std::wstring::npos ? std::wstring::npos : comma - start);
-    start = comma == std::wstring::npos ? codes.size() + 1 : comma + 1;
-    SCOPED_TRACE(std::string(code.begin(), code.end()));
+  for (const std::wstring& code : SupportedCodes()) {
+    SCOPED_TRACE(Utf8FromWide(code));
     ASSERT_TRUE(main_window_test::LoadLanguage(code));
     ++files;
     for (const LanguageKey& key : kLanguageKeys) {
@@ -302,6 +445,11 @@ TEST(LanguageFilesTest, EveryFileHoldsEveryKeyWithItsConversion) {
           break;
       }
     }
+    // The versions land in the already-installed prompts.
+    EXPECT_NE(std::wstring::npos, FormatInstalledPrompt(L"1.2").find(L"(1.2)"));
+    const std::wstring update = FormatUpdatePrompt(L"1.0", L"2.0");
+    EXPECT_NE(std::wstring::npos, update.find(L"(1.0)"));
+    EXPECT_NE(std::wstring::npos, update.find(L"(2.0)"));
   }
   EXPECT_EQ(11, files);
   DuiLib::CLanguageTable::Clear();
@@ -313,7 +461,7 @@ namespace {
 
 // The program's other skins: each builds from res.zip with the controls its
 // window looks up, and is drawn for a look.
-TEST(OtherSkinsTest, EachSkinBuildsWithItsNamedControls) {
+TEST(OtherSkinsTest, EachSkinBuildsWithItsNamedControlsInEveryLanguage) {
   const struct {
     const wchar_t* skin;
     std::vector<const wchar_t*> names;
@@ -328,25 +476,59 @@ TEST(OtherSkinsTest, EachSkinBuildsWithItsNamedControls) {
         L"PCCCancel", L"PCCOK", L"PCCBrowser"}},
       {L"QLCListItem.xml", {L"head", L"acc", L"status"}},
   };
+  // What their windows show: controls the skin hides until needed, and
+  // panels of which one at a time is shown.
+  const struct {
+    const wchar_t* skin;
+    std::vector<const wchar_t*> shown;
+    std::vector<const wchar_t*> panels;
+  } views[] = {
+      {L"UITips.xml", {L"WTCCancel", L"WTCOK"}, {}},
+      {L"UISkinCloseInfo.xml", {}, {}},
+      {L"UILoginHost.xml",
+       {},
+       {L"QuickLoginCtn", L"SecurityCheckCtn", L"LoginingCtn", L"LoginFailCtn", L"PictCheckCtn"}},
+  };
   main_window_test::UseProgramSkin();
   ::CreateDirectoryW((uikit_test::TestDir() + L"screenshots").c_str(), nullptr);
   for (const auto& s : skins) {
-    SCOPED_TRACE(std::wstring(s.skin).size());
+    SCOPED_TRACE(Utf8FromWide(s.skin));
     DuiLib::CPaintManagerUI pm;
     DuiLib::CDialogBuilder builder;
     DuiLib::CControlUI* root = builder.Create(s.skin, nullptr, &pm);
     ASSERT_NE(nullptr, root);
     pm.AttachDialog(root);
     for (const wchar_t* name : s.names) {
-      EXPECT_NE(nullptr, pm.FindControl(name)) << std::wstring(name).size();
+      EXPECT_NE(nullptr, pm.FindControl(name)) << Utf8FromWide(name);
     }
-    skin_render::RenderRequest request;
-    request.source = uikit_test::TestDir() + L"res.zip";
-    request.skin = s.skin;
-    request.output = uikit_test::TestDir() + L"screenshots\\" + s.skin + L".png";
-    std::wstring error;
-    EXPECT_TRUE(skin_render::RenderSkinToPng(request, &error));
   }
+  for (const std::wstring& code : SupportedCodes()) {
+    ASSERT_TRUE(main_window_test::LoadLanguage(code));
+    for (const auto& v : views) {
+      SCOPED_TRACE(Utf8FromWide(code + L" " + v.skin));
+      DuiLib::CPaintManagerUI pm;
+      DuiLib::CDialogBuilder builder;
+      DuiLib::CControlUI* root = builder.Create(v.skin, nullptr, &pm);
+      ASSERT_NE(nullptr, root);
+      pm.AttachDialog(root);
+      for (const wchar_t* name : v.shown) pm.FindControl(name)->SetVisible(true);
+      std::vector<const wchar_t*> panels = v.panels;
+      if (panels.empty()) panels.push_back(nullptr);
+      for (const wchar_t* panel : panels) {
+        for (const wchar_t* other : v.panels) pm.FindControl(other)->SetVisible(other == panel);
+        Drawing drawing(pm);
+        ExpectTextsFit(pm, code);
+      }
+      skin_render::RenderRequest request;
+      request.source = uikit_test::TestDir() + L"res.zip";
+      request.skin = v.skin;
+      request.language = code;
+      request.output = uikit_test::TestDir() + L"screenshots\\" + v.skin + L"_" + code + L".png";
+      std::wstring error;
+      EXPECT_TRUE(skin_render::RenderSkinToPng(request, &error)) << Utf8FromWide(error);
+    }
+  }
+  DuiLib::CLanguageTable::Clear();
   // The images the program names itself.
   DuiLib::CPaintManagerUI pm;
   for (const wchar_t* image : {L"mask_normal.png", L"mask_large.png", L"default_head.png"}) {

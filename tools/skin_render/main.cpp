@@ -1,4 +1,4 @@
-// skin_render <skin folder or zip> <skin file> <output.png> [scale percent]
+// skin_render <skin folder or zip> <skin file> <output.png> [scale percent] [language]
 // Draws a skin with the UI kit so that a skin author can look at it.
 #include <windows.h>
 #include <shellapi.h>
@@ -14,8 +14,9 @@ int main() {
   int argc = 0;
   LPWSTR* argv = ::CommandLineToArgvW(::GetCommandLineW(), &argc);
   if (!argv || argc < 4) {
-    std::fprintf(stderr,
-                 "usage: skin_render <skin folder or .zip> <skin file> <output.png> [scale percent]\n");
+    std::fprintf(
+        stderr,
+        "usage: skin_render <skin folder or .zip> <skin file> <output.png> [scale percent] [language]\n");
     return 2;
   }
   skin_render::RenderRequest request;
@@ -23,6 +24,7 @@ int main() {
   request.skin = argv[2];
   request.output = argv[3];
   if (argc > 4) request.scalePercent = _wtoi(argv[4]);
+  if (argc > 5) request.language = argv[5];
   ::LocalFree(argv);
   DuiLib::CGdiplusSession gdiplus;
   std::wstring error;

@@ -33,6 +33,13 @@ void PointAtSkinSource(const std::wstring& source) {
 
 bool RenderSkinToPng(const RenderRequest& request, std::wstring* error) {
   PointAtSkinSource(request.source);
+  if (!request.language.empty()) {
+    DuiLib::CLanguageTable::Clear();
+    if (!DuiLib::CLanguageTable::LoadFile(L"language\\" + request.language + L".xml")) {
+      if (error) *error = L"no language file for " + request.language;
+      return false;
+    }
+  }
   DuiLib::CPaintManagerUI manager;
   manager.SetScale(request.scalePercent);
   DuiLib::CDialogBuilder builder;

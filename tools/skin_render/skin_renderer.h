@@ -11,6 +11,7 @@ struct RenderRequest {
   std::wstring skin;    // a skin file of that source, e.g. "UISkinQuillrun.xml"
   std::wstring output;  // the PNG to write
   int scalePercent = 100;
+  std::wstring language;  // e.g. "de_DE": its file of the source is loaded first; empty keeps the table
 };
 
 // Makes the UI kit read skin files from a folder or, for a name ending in
