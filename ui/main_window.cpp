@@ -11,6 +11,7 @@
 #include "common/cmdline.h"
 #include "common/format.h"
 #include "common/path_util.h"
+#include "common/startup_trace.h"
 
 namespace {
 
@@ -283,7 +284,10 @@ LRESULT MainWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       default:
         break;
     }
-    if (m_pm.MessageHandler(msg, wParam, lParam, result)) return result;
+    if (m_pm.MessageHandler(msg, wParam, lParam, result)) {
+      if (msg == WM_PAINT) OnPainted();
+      return result;
+    }
     return CWindowWnd::HandleMessage(msg, wParam, lParam);
   } catch (const std::exception& e) {
     g_mainWindowLog.LogE(L"main window message 0x%X failed: %S", msg, e.what());
@@ -291,6 +295,12 @@ LRESULT MainWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     g_mainWindowLog.LogE(L"main window message 0x%X failed", msg);
   }
   return 0;
+}
+
+void MainWindow::OnPainted() {
+  if (m_painted) return;
+  m_painted = true;
+  TraceStartupStep("first_paint");
 }
 
 void MainWindow::OnAgreementTimer() {

@@ -161,6 +161,7 @@ class MainWindow : public DuiLib::CWindowWnd, public DuiLib::INotifyUI, public c
   void SendLaunchReport();
   void InitOverwriteTips();
   void OnAgreementTimer();
+  void OnPainted();
   void RestartAgreementTimer();
   void ShowDiskUsageOf(const std::wstring& path, double neededBytes);
   DuiLib::CControlUI* Find(const wchar_t* name) const;
@@ -243,6 +244,7 @@ class MainWindow : public DuiLib::CWindowWnd, public DuiLib::INotifyUI, public c
 
   Logger m_log{"MainWindowLog"};
   bool m_created = false;
+  bool m_painted = false;
   bool m_diskStateShown = false;
   bool m_bKeyFileCfgExists = true;
   std::wstring m_installedVersion;

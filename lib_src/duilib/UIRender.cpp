@@ -36,6 +36,13 @@ IStream* StreamOnBytes(const std::string& bytes) {
   return stream;
 }
 
+// Only counted: read by the start-up trace from its own thread.
+volatile LONG g_decodedImageBytes = 0;
+
+LONG DecodedBytes(Gdiplus::Bitmap* bitmap) {
+  return static_cast<LONG>(bitmap->GetWidth() * bitmap->GetHeight() * 4);
+}
+
 }  // namespace
 
 CGdiplusSession::CGdiplusSession() {
@@ -47,7 +54,15 @@ CGdiplusSession::~CGdiplusSession() {
   if (m_token) Gdiplus::GdiplusShutdown(m_token);
 }
 
-void BitmapDeleter::operator()(Gdiplus::Bitmap* bitmap) const { delete bitmap; }
+void BitmapDeleter::operator()(Gdiplus::Bitmap* bitmap) const {
+  if (!bitmap) return;
+  ::InterlockedExchangeAdd(&g_decodedImageBytes, -DecodedBytes(bitmap));
+  delete bitmap;
+}
+
+uint64_t CRenderEngine::DecodedImageBytes() {
+  return static_cast<uint64_t>(::InterlockedCompareExchange(&g_decodedImageBytes, 0, 0));
+}
 
 ImagePtr CRenderEngine::LoadImage(const std::wstring& name) {
   std::string bytes;
@@ -63,6 +78,7 @@ ImagePtr CRenderEngine::LoadImage(const std::wstring& name) {
       const UINT width = decoded.GetWidth();
       const UINT height = decoded.GetHeight();
       copy.reset(new Gdiplus::Bitmap(width, height, PixelFormat32bppPARGB));
+      ::InterlockedExchangeAdd(&g_decodedImageBytes, DecodedBytes(copy.get()));
       Gdiplus::Graphics g(copy.get());
       g.DrawImage(&decoded, 0, 0, width, height);
     }
