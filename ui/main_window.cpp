@@ -91,11 +91,21 @@ void MainWindow::CreateMainWindow() {
   InitAgreementState();
   if (silent) return;
 
+  // The tray icon is not part of the first picture: it follows the first paint.
+  m_trayPending = true;
+  m_pendingTrayIcon = trayIcon;
+  if (m_painted) CreateTrayIcon();
+}
+
+void MainWindow::CreateTrayIcon() {
+  if (!m_trayPending) return;
+  m_trayPending = false;
   m_log.LogT(L"[MainWindow::CreateMainWindow()]create tray for unsilent install");
   if (m_trayIcon.CreateWnd(false) && m_trayIcon.m_wnd) {
     m_trayIcon.SetTaskbarCreatedMessage(::RegisterWindowMessageW(L"TaskbarCreated"));
   }
-  m_trayIcon.Create(trayIcon);
+  m_trayIcon.Create(m_pendingTrayIcon);
+  m_pendingTrayIcon = nullptr;
 }
 
 LRESULT MainWindow::OnCreate() {
@@ -301,6 +311,7 @@ void MainWindow::OnPainted() {
   if (m_painted) return;
   m_painted = true;
   TraceStartupStep("first_paint");
+  CreateTrayIcon();
 }
 
 void MainWindow::OnAgreementTimer() {

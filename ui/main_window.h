@@ -162,6 +162,7 @@ class MainWindow : public DuiLib::CWindowWnd, public DuiLib::INotifyUI, public c
   void InitOverwriteTips();
   void OnAgreementTimer();
   void OnPainted();
+  void CreateTrayIcon();
   void RestartAgreementTimer();
   void ShowDiskUsageOf(const std::wstring& path, double neededBytes);
   DuiLib::CControlUI* Find(const wchar_t* name) const;
@@ -245,6 +246,8 @@ class MainWindow : public DuiLib::CWindowWnd, public DuiLib::INotifyUI, public c
   Logger m_log{"MainWindowLog"};
   bool m_created = false;
   bool m_painted = false;
+  bool m_trayPending = false;
+  HICON m_pendingTrayIcon = nullptr;
   bool m_diskStateShown = false;
   bool m_bKeyFileCfgExists = true;
   std::wstring m_installedVersion;

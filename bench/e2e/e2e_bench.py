@@ -92,7 +92,7 @@ def spread(values, unit="", scale=1.0, digits=0):
     """'median (min .. max, n runs)'."""
     if not values:
         return "n/a"
-    form = "%%.%df%s" % (digits, unit)
+    form = "%%.%df%s" % (digits, unit.replace("%", "%%"))
     return "%s (min %s, max %s, %d runs)" % (form % (statistics.median(values) / scale), form % (min(values) / scale),
                                             form % (max(values) / scale), len(values))
 
@@ -192,7 +192,7 @@ def ui_cpu_and_memory(build, work, host, runs):
         bare_peaks.append(bare["peak_working_set"])
         if memory:
             breakdowns.append(memory[-1])
-    print("UI-thread CPU while downloading (100 progress records/s), %% of a core (goal <= 1 %%):")
+    print("UI-thread CPU while downloading (100 progress records/s), % of a core (goal <= 1 %):")
     print("  Quillrun          %s" % spread(shares, " %", digits=2))
     print("  bare window idle  %s" % spread(idles, " %", digits=2))
     print("peak working set of a full silent run (goal <= 1.5 x bare):")

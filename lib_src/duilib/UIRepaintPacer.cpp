@@ -6,7 +6,9 @@ namespace DuiLib {
 
 CRepaintPacer::CRepaintPacer() : m_clock(&::GetTickCount) {}
 
-void CRepaintPacer::SetClockForTest(Clock clock) { m_clock = clock ? std::move(clock) : Clock(&::GetTickCount); }
+void CRepaintPacer::SetClockForTest(Clock clock) {
+  m_clock = clock ? std::move(clock) : Clock(&::GetTickCount);
+}
 
 void CRepaintPacer::Invalidate(const RECT* rc) {
   if (!m_hWnd) return;

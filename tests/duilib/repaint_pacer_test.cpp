@@ -41,9 +41,9 @@ class RepaintPacerTest : public ::testing::Test {
   }
   static ::testing::AssertionResult Same(const RECT& a, const RECT& b) {
     if (::EqualRect(&a, &b)) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "{" << a.left << "," << a.top << "," << a.right << "," << a.bottom
-                                         << "} is not {" << b.left << "," << b.top << "," << b.right << ","
-                                         << b.bottom << "}";
+    return ::testing::AssertionFailure()
+           << "{" << a.left << "," << a.top << "," << a.right << "," << a.bottom << "} is not {" << b.left
+           << "," << b.top << "," << b.right << "," << b.bottom << "}";
   }
 
   TestWindow window{L"test_window.xml"};
