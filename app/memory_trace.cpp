@@ -126,7 +126,8 @@ DWORD WINAPI WatchPeak(LPVOID) {
 }  // namespace
 
 void StartMemoryTrace() {
-  if (!IsStartupTraceOn()) return;
+  // Only for the benchmark: the walks take the heap locks now and then.
+  if (!IsStartupTraceAskedFor()) return;
   // The worker lives as long as the process; its handle is not needed.
   ScopedHandle thread(CreateThread(nullptr, 0, &WatchPeak, nullptr, 0, nullptr));
 }

@@ -4,5 +4,6 @@
 // download engine's apart), mapped files and other private memory.
 #pragma once
 
-// Starts the worker when the trace is on; does nothing otherwise.
+// Starts the worker when the benchmark asked for the trace; does nothing
+// otherwise (also not in debug mode).
 void StartMemoryTrace();

@@ -69,6 +69,8 @@ void WriteLine(const char* line) {
 
 bool IsStartupTraceOn() { return State().on; }
 
+bool IsStartupTraceAskedFor() { return !State().file.empty(); }
+
 void TraceStartupStep(const char* step) {
   if (!IsStartupTraceOn() || !step) return;
   char line[160] = {};

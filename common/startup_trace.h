@@ -8,6 +8,8 @@
 #include <cstdint>
 
 bool IsStartupTraceOn();
+// The benchmark asked for the trace (it then also gets the memory figures).
+bool IsStartupTraceAskedFor();
 // "step <name> <ms>"; any thread.
 void TraceStartupStep(const char* step);
 // "memory <origin> <bytes>"; any thread.
