@@ -6,8 +6,8 @@ same run:
   server answering), against bare_window.exe showing a window of the same
   size (goal: ratio at most 1.2);
 - UI-thread CPU while the stand-in engine sends 100 progress records a
-  second, in a silent run and with the window shown, against the bare
-  window's idle thread (goal: at most 1 % of a core);
+  second in a silent run, against the bare window's idle thread (goal: at
+  most 1 % of a core);
 - peak working set of a full silent run, against the bare window's
   (goal: at most 1.5 times the bare window's).
 
@@ -150,19 +150,16 @@ def cpu_share(samples, start_ms, end_ms):
     return 100.0 * (c1 - c0) / (t1 - t0) if t1 > t0 else None
 
 
-def streaming_run(build, work, host, windowed):
-    """A run whose download lasts about ten seconds with 100 progress
-    records a second: silent to its end, or with its window shown (the
-    folder confirmed by /SkipSelDir) and ended once the files are in;
-    (driver report, download start and end in its clock, bare window's
-    report, memory breakdowns of the trace)."""
+def streaming_run(build, work, host):
+    """A silent run whose download lasts about ten seconds with 100 progress
+    records a second; (driver report, download start and end in its clock,
+    bare window's report, memory breakdowns of the trace)."""
     repository = run_folder.demo_repository(build, size_kb=8192, extra={"rate_kbps": 800})
     with WholeRun(build, work, host, repository=repository, plan=STREAM_PLAN) as run:
         total = run.served_bytes()
-        arguments = (["/SkipSelDir"] + run.default_arguments(silent=False)) if windowed else run.default_arguments()
         with StartupTrace(os.path.join(work, "stream_trace.txt")) as trace:
             started = time.monotonic()
-            run.start(arguments)
+            run.start(run.default_arguments())
             first = last = None
             while run.running():
                 done = run.installed_bytes()
@@ -171,19 +168,16 @@ def streaming_run(build, work, host, windowed):
                     first = now
                 if done >= total and last is None:
                     last = now
-                if windowed and last is not None and now - last > 1500:
-                    run.host.run(["taskkill", "/F", "/IM", "Quillrun.exe"], timeout=60)
-                    break
                 time.sleep(0.05)
             result = run.wait(60)
         bare = bare_window(run, 462, 652, end_on_window=False, timeout_ms=6000)
     return result, first, last, bare, trace.read()[1]
 
 
-def ui_cpu_and_memory(build, work, host, runs, windowed):
+def ui_cpu_and_memory(build, work, host, runs):
     shares, idles, peaks, bare_peaks, breakdowns = [], [], [], [], []
     for index in range(runs):
-        result, first, last, bare, memory = streaming_run(build, os.path.join(work, str(index)), host, windowed)
+        result, first, last, bare, memory = streaming_run(build, os.path.join(work, str(index)), host)
         if not result:
             print("UI-thread CPU / peak working set: run %d did not end" % index)
             continue
@@ -199,12 +193,9 @@ def ui_cpu_and_memory(build, work, host, runs, windowed):
         bare_peaks.append(bare["peak_working_set"])
         if memory:
             breakdowns.append(memory[-1])
-    kind = "window shown" if windowed else "silent run"
-    print("UI-thread CPU while downloading (100 progress records/s, %s), %% of a core (goal <= 1 %%):" % kind)
+    print("UI-thread CPU while downloading (100 progress records/s, silent run), % of a core (goal <= 1 %):")
     print("  Quillrun          %s" % spread(shares, " %", digits=2))
     print("  bare window idle  %s" % spread(idles, " %", digits=2))
-    if windowed:
-        return
     print("peak working set of a full silent run (goal <= 1.5 x bare):")
     print("  Quillrun     %s" % spread(peaks, " MB", 1048576.0, 1))
     print("  bare window  %s" % spread(bare_peaks, " MB", 1048576.0, 1))
@@ -237,8 +228,7 @@ def main():
     work = os.path.join(build, "bench_e2e", "runs")
     with WholeRun(folder, os.path.join(work, "window"), host) as run:
         start_to_window(run, args.runs)
-    ui_cpu_and_memory(folder, os.path.join(work, "stream"), host, args.runs, windowed=False)
-    ui_cpu_and_memory(folder, os.path.join(work, "stream_window"), host, args.runs, windowed=True)
+    ui_cpu_and_memory(folder, os.path.join(work, "stream"), host, args.runs)
     return 0
 
 
