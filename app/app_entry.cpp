@@ -9,6 +9,7 @@
 #include "app/exit_codes.h"
 #include "app/firewall.h"
 #include "ui/main_window.h"
+#include "app/memory_trace.h"
 #include "app/mini_manager.h"
 #include "app/ui_language.h"
 #include "app/windows_version.h"
@@ -16,6 +17,7 @@
 #include "common/config.h"
 #include "common/logger.h"
 #include "common/path_util.h"
+#include "common/startup_trace.h"
 #include "common/text_convert.h"
 #include "lib_src/duilib/UIManager.h"
 #include "ui/sub_wnd.h"
@@ -95,15 +97,21 @@ std::wstring GetSkinResourcePath() {
 }
 
 int RunQuillrun(HINSTANCE instance, const char* cmdLine) {
+  TraceStartupStep("entry");
+  StartMemoryTrace();
   LogCommandLine(cmdLine);
   HANDLE mutex = nullptr;
   if (FoundRunningInstance(mutex)) return 0;
+  TraceStartupStep("mutex");
   RegisterFirewall();
+  TraceStartupStep("firewall");
 
   Gdiplus::GdiplusStartupInput gdiplusInput;
   ULONG_PTR gdiplusToken = 0;
   Gdiplus::GdiplusStartup(&gdiplusToken, &gdiplusInput, nullptr);
+  TraceStartupStep("gdiplus");
   PointUiKitAtSkin(instance);
+  TraceStartupStep("skin_source");
   if (FAILED(CoInitialize(nullptr))) {
     // Nothing can run without COM; that is a failed run, not a success.
     MainLog().LogE(L"[Main]CoInitialize failed");
@@ -116,10 +124,12 @@ int RunQuillrun(HINSTANCE instance, const char* cmdLine) {
   }
   LoadUiLanguage();
   RegisterLoginSubWnds();
+  TraceStartupStep("language");
 
   int exitCode = 0;
   {
     auto manager = std::make_shared<MiniManager>();
+    TraceStartupStep("controller");
     manager->Init();
     manager->Run();
     manager->UnInit();

@@ -16,6 +16,7 @@
 #include "common/format.h"
 #include "common/path_util.h"
 #include "common/privilege.h"
+#include "common/startup_trace.h"
 #include "common/string_util.h"
 #include "common/text_convert.h"
 #include "lib_src/duilib/UIManager.h"
@@ -94,6 +95,7 @@ bool MiniManager::Init() {
   }
   std::string reportUri;
   ReadSettings(reportUri);
+  TraceStartupStep("settings");
   qos_->Init(business_id_, reportUri);
   promote_id_ = GetPromoteID();
   std::string promoteUtf8, intlUtf8;
@@ -101,7 +103,9 @@ bool MiniManager::Init() {
   WideToUtf8String(intl_game_id_, intlUtf8);
   qos_->RequestShort2Long(promoteUtf8, intlUtf8);
   if (!promote_id_.empty()) WritePromoteId();
+  TraceStartupStep("reporter_qos");
   cfg_mgr_->Init();
+  TraceStartupStep("version_query");
   if (need_check_install_ && CheckInstall()) {
     std::wstring text =
         L"It is detected that you have installed this application locally, the installation path:" +
@@ -112,6 +116,7 @@ bool MiniManager::Init() {
   }
   LoadPicInfo();
   main_window_->CreateMainWindow();
+  TraceStartupStep("window_created");
   if (!main_window_->IsSkinBuilt()) {
     EndWithoutMainSkin();
     return true;

@@ -12,6 +12,7 @@
 #include "common/cmdline.h"
 #include "common/path_util.h"
 #include "ui/window_scale.h"
+#include "common/startup_trace.h"
 
 namespace {
 
@@ -113,6 +114,14 @@ void MainWindow::CreateMainWindow() {
   InitAgreementState();
   if (silent) return;
 
+  // The tray icon is not part of the first picture: it follows the first paint.
+  m_trayPending = true;
+  if (m_painted) CreateTrayIcon();
+}
+
+void MainWindow::CreateTrayIcon() {
+  if (!m_trayPending) return;
+  m_trayPending = false;
   m_log.LogT(L"[MainWindow::CreateMainWindow()]create tray for unsilent install");
   if (m_trayIcon.CreateWnd(false) && m_trayIcon.m_wnd) m_trayIcon.ListenForTaskbarCreated();
   m_trayIcon.Create(m_trayIconImage.get());
@@ -300,7 +309,10 @@ LRESULT MainWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       default:
         break;
     }
-    if (m_pm.MessageHandler(msg, wParam, lParam, result)) return result;
+    if (m_pm.MessageHandler(msg, wParam, lParam, result)) {
+      if (msg == WM_PAINT) OnPainted();
+      return result;
+    }
     return CWindowWnd::HandleMessage(msg, wParam, lParam);
   } catch (const std::exception& e) {
     g_mainWindowLog.LogE(L"main window message 0x%X failed: %S", msg, e.what());
@@ -308,6 +320,13 @@ LRESULT MainWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     g_mainWindowLog.LogE(L"main window message 0x%X failed", msg);
   }
   return 0;
+}
+
+void MainWindow::OnPainted() {
+  if (m_painted) return;
+  m_painted = true;
+  TraceStartupStep("first_paint");
+  CreateTrayIcon();
 }
 
 void MainWindow::OnAgreementTimer() {

@@ -166,6 +166,8 @@ class MainWindow : public DuiLib::CWindowWnd, public DuiLib::INotifyUI, public c
   void SendLaunchReport();
   void InitOverwriteTips();
   void OnAgreementTimer();
+  void OnPainted();
+  void CreateTrayIcon();
   void RestartAgreementTimer();
   void ShowDiskUsageOf(const std::wstring& path, double neededBytes);
   DuiLib::CControlUI* Find(const wchar_t* name) const;
@@ -252,6 +254,8 @@ class MainWindow : public DuiLib::CWindowWnd, public DuiLib::INotifyUI, public c
   Logger m_log{"MainWindowLog"};
   bool m_created = false;
   bool m_skinBuilt = false;
+  bool m_painted = false;
+  bool m_trayPending = false;
   bool m_diskStateShown = false;
   bool m_bKeyFileCfgExists = true;
   std::wstring m_installedVersion;

@@ -6,9 +6,15 @@ same run:
   server answering), against bare_window.exe showing a window of the same
   size (goal: ratio at most 1.2);
 - UI-thread CPU while the stand-in engine sends 100 progress records a
-  second, against the bare window's idle thread (goal: at most 1 % of a core);
+  second in a silent run, against the bare window's idle thread (goal: at
+  most 1 % of a core);
 - peak working set of a full silent run, against the bare window's
-  (goal: at most 30 MB).
+  (goal: at most 1.5 times the bare window's).
+
+Each figure is the median of --runs runs with its min and max. The program
+writes its start-up trace (ms after process start of each start-up step,
+memory by origin near its peak) for these runs only, asked for through an
+environment variable.
 
   e2e_bench.py --build BUILD [--runs N]    (under a display; scripts/bench runs it)
 """
@@ -42,14 +48,66 @@ def bare_window(run, width, height, end_on_window, timeout_ms=20000):
         return json.load(source)
 
 
+TRACE_VARIABLE = "QUILLRUN_STARTUP_TRACE"
+STEPS = ["entry", "mutex", "firewall", "gdiplus", "skin_source", "language", "controller", "settings",
+         "reporter_qos", "version_query", "window_created", "first_paint"]
+
+
+class StartupTrace:
+    """Asks the program for its start-up trace (an environment variable the
+    driver hands down) while the block runs; read() parses the file."""
+
+    def __init__(self, path):
+        self.path = path
+
+    def __enter__(self):
+        if os.path.exists(self.path):
+            os.remove(self.path)
+        os.environ[TRACE_VARIABLE] = wine_host.windows_path(self.path)
+        return self
+
+    def __exit__(self, *exc):
+        os.environ.pop(TRACE_VARIABLE, None)
+
+    def read(self):
+        """({step: ms after process start}, [ {origin: bytes} per memory breakdown ])."""
+        steps, breakdowns, current = {}, [], {}
+        if not os.path.exists(self.path):
+            return steps, breakdowns
+        with open(self.path) as source:
+            for line in source:
+                parts = line.split()
+                if len(parts) != 3:
+                    continue
+                if parts[0] == "step":
+                    steps.setdefault(parts[1], float(parts[2]))
+                elif parts[0] == "memory" and parts[1] == "end_of_breakdown":
+                    breakdowns.append(current)
+                    current = {}
+                elif parts[0] == "memory":
+                    current[parts[1]] = int(parts[2])
+        return steps, breakdowns
+
+
+def spread(values, unit="", scale=1.0, digits=0):
+    """'median (min .. max, n runs)'."""
+    if not values:
+        return "n/a"
+    form = "%%.%df%s" % (digits, unit.replace("%", "%%"))
+    return "%s (min %s, max %s, %d runs)" % (form % (statistics.median(values) / scale), form % (min(values) / scale),
+                                            form % (max(values) / scale), len(values))
+
+
 def start_to_window(run, runs):
-    program_ms, bare_ms, size = [], [], (462, 652)
-    for _ in range(runs):
-        run.start(run.default_arguments(silent=False), timeout_ms=60000, end_on_window=True)
-        result = run.wait(120)
+    program_ms, bare_ms, size, traces = [], [], (462, 652), []
+    for index in range(runs):
+        with StartupTrace(os.path.join(run.work_dir, "startup_trace_%d.txt" % index)) as trace:
+            run.start(run.default_arguments(silent=False), timeout_ms=60000, end_on_window=True)
+            result = run.wait(120)
         if result and result["window_ms"] >= 0:
             program_ms.append(result["window_ms"])
             size = tuple(result["window_size"])
+        traces.append(trace.read()[0])
         run.host.server_wait(10)
     for _ in range(runs):
         result = bare_window(run, size[0], size[1], end_on_window=True)
@@ -60,8 +118,27 @@ def start_to_window(run, runs):
               % (len(program_ms), runs, len(bare_ms), runs))
         return
     program, bare = statistics.median(program_ms), statistics.median(bare_ms)
-    print("start to window: Quillrun %.0f ms, bare window %.0f ms (median of %d, window %dx%d); "
-          "ratio %.2f (goal <= 1.2)" % (program, bare, runs, size[0], size[1], program / bare))
+    print("start to window (window %dx%d):" % size)
+    print("  Quillrun     %s" % spread(program_ms, " ms"))
+    print("  bare window  %s" % spread(bare_ms, " ms"))
+    print("  ratio %.2f (goal <= 1.2)" % (program / bare))
+    print_steps(traces)
+
+
+def print_steps(traces):
+    """Each start-up step: ms after process start (median, min, max) and the
+    median time since the step before."""
+    print("  start-up trace, ms after process start (step: median [min..max], +median since the step before):")
+    previous = None
+    for step in STEPS:
+        values = [trace[step] for trace in traces if step in trace]
+        if not values:
+            print("    %-15s not traced" % step)
+            continue
+        gaps = [trace[step] - trace[previous] for trace in traces if previous and step in trace and previous in trace]
+        gap = "+%.1f" % statistics.median(gaps) if gaps else ""
+        print("    %-15s %7.1f [%.1f..%.1f] %s" % (step, statistics.median(values), min(values), max(values), gap))
+        previous = step
 
 
 def cpu_share(samples, start_ms, end_ms):
@@ -75,45 +152,69 @@ def cpu_share(samples, start_ms, end_ms):
 
 def streaming_run(build, work, host):
     """A silent run whose download lasts about ten seconds with 100 progress
-    records a second; (driver report, download start and end in its clock)."""
+    records a second; (driver report, download start and end in its clock,
+    bare window's report, memory breakdowns of the trace)."""
     repository = run_folder.demo_repository(build, size_kb=8192, extra={"rate_kbps": 800})
     with WholeRun(build, work, host, repository=repository, plan=STREAM_PLAN) as run:
         total = run.served_bytes()
-        started = time.monotonic()
-        run.start(run.default_arguments())
-        first = last = None
-        while run.running():
-            done = run.installed_bytes()
-            now = (time.monotonic() - started) * 1000.0
-            if first is None and done > 0:
-                first = now
-            if done >= total and last is None:
-                last = now
-            time.sleep(0.05)
-        result = run.wait(60)
+        with StartupTrace(os.path.join(work, "stream_trace.txt")) as trace:
+            started = time.monotonic()
+            run.start(run.default_arguments())
+            first = last = None
+            while run.running():
+                done = run.installed_bytes()
+                now = (time.monotonic() - started) * 1000.0
+                if first is None and done > 0:
+                    first = now
+                if done >= total and last is None:
+                    last = now
+                time.sleep(0.05)
+            result = run.wait(60)
         bare = bare_window(run, 462, 652, end_on_window=False, timeout_ms=6000)
-    return result, first, last, bare
+    return result, first, last, bare, trace.read()[1]
 
 
-def ui_cpu_and_memory(build, work, host):
-    result, first, last, bare = streaming_run(build, work, host)
-    if not result:
-        print("UI-thread CPU / peak working set: the run did not end")
+def ui_cpu_and_memory(build, work, host, runs):
+    shares, idles, peaks, bare_peaks, breakdowns = [], [], [], [], []
+    for index in range(runs):
+        result, first, last, bare, memory = streaming_run(build, os.path.join(work, str(index)), host)
+        if not result:
+            print("UI-thread CPU / peak working set: run %d did not end" % index)
+            continue
+        if first is not None and last is not None and last - first > 3000:
+            # One second off both ends: start-up of the session and its end.
+            share = cpu_share(result["ui_cpu"], first + 1000, last - 1000)
+            idle = cpu_share(bare["ui_cpu"], 1000, 5000)
+            if share is not None:
+                shares.append(share)
+            if idle is not None:
+                idles.append(idle)
+        peaks.append(result["peak_working_set"])
+        bare_peaks.append(bare["peak_working_set"])
+        if memory:
+            breakdowns.append(memory[-1])
+    print("UI-thread CPU while downloading (100 progress records/s, silent run), % of a core (goal <= 1 %):")
+    print("  Quillrun          %s" % spread(shares, " %", digits=2))
+    print("  bare window idle  %s" % spread(idles, " %", digits=2))
+    print("peak working set of a full silent run (goal <= 1.5 x bare):")
+    print("  Quillrun     %s" % spread(peaks, " MB", 1048576.0, 1))
+    print("  bare window  %s" % spread(bare_peaks, " MB", 1048576.0, 1))
+    if peaks and bare_peaks:
+        print("  ratio %.2f" % (statistics.median(peaks) / statistics.median(bare_peaks)))
+    print_breakdown(breakdowns)
+
+
+def print_breakdown(breakdowns):
+    """The memory the trace saw at the run's highest peak, by origin (median
+    of the runs). Heap holds the TLS and certificate store and the engine's
+    buffers too: they share the process heap."""
+    if not breakdowns:
+        print("  memory by origin: not traced")
         return
-    if first is not None and last is not None and last - first > 3000:
-        # One second off both ends: start-up of the session and its end.
-        share = cpu_share(result["ui_cpu"], first + 1000, last - 1000)
-        idle = cpu_share(bare["ui_cpu"], 1000, 5000)
-        print("UI-thread CPU while downloading (100 progress records/s, %.1f s): %s of a core; "
-              "bare window idle: %s (goal <= 1 %%)" % ((last - first) / 1000.0, percent(share), percent(idle)))
-    else:
-        print("UI-thread CPU: the download was too short to measure")
-    print("peak working set of a full silent run: %.1f MB (exit code %s); bare window: %.1f MB (goal <= 30 MB)"
-          % (result["peak_working_set"] / 1048576.0, result["exit_code"], bare["peak_working_set"] / 1048576.0))
-
-
-def percent(value):
-    return "n/a" if value is None else "%.2f %%" % value
+    print("  memory by origin at the peak, MB (median of %d runs):" % len(breakdowns))
+    for origin in breakdowns[0]:
+        values = [b[origin] for b in breakdowns if origin in b]
+        print("    %-17s %6.1f" % (origin, statistics.median(values) / 1048576.0))
 
 
 def main():
@@ -127,7 +228,7 @@ def main():
     work = os.path.join(build, "bench_e2e", "runs")
     with WholeRun(folder, os.path.join(work, "window"), host) as run:
         start_to_window(run, args.runs)
-    ui_cpu_and_memory(folder, os.path.join(work, "stream"), host)
+    ui_cpu_and_memory(folder, os.path.join(work, "stream"), host, args.runs)
     return 0
 
 

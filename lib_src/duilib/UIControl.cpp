@@ -80,6 +80,7 @@ void CControlUI::SetPos(const RECT& rc) { m_rcItem = rc; }
 RECT CControlUI::GetPadding() const { return Scale(m_rcPadding); }
 
 void CControlUI::SetPadding(const RECT& padding) {
+  if (::EqualRect(&padding, &m_rcPadding)) return;
   m_rcPadding = padding;
   NeedUpdate();
 }
@@ -206,7 +207,7 @@ void CControlUI::PaintBkImage(HDC dc) {
 }
 
 void CControlUI::Invalidate() {
-  if (m_manager) m_manager->Invalidate();
+  if (m_manager) m_manager->Invalidate(m_rcItem);
 }
 
 void CControlUI::NeedUpdate() {

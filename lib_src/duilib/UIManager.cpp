@@ -97,6 +97,7 @@ void CPaintManagerUI::RemovePreMessageFilter(IMessageFilterUI* filter) {
 
 void CPaintManagerUI::Init(HWND window) {
   m_hWnd = window;
+  m_pacer.SetWindow(window);
   NeedUpdate();
 }
 
@@ -186,8 +187,11 @@ void CPaintManagerUI::NeedUpdate() {
   Invalidate();
 }
 
-void CPaintManagerUI::Invalidate() {
-  if (m_hWnd) ::InvalidateRect(m_hWnd, nullptr, FALSE);
+void CPaintManagerUI::Invalidate() { m_pacer.Invalidate(nullptr); }
+
+void CPaintManagerUI::Invalidate(const RECT& rc) {
+  // A pending layout may move the control: then the whole window is redrawn.
+  m_pacer.Invalidate(m_updateNeeded ? nullptr : &rc);
 }
 
 void CPaintManagerUI::UpdateLayout() {
@@ -197,15 +201,17 @@ void CPaintManagerUI::UpdateLayout() {
   m_updateNeeded = false;
 }
 
-void CPaintManagerUI::RenderTo(HDC dc, const RECT& rc) {
+void CPaintManagerUI::RenderTo(HDC dc, const RECT& rc) { RenderPart(dc, rc, rc); }
+
+void CPaintManagerUI::RenderPart(HDC dc, const RECT& client, const RECT& part) {
   if (!m_root) return;
   DispatchScope scope(this);
-  if (m_updateNeeded || !::EqualRect(&rc, &m_rcLaidOut)) {
-    m_root->SetPos(rc);
-    m_rcLaidOut = rc;
+  if (m_updateNeeded || !::EqualRect(&client, &m_rcLaidOut)) {
+    m_root->SetPos(client);
+    m_rcLaidOut = client;
     m_updateNeeded = false;
   }
-  m_root->DoPaint(dc, rc);
+  m_root->DoPaint(dc, part);
 }
 
 void CPaintManagerUI::Paint() {
@@ -220,12 +226,17 @@ void CPaintManagerUI::Paint() {
     ScopedBitmap bitmap = CreateDib32(dc, client.right, client.bottom, &bits);
     if (memory.Get() && bitmap) {
       ScopedSelect select(memory.Get(), bitmap.Get());
-      RenderTo(memory.Get(), client);
+      // Only the invalid part is drawn: a changed figure costs its own area.
+      const int saved = ::SaveDC(memory.Get());
+      ::IntersectClipRect(memory.Get(), ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right, ps.rcPaint.bottom);
+      RenderPart(memory.Get(), client, ps.rcPaint);
+      ::RestoreDC(memory.Get(), saved);
       ::BitBlt(dc, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - ps.rcPaint.left,
                ps.rcPaint.bottom - ps.rcPaint.top, memory.Get(), ps.rcPaint.left, ps.rcPaint.top, SRCCOPY);
     }
   }
   ::EndPaint(m_hWnd, &ps);
+  m_pacer.OnPainted();
 }
 
 bool CPaintManagerUI::MessageHandler(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& lRes) {
@@ -252,6 +263,10 @@ bool CPaintManagerUI::MessageHandler(UINT msg, WPARAM wParam, LPARAM lParam, LRE
     case WM_SIZE:
       NeedUpdate();
       return false;
+    case WM_TIMER:
+      if (!m_pacer.OnTimer(wParam)) return false;
+      lRes = 0;
+      return true;
     case WM_MOUSEMOVE:
       OnMouseMove(PointFromLParam(lParam));
       return false;

@@ -16,6 +16,7 @@
 #include "lib_src/duilib/UIDpi.h"
 #include "lib_src/duilib/UIGdiHandles.h"
 #include "lib_src/duilib/UIRender.h"
+#include "lib_src/duilib/UIRepaintPacer.h"
 
 namespace DuiLib {
 
@@ -87,7 +88,11 @@ class CPaintManagerUI {
   HWND GetToolTipWindow() const { return m_toolTip; }
 
   void NeedUpdate();
+  // Repaints are spaced by the pacer: a burst of changes is painted about
+  // ten times a second.
   void Invalidate();
+  void Invalidate(const RECT& rc);
+  CRepaintPacer& GetRepaintPacer() { return m_pacer; }
   // Lays the tree out in the client area (without a window: the skin's size).
   void UpdateLayout();
   // Lays the tree out in rc and draws it into dc.
@@ -122,6 +127,7 @@ class CPaintManagerUI {
 
   RECT LayoutRect() const;
   void Paint();
+  void RenderPart(HDC dc, const RECT& client, const RECT& part);
   void OnMouseMove(POINT pt);
   void OnMouseLeave();
   void OnButtonDown(POINT pt);
@@ -156,6 +162,7 @@ class CPaintManagerUI {
   HWND m_toolTip = nullptr;
   CControlUI* m_toolTipOwner = nullptr;
   std::wstring m_toolTipText;
+  CRepaintPacer m_pacer;
 };
 
 }  // namespace DuiLib

@@ -13,16 +13,19 @@ LPCTSTR CProgressUI::GetClass() const { return L"ProgressUI"; }
 void CProgressUI::SetMinValue(int value) {
   m_min = value;
   SetValue(m_value);
+  Invalidate();
 }
 
 void CProgressUI::SetMaxValue(int value) {
   m_max = value;
   SetValue(m_value);
+  Invalidate();
 }
 
 void CProgressUI::SetValue(int value) {
   if (value > m_max) value = m_max;
   if (value < m_min) value = m_min;
+  if (value == m_value) return;
   m_value = value;
   Invalidate();
 }

@@ -5,7 +5,10 @@
 #include <objidl.h>
 #include <gdiplus.h>
 
+#include <map>
+
 #include "common/com_owners.h"
+#include "common/never_destroyed.h"
 #include "lib_src/duilib/UIGdiHandles.h"
 #include "lib_src/duilib/UILog.h"
 #include "lib_src/duilib/UIResource.h"
@@ -36,6 +39,93 @@ IStream* StreamOnBytes(const std::string& bytes) {
   return stream;
 }
 
+// Only counted: read by the start-up trace from its own thread.
+volatile LONG g_decodedImageBytes = 0;
+
+LONG DecodedBytes(Gdiplus::Bitmap* bitmap) {
+  return static_cast<LONG>(bitmap->GetWidth() * bitmap->GetHeight() * 4);
+}
+
+// One copy of a stretched image at the size it was last drawn: it is
+// resampled once, not at every paint. Keyed by the image it was made of;
+// never freed, so no bitmap outlives GDI+ at exit. UI thread only.
+struct ScaledCopy {
+  SIZE size;
+  ImagePtr image;
+};
+
+std::map<Gdiplus::Bitmap*, ScaledCopy>& ScaledCopies() {
+  static NeverDestroyed<std::map<Gdiplus::Bitmap*, ScaledCopy>> copies;
+  return copies.get();
+}
+
+void DropScaledCopy(Gdiplus::Bitmap* source) {
+  auto& copies = ScaledCopies();
+  auto it = copies.find(source);
+  if (it == copies.end()) return;
+  ImagePtr doomed = std::move(it->second.image);
+  copies.erase(it);
+}
+
+void DrawStretched(Gdiplus::Graphics& g, Gdiplus::Bitmap* image, const Gdiplus::Rect& dest) {
+  g.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
+  g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
+  // Mirrored edges keep a stretched image from fading out at its borders.
+  Gdiplus::ImageAttributes edges;
+  edges.SetWrapMode(Gdiplus::WrapModeTileFlipXY);
+  g.DrawImage(image, dest, 0, 0, image->GetWidth(), image->GetHeight(), Gdiplus::UnitPixel, &edges);
+}
+
+// The image at width x height: itself at its own size, else its scaled
+// copy (made when the size changed); null when no copy can be made.
+Gdiplus::Bitmap* AtSize(Gdiplus::Bitmap* image, INT width, INT height) {
+  if (static_cast<INT>(image->GetWidth()) == width && static_cast<INT>(image->GetHeight()) == height) {
+    return image;
+  }
+  ScaledCopy& copy = ScaledCopies()[image];
+  if (copy.image && copy.size.cx == width && copy.size.cy == height) return copy.image.get();
+  copy.image.reset();
+  ImagePtr scaled(new Gdiplus::Bitmap(width, height, PixelFormat32bppPARGB));
+  ::InterlockedExchangeAdd(&g_decodedImageBytes, DecodedBytes(scaled.get()));
+  if (scaled->GetLastStatus() != Gdiplus::Ok) return nullptr;
+  {
+    Gdiplus::Graphics g(scaled.get());
+    DrawStretched(g, image, Gdiplus::Rect(0, 0, width, height));
+  }
+  copy.size = SIZE{width, height};
+  copy.image = std::move(scaled);
+  return copy.image.get();
+}
+
+// An image at its own size needs no resampling: its premultiplied pixels
+// are blended by GDI, many times faster than a GDI+ draw.
+bool BlendAtOwnSize(HDC dc, Gdiplus::Bitmap* image, const RECT& dest) {
+  const INT width = static_cast<INT>(image->GetWidth());
+  const INT height = static_cast<INT>(image->GetHeight());
+  void* bits = nullptr;
+  ScopedBitmap dib = CreateDib32(dc, width, height, &bits);
+  if (!dib || !bits) return false;
+  Gdiplus::Rect all(0, 0, width, height);
+  Gdiplus::BitmapData pixels = {};
+  pixels.Width = static_cast<UINT>(width);
+  pixels.Height = static_cast<UINT>(height);
+  pixels.Stride = width * 4;
+  pixels.PixelFormat = PixelFormat32bppPARGB;
+  pixels.Scan0 = bits;
+  // Read straight into the DIB section's pixels.
+  if (image->LockBits(&all, Gdiplus::ImageLockModeRead | Gdiplus::ImageLockModeUserInputBuf,
+                      PixelFormat32bppPARGB, &pixels) != Gdiplus::Ok) {
+    return false;
+  }
+  image->UnlockBits(&pixels);
+  ScopedMemoryDC memory(dc);
+  if (!memory.Get()) return false;
+  ScopedSelect select(memory.Get(), dib.Get());
+  const BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+  return ::AlphaBlend(dc, dest.left, dest.top, width, height, memory.Get(), 0, 0, width, height, blend) !=
+         FALSE;
+}
+
 }  // namespace
 
 CGdiplusSession::CGdiplusSession() {
@@ -47,7 +137,16 @@ CGdiplusSession::~CGdiplusSession() {
   if (m_token) Gdiplus::GdiplusShutdown(m_token);
 }
 
-void BitmapDeleter::operator()(Gdiplus::Bitmap* bitmap) const { delete bitmap; }
+void BitmapDeleter::operator()(Gdiplus::Bitmap* bitmap) const {
+  if (!bitmap) return;
+  DropScaledCopy(bitmap);
+  ::InterlockedExchangeAdd(&g_decodedImageBytes, -DecodedBytes(bitmap));
+  delete bitmap;
+}
+
+uint64_t CRenderEngine::DecodedImageBytes() {
+  return static_cast<uint64_t>(::InterlockedCompareExchange(&g_decodedImageBytes, 0, 0));
+}
 
 ImagePtr CRenderEngine::LoadImage(const std::wstring& name) {
   std::string bytes;
@@ -63,6 +162,7 @@ ImagePtr CRenderEngine::LoadImage(const std::wstring& name) {
       const UINT width = decoded.GetWidth();
       const UINT height = decoded.GetHeight();
       copy.reset(new Gdiplus::Bitmap(width, height, PixelFormat32bppPARGB));
+      ::InterlockedExchangeAdd(&g_decodedImageBytes, DecodedBytes(copy.get()));
       Gdiplus::Graphics g(copy.get());
       g.DrawImage(&decoded, 0, 0, width, height);
     }
@@ -88,14 +188,10 @@ void CRenderEngine::FillColor(HDC dc, const RECT& rc, DWORD argb) {
 
 void CRenderEngine::DrawImage(HDC dc, Gdiplus::Bitmap* image, const RECT& dest) {
   if (!image || ::IsRectEmpty(&dest)) return;
+  Gdiplus::Bitmap* shown = AtSize(image, dest.right - dest.left, dest.bottom - dest.top);
+  if (shown && BlendAtOwnSize(dc, shown, dest)) return;
   Gdiplus::Graphics g(dc);
-  g.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
-  g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
-  // Mirrored edges keep a stretched image from fading out at its borders.
-  Gdiplus::ImageAttributes edges;
-  edges.SetWrapMode(Gdiplus::WrapModeTileFlipXY);
-  g.DrawImage(image, ToGdiplus(dest), 0, 0, image->GetWidth(), image->GetHeight(), Gdiplus::UnitPixel,
-              &edges);
+  DrawStretched(g, image, ToGdiplus(dest));
 }
 
 void CRenderEngine::DrawImagePart(HDC dc, Gdiplus::Bitmap* image, const RECT& dest, const RECT& full) {

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -44,6 +45,8 @@ class CRenderEngine {
   static void DrawImageEllipse(HDC dc, Gdiplus::Bitmap* image, const RECT& dest);
   static void DrawText(HDC dc, const RECT& rc, const std::wstring& text, DWORD argb, HFONT font, UINT format);
   static SIZE MeasureText(HDC dc, int width, const std::wstring& text, HFONT font, UINT format);
+  // Bytes of the decoded images alive now; any thread (the start-up trace).
+  static uint64_t DecodedImageBytes();
   static COLORREF ToColorRef(DWORD argb) { return RGB((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF); }
 };
 

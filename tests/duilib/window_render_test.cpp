@@ -1,6 +1,6 @@
 // Pixels of the test window drawn into a memory DC: background colours,
 // images with alpha, state images after hovering and pushing, selection,
-// progress, round pictures and text.
+// progress, round pictures and text; a stretched image is scaled once.
 #include <gtest/gtest.h>
 
 #include "lib_src/duilib/UIlib.h"
@@ -112,6 +112,34 @@ TEST_F(WindowRenderTest, TextIsDrawnInTheSkinsColour) {
     }
   }
   EXPECT_GT(dark, 40) << "the Chinese text should leave glyph pixels";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StretchedImageTest, IsScaledOnceAtTheSizeItIsDrawnAndDrawnLikeAtItsOwnSize) {
+  uikit_test::UseSkinFolder();
+  ImagePtr image = CRenderEngine::LoadImage(L"img/red.png");
+  ASSERT_TRUE(image);
+  const uint64_t decoded = CRenderEngine::DecodedImageBytes();
+  HDC screen = ::GetDC(nullptr);
+  void* bits = nullptr;
+  ScopedBitmap target = CreateDib32(screen, 64, 32, &bits);
+  ScopedMemoryDC dc(screen);
+  ::ReleaseDC(nullptr, screen);
+  ASSERT_TRUE(target && dc.Get());
+  ScopedSelect select(dc.Get(), target.Get());
+  const RECT wide = {0, 0, 64, 32};
+  CRenderEngine::DrawImage(dc.Get(), image.get(), wide);
+  EXPECT_EQ(decoded + 64 * 32 * 4, CRenderEngine::DecodedImageBytes());
+  CRenderEngine::DrawImage(dc.Get(), image.get(), wide);
+  EXPECT_EQ(decoded + 64 * 32 * 4, CRenderEngine::DecodedImageBytes()) << "scaled again";
+  const DWORD* pixels = static_cast<const DWORD*>(bits);
+  EXPECT_TRUE(Near(kRed, pixels[16 * 64 + 40] & 0xFFFFFF));
+  // The copy goes with its image.
+  image.reset();
+  EXPECT_EQ(decoded - 16 * 16 * 4, CRenderEngine::DecodedImageBytes());
 }
 
 }  // namespace

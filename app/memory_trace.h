@@ -1,0 +1,9 @@
+// While the start-up trace is on, a worker watches the process's peak
+// working set and, each time it has grown, traces where the committed
+// memory lies: heap, decoded skin images, thread stacks, module images (the
+// download engine's apart), mapped files and other private memory.
+#pragma once
+
+// Starts the worker when the benchmark asked for the trace; does nothing
+// otherwise (also not in debug mode).
+void StartMemoryTrace();
