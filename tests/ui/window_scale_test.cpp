@@ -19,6 +19,7 @@
 
 #include "app/ui_language.h"
 #include "common/cmdline.h"
+#include "common/text_convert.h"
 #include "lib_src/duilib/UIRender.h"
 #include "tests/duilib/test_support.h"
 #include "tests/ui/main_window_test_support.h"
@@ -128,6 +129,7 @@ bool ShownInTree(DuiLib::CControlUI* control) {
 struct Placed {
   RECT pos;
   bool textFits;
+  std::string what;  // name and text, for the failure messages
 };
 
 // Every shown control with a size, by its place in the tree.
@@ -138,7 +140,7 @@ std::vector<Placed> PlaceAll(DuiLib::CPaintManagerUI& pm) {
   DuiLib::ScopedScreenDC screen;
   for (DuiLib::CControlUI* control : tree) {
     if (!ShownInTree(control)) continue;
-    Placed p{control->GetPos(), true};
+    Placed p{control->GetPos(), true, Utf8FromWide(control->GetName() + L" \"" + control->GetText() + L"\"")};
     auto* label = dynamic_cast<DuiLib::CLabelUI*>(control);
     if (label && !label->GetText().empty() && !label->IsMultiLine() && !::IsRectEmpty(&p.pos)) {
       const SIZE text = DuiLib::CRenderEngine::MeasureText(screen.Get(), 0, label->GetText(),
@@ -209,7 +211,7 @@ TEST_F(WindowScaleTest, TheWindowIsBuiltAtTheScaleAndEveryViewScalesWithIt) {
         const RECT& pos = placed[i].pos;
         if (::IsRectEmpty(&pos)) continue;
         EXPECT_TRUE(::IntersectRect(&inside, &pos, &client) && ::EqualRect(&inside, &pos))
-            << "control " << i << " at " << Describe(pos) << " leaves the window";
+            << "control " << i << " (" << placed[i].what << ") at " << Describe(pos) << " leaves the window";
       }
       if (scale.percent == 100) {
         atFull[view.name] = placed;
@@ -226,9 +228,10 @@ TEST_F(WindowScaleTest, TheWindowIsBuiltAtTheScaleAndEveryViewScalesWithIt) {
         const int slack = 4;
         EXPECT_TRUE(std::abs(got.left - want.left) <= slack && std::abs(got.top - want.top) <= slack &&
                     std::abs(got.right - want.right) <= slack && std::abs(got.bottom - want.bottom) <= slack)
-            << "control " << i << " at " << Describe(got) << ", scaled 100 % puts it at " << Describe(want);
+            << "control " << i << " (" << placed[i].what << ") at " << Describe(got)
+            << ", scaled 100 % puts it at " << Describe(want);
         if (full[i].textFits) {
-          EXPECT_TRUE(placed[i].textFits) << "control " << i << " cuts its text";
+          EXPECT_TRUE(placed[i].textFits) << "control " << i << " (" << placed[i].what << ") cuts its text";
         }
       }
     }
