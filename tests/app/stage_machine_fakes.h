@@ -11,6 +11,7 @@
 
 #include "app/mini_manager.h"
 #include "app/stage_base.h"
+#include "tests/app/message_pump.h"
 
 struct StageMessage {
   UINT msg;
@@ -79,21 +80,6 @@ inline StageFactory FakeStageFactory(StageRecord& record) {
     record.started.push_back(type);
     return std::make_unique<FakeStage>(manager, type, record);
   };
-}
-
-// Runs the thread's messages until WM_QUIT arrives (true) or the time is up.
-inline bool PumpUntilQuit(DWORD timeoutMs) {
-  DWORD start = GetTickCount();
-  for (;;) {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (msg.message == WM_QUIT) return true;
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
-    if (GetTickCount() - start > timeoutMs) return false;
-    Sleep(5);
-  }
 }
 
 // Runs what is queued now, and what that queues in turn, without waiting.

@@ -78,17 +78,3 @@ void PassingStage::run() {
   SetCurrent();
   PostToManager(WM_STAGE_SUCCEEDED, 0, 0);
 }
-
-bool PumpUntilQuit(DWORD timeoutMs) {
-  const DWORD start = GetTickCount();
-  for (;;) {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (msg.message == WM_QUIT) return true;
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
-    if (GetTickCount() - start > timeoutMs) return false;
-    Sleep(5);
-  }
-}

@@ -12,6 +12,7 @@
 
 #include "app/mini_manager.h"
 #include "app/vorn_wnd_msg_processor.h"
+#include "tests/app/message_pump.h"
 #include "bus/control_base.h"
 #include "common/critical_section.h"
 #include "bus/report_messages.h"
@@ -75,9 +76,6 @@ class PassingStage : public StageBase {
  private:
   std::wstring m_installPath;
 };
-
-// Runs the thread's messages until WM_QUIT arrives (true) or the time is up.
-bool PumpUntilQuit(DWORD timeoutMs);
 
 // Dispatches messages until the predicate holds or the time is up.
 bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs);
