@@ -20,8 +20,8 @@ LONG QueryRegistryText(HKEY key, const std::wstring& valueName, DWORD maxBytes, 
   // still ends in one.
   std::vector<wchar_t> buffer(maxBytes / sizeof(wchar_t) + 1, L'\0');
   DWORD size = maxBytes;
-  const LONG status =
-      ::RegQueryValueExW(key, valueName.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(buffer.data()), &size);
+  const LONG status = ::RegQueryValueExW(key, valueName.c_str(), nullptr, nullptr,
+                                         reinterpret_cast<BYTE*>(buffer.data()), &size);
   if (status == ERROR_SUCCESS) text = buffer.data();
   return status;
 }

@@ -43,7 +43,8 @@ TEST_F(HkcuStringTest, ReadsValuesThatFitAndGivesEmptyForTheRest) {
 
 TEST_F(HkcuStringTest, AValueWithoutItsTerminatorStaysBounded) {
   const std::wstring value(130, L'z');
-  ::RegSetValueExW(m_key.get(), L"unterminated", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()), 260);
+  ::RegSetValueExW(m_key.get(), L"unterminated", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                   260);
   // The system may refuse it (no room for the terminator) or return it whole.
   const std::wstring text = ReadHkcuString(kKey, L"unterminated");
   EXPECT_TRUE(text.empty() || text == value) << text.size();
