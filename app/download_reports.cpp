@@ -4,6 +4,7 @@
 #include "app/download_reports.h"
 
 #include "app/download_ui_state.h"
+#include "common/json_number.h"
 #include "common/json_text.h"
 #include "common/text_convert.h"
 
@@ -18,20 +19,11 @@ std::shared_ptr<i_service_data_report> NewReport(const char* action) {
   return report;
 }
 
-// A member as a 32-bit integer: integers as they are, reals truncated,
-// booleans 1 and 0, anything else (missing, text, ...) 0.
+// Members of the engine's figures: integers keep their low bits, a real
+// beyond the range gives 0 (see common/json_number.h); a missing member 0.
 int32_t IntMember(const Json::Value& root, const char* name) {
   if (!root.isObject() || !root.isMember(name)) return 0;
-  const Json::Value& value = root[name];
-  if (value.isBool()) return value.asBool() ? 1 : 0;
-  if (value.isInt64()) return static_cast<int32_t>(value.asInt64());
-  if (value.isUInt64()) return static_cast<int32_t>(value.asUInt64());
-  if (value.isDouble()) {
-    const double number = value.asDouble();
-    if (number >= -2147483648.0 && number < 2147483648.0) return static_cast<int32_t>(number);
-    return 0;
-  }
-  return 0;
+  return ReadJsonInt32(root[name], JsonBeyondRange::kWrap);
 }
 
 std::string TextMember(const Json::Value& root, const char* name) {
@@ -44,13 +36,7 @@ std::string TextMember(const Json::Value& root, const char* name) {
 
 uint64_t UInt64Member(const Json::Value& root, const char* name) {
   if (!root.isObject() || !root.isMember(name)) return 0;
-  const Json::Value& value = root[name];
-  if (value.isUInt64()) return value.asUInt64();
-  if (value.isInt64()) return static_cast<uint64_t>(value.asInt64());
-  if (value.isDouble() && value.asDouble() >= 0 && value.asDouble() < 18446744073709551616.0) {
-    return static_cast<uint64_t>(value.asDouble());
-  }
-  return 0;
+  return ReadJsonUInt64(root[name], JsonBeyondRange::kWrap);
 }
 
 // Four 16-bit parts, lowest first: 0x0000000000010002 is "2.1.0.0".

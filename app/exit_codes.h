@@ -1,10 +1,22 @@
-// Process exit codes of start-up failures (the stages' own error codes
-// become the exit code otherwise, 0 after a complete run), and the codes of
-// stage failures that carry no code of their own.
+// Every exit code of the program besides 0 (a complete run) and the codes
+// that come from elsewhere (the engine's own error codes, the system's error
+// of a failed launcher start). The end-to-end harness reads the
+// `constexpr int32_t NAME = NUMBER;` lines of this file, so each code keeps
+// that one-line form.
 #pragma once
 
 #include <cstdint>
 
+// Download stage failures.
+constexpr int32_t ERR_ENGINE_CRASHED = 7200001;         // the engine crashed in the current session
+constexpr int32_t ERR_ENGINE_LOAD_FAILED = 7200002;     // the library, an export or the engine object failed
+constexpr int32_t ERR_CREATE_SESSION_FAILED = 7200003;  // no engine object, or no session
+
+// Install stage failures.
+constexpr int32_t ERR_LAUNCHER_EXE_MISSING = 7200101;    // the downloaded launcher is not there
+constexpr int32_t ERR_INSTALL_PROCESS_FAILED = 7200102;  // the launcher's install step did not start
+
+// Failures of the program's own making.
 constexpr int32_t kExitComInitFailed = 7200201;       // COM could not start for the run
 constexpr int32_t kExitHiddenWindowFailed = 7200202;  // the controller's window could not be made
 constexpr int32_t kExitInstallCheckFailed = 7200203;  // no installation found after the install stage

@@ -3,8 +3,6 @@
 
 #include "app/mini_manager.h"
 
-#include <io.h>
-
 #include "app/exit_codes.h"
 #include "ui/close_notify_info_window.h"
 #include "ui/main_window.h"
@@ -16,6 +14,8 @@
 #include "common/format.h"
 #include "common/path_util.h"
 #include "common/privilege.h"
+#include "common/registry_text.h"
+#include "common/scoped_key.h"
 #include "common/startup_trace.h"
 #include "common/string_util.h"
 #include "common/text_convert.h"
@@ -25,28 +25,8 @@
 
 namespace {
 
-// Registry texts are read into fixed buffers of this many bytes.
-constexpr DWORD kRegBufferBytes = 520;
-
-bool CheckFileExists(const std::wstring& path) {
-  if (path.empty()) return false;
-  wchar_t absolute[kPathUnits] = {};
-  if (!MakeAbsolutePath(path.c_str(), absolute)) return false;
-  return _waccess(absolute, 0) == 0;
-}
-
-// A REG_SZ value as text; the buffer always ends in a NUL, however the value
-// was stored.
-bool QueryRegText(HKEY key, const std::wstring& name, std::wstring& out) {
-  wchar_t buffer[kRegBufferBytes / sizeof(wchar_t) + 1] = {};
-  DWORD bytes = kRegBufferBytes;
-  if (RegQueryValueExW(key, name.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &bytes) !=
-      ERROR_SUCCESS)
-    return false;
-  buffer[kRegBufferBytes / sizeof(wchar_t)] = L'\0';
-  out = buffer;
-  return true;
-}
+// Registry texts of the install check are read into buffers of this many bytes.
+constexpr DWORD kInstallCheckValueBytes = 520;
 
 bool ContainsNoCase(const std::wstring& text, const std::wstring& part) {
   std::wstring lowerText = text, lowerPart = part;
@@ -183,14 +163,15 @@ bool MiniManager::CheckInstall() {
   std::wstring dirName = config_.GetString(L"Quillrun\\CheckInstall\\InstallDirRegName", L"InstallPath");
   std::wstring checkFile = config_.GetString(L"Quillrun\\CheckInstall\\CheckFile", L"..\\Vorn");
   std::wstring exeName = config_.GetString(L"Quillrun\\CheckInstall\\ExeRegName", L"setup");
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, installKey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
+  ScopedKey key;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, installKey.c_str(), 0, KEY_READ, key.out()) != ERROR_SUCCESS) {
     is_installed_ = false;
     return false;
   }
   std::wstring installPath, exeValue;
-  bool found = QueryRegText(key, dirName, installPath) && QueryRegText(key, exeName, exeValue);
-  RegCloseKey(key);
+  const bool found =
+      QueryRegistryText(key.get(), dirName, kInstallCheckValueBytes, installPath) == ERROR_SUCCESS &&
+      QueryRegistryText(key.get(), exeName, kInstallCheckValueBytes, exeValue) == ERROR_SUCCESS;
   if (!found) {
     is_installed_ = false;
     return false;
@@ -199,7 +180,7 @@ bool MiniManager::CheckInstall() {
   check_file_path_ = PathJoin(install_path_, checkFile);
   logger_.LogT(L"[CheckInstallStage::run()][vorn exe][install path %s][path %s]", install_path_.c_str(),
                check_file_path_.c_str());
-  if (CheckFileExists(check_file_path_)) {
+  if (!check_file_path_.empty() && PathExists(check_file_path_.c_str())) {
     is_installed_ = true;
     return true;
   }

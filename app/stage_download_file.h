@@ -15,6 +15,7 @@
 #include "app/download_ui_state.h"
 #include "app/engine_host.h"
 #include "app/error_code_table.h"
+#include "app/exit_codes.h"
 #include "app/pebrix_engine.h"
 #include "app/stage_base.h"
 #include "app/vorn_wnd_msg_processor.h"
@@ -32,10 +33,6 @@ constexpr UINT WM_SESSION_SUCCEEDED = 0x466;      // heap SessionOutcome, 0
 constexpr UINT WM_SESSION_CRASHED = 0x467;        // sink generation, session id
 constexpr UINT WM_CREATE_SESSION_FAILED = 0x468;  // ERR_CREATE_SESSION_FAILED, 0
 constexpr UINT WM_LOAD_ENGINE_FAILED = 0x469;     // ERR_ENGINE_LOAD_FAILED, 0
-
-constexpr int32_t ERR_ENGINE_CRASHED = 7200001;
-constexpr int32_t ERR_ENGINE_LOAD_FAILED = 7200002;
-constexpr int32_t ERR_CREATE_SESSION_FAILED = 7200003;
 
 // The most retries the RetryTimes setting can ask for, and the pause before
 // each: a failure that repeats at once (no engine) must not spin.

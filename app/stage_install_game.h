@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/exit_codes.h"
 #include "app/stage_base.h"
 #include "app/vorn_wnd_msg_processor.h"
 #include "common/config.h"
@@ -23,9 +24,6 @@ constexpr UINT WM_INSTALL_CHECK_FAILED = 0x51BE;  // error code, detail
 constexpr UINT_PTR kCountdownTimerId = 1;
 constexpr UINT kCountdownPeriodMs = 1000;
 constexpr int32_t kCountdownSeconds = 5;
-
-constexpr int32_t ERR_LAUNCHER_EXE_MISSING = 7200101;
-constexpr int32_t ERR_INSTALL_PROCESS_FAILED = 7200102;
 
 // The launcher's install command line: "-i <parameter>" and, with a source
 // id, " /SourceId=<id>".

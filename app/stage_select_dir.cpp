@@ -14,6 +14,7 @@
 #include "common/cmdline.h"
 #include "common/logger.h"
 #include "common/path_util.h"
+#include "common/registry_text.h"
 #include "ui/main_window.h"
 
 namespace {

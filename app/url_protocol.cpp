@@ -7,6 +7,7 @@
 #include "common/logger.h"
 #include "common/path_util.h"
 #include "common/scoped_key.h"
+#include "common/string_util.h"
 
 namespace {
 
@@ -14,15 +15,9 @@ bool IsAsciiLetterOrDigit(wchar_t c) {
   return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9');
 }
 
-void ReplaceAllWide(std::wstring& text, const std::wstring& from, const std::wstring& to) {
-  for (size_t pos = text.find(from); pos != std::wstring::npos; pos = text.find(from, pos + to.size())) {
-    text.replace(pos, from.size(), to);
-  }
-}
-
 std::wstring DoubleBackslashes(const std::wstring& path) {
   std::wstring doubled = path;
-  ReplaceAllWide(doubled, L"\\", L"\\\\");
+  ReplaceAll(doubled, L"\\", L"\\\\");
   return doubled;
 }
 
@@ -83,9 +78,9 @@ UrlProtocolNames GetUrlProtocolNames(const std::wstring& exePath) {
 std::wstring MakeUrlProtocolRegText(const std::wstring& exePath) {
   const UrlProtocolNames names = GetUrlProtocolNames(exePath);
   std::wstring text = kRegTemplate;
-  ReplaceAllWide(text, L"{app_name}", names.appName);
-  ReplaceAllWide(text, L"{url_protocol}", names.protocol);
-  ReplaceAllWide(text, L"{app_path}", DoubleBackslashes(exePath));
+  ReplaceAll(text, L"{app_name}", names.appName);
+  ReplaceAll(text, L"{url_protocol}", names.protocol);
+  ReplaceAll(text, L"{app_path}", DoubleBackslashes(exePath));
   return text;
 }
 

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "bus/json_field.h"
+#include "common/json_number.h"
 #include "common/json_text.h"
 #include "report/json_reply.h"
 
@@ -18,10 +19,10 @@ void SumRepositories(const Json::Value& document, VersionReply& reply) {
   for (Json::ArrayIndex i = 0; i < repositories->size(); ++i) {
     const Json::Value& repository = (*repositories)[i];
     if (const Json::Value* size = FindMember(repository, "repository_size")) {
-      reply.total_size += ReadReplySize(*size);
+      reply.total_size += ReadJsonUInt64(*size, JsonBeyondRange::kClamp);
     }
     if (const Json::Value* size = FindMember(repository, "repository_uncompress_size")) {
-      reply.total_uncompress_size += ReadReplySize(*size);
+      reply.total_uncompress_size += ReadJsonUInt64(*size, JsonBeyondRange::kClamp);
     }
   }
 }
@@ -80,7 +81,7 @@ VersionReply ReadVersionReply(const std::string& body) {
   if (result == nullptr) return reply;
   const Json::Value* errorCode = FindMember(*result, "error_code");
   if (errorCode == nullptr) return reply;
-  reply.ret = ReadReplyInt(*errorCode);
+  reply.ret = ReadJsonInt32(*errorCode, JsonBeyondRange::kClamp);
   if (!IsZeroNumber(*errorCode)) return reply;
   if (!ReadVersionInfo(root, reply)) {
     reply.send_respond = false;

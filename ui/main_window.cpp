@@ -11,6 +11,7 @@
 #include "bus/repo_messages.h"
 #include "common/cmdline.h"
 #include "common/path_util.h"
+#include "common/registry_text.h"
 #include "ui/window_scale.h"
 #include "common/startup_trace.h"
 

@@ -5,7 +5,7 @@
 //
 // Files: main_window.cpp (construction, creation, window procedure, mask,
 // tray menu), main_window_display.cpp (display operations, FormatSize,
-// ReadHkcuString, BringWindowToFront), main_window_commands.cpp (Notify and
+// BringWindowToFront), main_window_commands.cpp (Notify and
 // the install, speed-limit and log-out commands).
 #pragma once
 
@@ -45,9 +45,6 @@ enum DiskStateIcon : int { kDiskStateSpace = 0, kDiskStateWarning = 1, kDiskStat
 
 // "2.00 GB", "1.50 MB", "3.00 KB", "2.00 B"; 1 byte or less (and NaN) is "0KB".
 std::wstring FormatSize(double bytes);
-// The text of an HKCU value; empty when the key or value is missing or the
-// value does not fit 260 bytes. Failures are logged.
-std::wstring ReadHkcuString(const std::wstring& keyPath, const std::wstring& valueName);
 // Restores a minimised window, shows it and brings it to the front.
 void BringWindowToFront(HWND window);
 // WM_NCHITTEST of every skinned window: HTCAPTION over the skin's caption

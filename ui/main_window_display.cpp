@@ -1,6 +1,6 @@
 // MainWindow's display operations: texts and numbers of the installing view,
 // the views and buttons, errors, the disk panel and the install size; and
-// the helpers FormatSize, ReadHkcuString and BringWindowToFront.
+// the helpers FormatSize and BringWindowToFront.
 #include <shlwapi.h>
 
 #include <cmath>
@@ -20,7 +20,6 @@ Logger g_displayLog("MainWindow");
 
 constexpr size_t kShortTextUnits = 32;
 constexpr size_t kLanguageTextUnits = 260;
-constexpr DWORD kRegistryValueBytes = 260;
 constexpr double kGiB = 1073741824.0;
 constexpr double kMiB = 1048576.0;
 constexpr double kKiB = 1024.0;
@@ -137,26 +136,6 @@ std::wstring FormatLanguageText(const std::wstring& key, const wchar_t* argument
 
 std::wstring FormatLanguageText(const std::wstring& key, double argument) {
   return FormatWithOne(key, L"fFeEgG", argument);
-}
-
-std::wstring ReadHkcuString(const std::wstring& keyPath, const std::wstring& valueName) {
-  wchar_t buffer[kRegistryValueBytes / sizeof(wchar_t) + 1] = {};
-  HKEY key = nullptr;
-  LONG status = ::RegOpenKeyExW(HKEY_CURRENT_USER, keyPath.c_str(), 0, KEY_QUERY_VALUE, &key);
-  if (status != ERROR_SUCCESS) {
-    g_displayLog.LogE(L"open reg failed err=%d", static_cast<int>(status));
-    return L"";
-  }
-  DWORD size = kRegistryValueBytes;
-  status =
-      ::RegQueryValueExW(key, valueName.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size);
-  ::RegCloseKey(key);
-  if (status != ERROR_SUCCESS) {
-    g_displayLog.LogE(L"RegQueryValueEx failed err=%d", static_cast<int>(status));
-    return L"";
-  }
-  buffer[kRegistryValueBytes / sizeof(wchar_t)] = L'\0';  // a value without its NUL
-  return buffer;
 }
 
 void BringWindowToFront(HWND window) {

@@ -69,7 +69,6 @@ class WindowSteps:
     def __init__(self, run, shots):
         self.run = run
         self.shots = shots
-        self.skin = wine_host.windows_path(os.path.join(run.folder, "res.zip"))
         self.number = 0
         os.makedirs(shots, exist_ok=True)
 
@@ -80,9 +79,7 @@ class WindowSteps:
         return path if code == 0 else "no screenshot (%s)" % text.strip()
 
     def click(self, control, view):
-        code, text = self.run.drive(*views.click_args(self.skin, control, view))
-        if code != 0:
-            raise RuntimeError("click on %s failed: %s" % (control, text.strip()))
+        self.run.click(control, view)
         time.sleep(1.0)
 
     def steps(self):

@@ -17,6 +17,7 @@ import time
 import run_folder
 import run_record
 import services as services_module
+import views
 import wine_host
 
 REPOSITORY = "game"
@@ -181,6 +182,14 @@ class WholeRun:
                 text = "a look at the window stalled"
             time.sleep(1)
         return False, text
+
+    def click(self, control, view):
+        """Posts a click on `control` of the main window laid out as `view`
+        (one of views.py); RuntimeError when the driver could not."""
+        skin = wine_host.windows_path(os.path.join(self.folder, "res.zip"))
+        code, text = self.drive(*views.click_args(skin, control, view))
+        if code != 0:
+            raise RuntimeError("click on %s failed: %s" % (control, text.strip()))
 
     def drive(self, *args, timeout=60):
         """Runs a driver command (wait-window, screenshot, click)."""

@@ -30,3 +30,12 @@ TEST(ReplaceAll, EmptySearchChangesNothing) {
   ReplaceAll(text, "", "x");
   EXPECT_EQ(text, "abc");
 }
+
+TEST(ReplaceAll, WideTextFollowsTheSameRules) {
+  std::wstring path = L"C:\\Games\\a";
+  ReplaceAll(path, L"\\", L"\\\\");
+  EXPECT_EQ(path, L"C:\\\\Games\\\\a");
+  std::wstring text = L"{app_name} and {app_name}";
+  ReplaceAll(text, L"{app_name}", L"Morvessa");
+  EXPECT_EQ(text, L"Morvessa and Morvessa");
+}

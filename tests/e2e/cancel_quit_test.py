@@ -13,7 +13,6 @@ from e2e_support import E2eTest  # noqa: E402
 
 import views  # noqa: E402
 
-STEP_PAUSE = 1.5
 # The exit confirmation over the installing view.
 EXIT_CONFIRMATION = [item for item in views.INSTALLING if item not in ("-ExitInstallContainer", "-wnd_mask")] + \
     ["+ExitInstallContainer", "+wnd_mask"]
@@ -38,12 +37,6 @@ def digests(folder):
 
 
 class CancelDuringDownload(E2eTest):
-    def click(self, run, control, view):
-        skin = e2e_support.wine_host.windows_path(os.path.join(run.folder, "res.zip"))
-        code, text = run.drive(*views.click_args(skin, control, view))
-        self.assertEqual(code, 0, "click on %s: %s" % (control, text))
-        time.sleep(STEP_PAUSE)
-
     def cancel_mid_download(self, run):
         """Confirms the folder, waits for the download, then stop and confirm;
         the run's record."""

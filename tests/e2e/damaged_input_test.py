@@ -11,6 +11,7 @@ import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import e2e_support  # noqa: E402
+import exit_codes  # noqa: E402  (found through e2e_support's path)
 import whole_run  # noqa: E402  (found through e2e_support's path)
 from e2e_support import E2eTest  # noqa: E402
 
@@ -18,8 +19,9 @@ INT_MAX = 2147483647
 # Far beyond the program's nesting limit, and deep enough to overflow the
 # stack of a parser that recurses per level.
 DEEP_LEVELS = 5000
-ERR_ENGINE_LOAD_FAILED = 7200002
-EXIT_MAIN_SKIN_BROKEN = 7200220
+ERR_ENGINE_LOAD_FAILED = exit_codes.code("ERR_ENGINE_LOAD_FAILED")
+EXIT_MAIN_SKIN_BROKEN = exit_codes.code("kExitMainSkinBroken")
+EXIT_INSTALL_DIR_UNUSABLE = exit_codes.code("kExitInstallDirUnusable")
 ANY_FAILURE = "a failure code"
 # Exit codes of a process ended by an exception (stack overflow, access
 # violation) start at 0xC0000000.
@@ -144,7 +146,7 @@ CASES = {
         damage=no_engine, options=dict(edit_settings=setting("Pebrix", "RetryTimes", INT_MAX)),
         exit_code=ERR_ENGINE_LOAD_FAILED, logged="RetryTimes %d bounded to 10" % INT_MAX),
     "install_folder_too_long": dict(
-        options=dict(install_parent=long_install_parent), exit_code=7200204,
+        options=dict(install_parent=long_install_parent), exit_code=EXIT_INSTALL_DIR_UNUSABLE,
         logged=("[folder unusable]", "too long")),
 }
 

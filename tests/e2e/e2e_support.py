@@ -8,6 +8,7 @@ Run as: python3 <test file> --build BUILD --wine-arch win32|win64 [unittest args
 import argparse
 import os
 import sys
+import time
 import unittest
 
 sys.dont_write_bytecode = True
@@ -24,6 +25,8 @@ from whole_run import WholeRun  # noqa: E402,F401
 BUILD = None
 WINE_ARCH = None
 SILENT_RUN_TIMEOUT = 240
+# After a click, for the window to follow it.
+STEP_PAUSE = 1.5
 # "end_download" comes from the engine's figures, which arrive before its
 # final result; "download_success" from the install step that follows.
 EXPECTED_REPORTS = ["launch_downloader", "start_download", "end_download", "download_success", "launch_game"]
@@ -52,6 +55,15 @@ class E2eTest(unittest.TestCase):
         self.assertIsNotNone(result, "the program did not end within %d s" % timeout)
         self.assertTrue(result["started"], "the driver could not start the program")
         return result
+
+    def click(self, run, control, view):
+        """A posted click on `control` of the main window in `view`, then a
+        pause for the window to follow."""
+        try:
+            run.click(control, view)
+        except RuntimeError as error:
+            self.fail(str(error))
+        time.sleep(STEP_PAUSE)
 
     def assertInstalledIdentical(self, record):
         files = record["files"]

@@ -8,9 +8,10 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import e2e_support  # noqa: E402
+import exit_codes  # noqa: E402  (found through e2e_support's path)
 from e2e_support import E2eTest  # noqa: E402
 
-EXIT_INSTALL_SCRIPT_TOO_LONG = 7200215
+EXIT_INSTALL_SCRIPT_TOO_LONG = exit_codes.code("kExitInstallScriptTooLong")
 INSTALL_SCRIPT_MAX_BYTES = 65535
 # The report's own fixed integers come first; the stage's list follows.
 FIXED_INTS = 9

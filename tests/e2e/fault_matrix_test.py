@@ -7,13 +7,14 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import e2e_support  # noqa: E402
+import exit_codes  # noqa: E402  (found through e2e_support's path)
 from e2e_support import E2eTest  # noqa: E402
 
-ERR_ENGINE_CRASHED = 7200001
-ERR_ENGINE_LOAD_FAILED = 7200002
-ERR_CREATE_SESSION_FAILED = 7200003
+ERR_ENGINE_CRASHED = exit_codes.code("ERR_ENGINE_CRASHED")
+ERR_ENGINE_LOAD_FAILED = exit_codes.code("ERR_ENGINE_LOAD_FAILED")
+ERR_CREATE_SESSION_FAILED = exit_codes.code("ERR_CREATE_SESSION_FAILED")
 PLANNED_ERROR = 4321
-EXIT_INSTALL_DIR_UNUSABLE = 7200204
+EXIT_INSTALL_DIR_UNUSABLE = exit_codes.code("kExitInstallDirUnusable")
 
 
 def retries(count):

@@ -1,6 +1,6 @@
 """The end-to-end harness itself (host side, no Wine): its stand-ins always
-stop, the version service's silent shapes, and the reading of the records a
-run leaves behind."""
+stop, the version service's silent shapes, the reading of the records a
+run leaves behind, and of the program's exit codes."""
 import os
 import shutil
 import sys
@@ -13,6 +13,7 @@ sys.dont_write_bytecode = True
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(ROOT, "standins", "run"))
 
+import exit_codes  # noqa: E402
 import run_record  # noqa: E402
 import services  # noqa: E402
 
@@ -91,6 +92,16 @@ class RecordTest(unittest.TestCase):
                              [("d/bad.bin", 3, "differs"), ("gone.bin", 1, "missing"), ("same.bin", 3, "same")])
         finally:
             shutil.rmtree(work)
+
+
+class ExitCodesTest(unittest.TestCase):
+    def test_every_code_line_of_the_header_is_read(self):
+        with open(exit_codes.HEADER, encoding="utf-8") as header:
+            declared = [line for line in header if line.startswith("constexpr int32_t") and "(" not in line]
+        self.assertTrue(declared)
+        self.assertEqual(len(exit_codes.CODES), len(declared), "a code line the harness cannot read: %s" % declared)
+        with self.assertRaises(KeyError):
+            exit_codes.code("kNoSuchCode")
 
 
 if __name__ == "__main__":

@@ -11,16 +11,9 @@ from e2e_support import E2eTest  # noqa: E402
 
 import views  # noqa: E402
 
-STEP_PAUSE = 1.5
 
 
 class WindowedRun(E2eTest):
-    def click(self, run, control, view):
-        skin = e2e_support.wine_host.windows_path(os.path.join(run.folder, "res.zip"))
-        code, text = run.drive(*views.click_args(skin, control, view))
-        self.assertEqual(code, 0, "click on %s: %s" % (control, text))
-        time.sleep(STEP_PAUSE)
-
     def engine_calls(self, run, name):
         return [line for line in e2e_support.run_record.engine_calls(run.folder) if line.startswith(name)]
 

@@ -41,9 +41,8 @@ class CloseNotifyTest : public ::testing::Test {
   DuiLib::CControlUI* Control(const wchar_t* name) { return window.GetPaintManager().FindControl(name); }
   DuiLib::COptionUI* Option(const wchar_t* name) { return static_cast<DuiLib::COptionUI*>(Control(name)); }
   void ClickOn(CloseNotifyInfoWindow& target, const wchar_t* name) {
-    target.GetPaintManager().UpdateLayout();
-    const RECT pos = target.GetPaintManager().FindControl(name)->GetPos();
-    ui_test::PostClick(target.GetHWND(), (pos.left + pos.right) / 2, (pos.top + pos.bottom) / 2);
+    DuiLib::CPaintManagerUI& manager = target.GetPaintManager();
+    ui_test::PostClickOn(target.GetHWND(), manager, manager.FindControl(name));
   }
   void ClickOn(const wchar_t* name) { ClickOn(window, name); }
   void Type(const std::wstring& text) {

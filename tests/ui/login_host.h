@@ -67,11 +67,7 @@ class LoginHostTest : public ::testing::Test {
   bool Visible(const wchar_t* name) { return Control(name)->IsVisible(); }
 
   // A click at the centre of a control, through the window's input.
-  void ClickOn(DuiLib::CControlUI* control) {
-    window.pm.UpdateLayout();
-    const RECT pos = control->GetPos();
-    PostClick(window.GetHWND(), (pos.left + pos.right) / 2, (pos.top + pos.bottom) / 2);
-  }
+  void ClickOn(DuiLib::CControlUI* control) { PostClickOn(window.GetHWND(), window.pm, control); }
   void ClickOn(const wchar_t* name) { ClickOn(Control(name)); }
 
   uikit_test::TestWindow window{L"UILoginHost.xml"};

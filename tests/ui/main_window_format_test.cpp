@@ -1,5 +1,5 @@
 // The main window's texts that need no window: sizes, speed, time left, the
-// already-installed prompt, language texts used as formats and registry reads.
+// already-installed prompt, and language texts used as formats.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -205,44 +205,6 @@ TEST(LanguageFormatGuardTest, OnlyTheExactConversionIsUsedAsAFormat) {
 TEST_F(LanguageFormatTest, ALongResultIsCutAtTheBuffer) {
   const std::wstring argument(500, L'x');
   EXPECT_EQ(259u, FormatLanguageText(L"STR", argument.c_str()).size());
-}
-
-class HkcuStringTest : public ::testing::Test {
- protected:
-  static constexpr const wchar_t* kKey = L"Software\\QuillrunTests\\HkcuString";
-  void SetUp() override {
-    ::RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &m_key, nullptr);
-  }
-  void TearDown() override {
-    ::RegCloseKey(m_key);
-    ::RegDeleteKeyW(HKEY_CURRENT_USER, kKey);
-  }
-  void Write(const wchar_t* name, const std::wstring& value) {
-    ::RegSetValueExW(m_key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                     static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
-  }
-  HKEY m_key = nullptr;
-};
-
-TEST_F(HkcuStringTest, ReadsValuesThatFitAndGivesEmptyForTheRest) {
-  Write(L"short", L"1.2.3");
-  Write(L"fits", std::wstring(129, L'a'));      // 260 bytes with its NUL
-  Write(L"too_long", std::wstring(130, L'b'));  // 262 bytes
-  Write(L"long", std::wstring(200, L'c'));
-  EXPECT_EQ(L"1.2.3", ReadHkcuString(kKey, L"short"));
-  EXPECT_EQ(std::wstring(129, L'a'), ReadHkcuString(kKey, L"fits"));
-  EXPECT_EQ(L"", ReadHkcuString(kKey, L"too_long"));
-  EXPECT_EQ(L"", ReadHkcuString(kKey, L"long"));
-  EXPECT_EQ(L"", ReadHkcuString(kKey, L"missing"));
-  EXPECT_EQ(L"", ReadHkcuString(L"Software\\QuillrunTests\\NoSuchKey", L"short"));
-}
-
-TEST_F(HkcuStringTest, AValueWithoutItsTerminatorStaysBounded) {
-  const std::wstring value(130, L'z');
-  ::RegSetValueExW(m_key, L"unterminated", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()), 260);
-  // The system may refuse it (no room for the terminator) or return it whole.
-  const std::wstring text = ReadHkcuString(kKey, L"unterminated");
-  EXPECT_TRUE(text.empty() || text == value) << text.size();
 }
 
 }  // namespace

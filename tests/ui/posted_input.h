@@ -16,6 +16,13 @@ inline void PostClick(HWND window, int x, int y) {
   uikit_test::PumpMessages();
 }
 
+// A posted click at the centre of a control, laid out afresh first.
+inline void PostClickOn(HWND window, DuiLib::CPaintManagerUI& manager, DuiLib::CControlUI* control) {
+  manager.UpdateLayout();
+  const RECT pos = control->GetPos();
+  PostClick(window, (pos.left + pos.right) / 2, (pos.top + pos.bottom) / 2);
+}
+
 inline void PlaceTopRight(HWND window) {
   RECT rc;
   ::GetWindowRect(window, &rc);
