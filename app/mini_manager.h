@@ -34,6 +34,10 @@ class CloseNotifyInfoWindow;
 // step, run later from the message loop.
 constexpr UINT WM_RESTART_SELECT_DIR = 0x51CC;
 
+// How long the quit waits before it closes the main window and ends the
+// message loop: what still runs gets that time to wind down.
+constexpr DWORD kQuitDelayMs = 1000;
+
 // The most entries a picture or animation list of the settings may name.
 constexpr int32_t kMaxPictureListEntries = 64;
 
@@ -116,6 +120,9 @@ class MiniManager : public VornWndMsgProcessor,
   void Quit();
   void PostErrorQuit();
   static DWORD WINAPI DelayedQuitThread(LPVOID record);
+  DWORD quit_delay_ms() const { return quit_delay_ms_; }
+  // Tests end their runs without the real wait.
+  void SetQuitDelayForTest(DWORD ms) { quit_delay_ms_ = ms; }
 
   // CfgMgrOwner.
   std::string GetRepoUri() const override { return repo_uri_; }
@@ -224,6 +231,7 @@ class MiniManager : public VornWndMsgProcessor,
   // Owns a stage between its construction and its run's SetCurrent.
   std::unique_ptr<StageBase> starting_stage_;
   bool quit_started_ = false;
+  DWORD quit_delay_ms_ = kQuitDelayMs;
 };
 
 // Registers the launcher's URL protocol through a ".reg" file and regedit;

@@ -9,6 +9,7 @@ namespace {
 struct QuitRecord {
   MiniManager* manager;
   DWORD threadId;
+  DWORD delayMs;
 };
 
 }  // namespace
@@ -28,7 +29,7 @@ void MiniManager::Quit() {
     HWND tips = tips_wnd_->GetHWND();
     if (tips && IsWindow(tips)) PostMessageW(tips, WM_CLOSE, 1, 0);
   }
-  auto* record = new QuitRecord{this, GetCurrentThreadId()};
+  auto* record = new QuitRecord{this, GetCurrentThreadId(), quit_delay_ms_};
   HANDLE thread = CreateThread(nullptr, 0, &MiniManager::DelayedQuitThread, record, 0, nullptr);
   if (thread) {
     CloseHandle(thread);
@@ -46,7 +47,7 @@ void MiniManager::PostErrorQuit() {
 
 DWORD WINAPI MiniManager::DelayedQuitThread(LPVOID param) {
   auto* record = static_cast<QuitRecord*>(param);
-  Sleep(1000);
+  Sleep(record->delayMs);
   HWND mainWnd = record->manager->GetMainWindowHandle();
   if (mainWnd) PostMessageW(mainWnd, WM_CLOSE, 1, 0);
   PostThreadMessageW(record->threadId, WM_QUIT, 0, 0);

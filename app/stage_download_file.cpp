@@ -406,12 +406,8 @@ void StageDownloadFile::ReportDownloadEvent(const std::string& action, const Jso
 
 // ---- the download panel ----
 
-void StageDownloadFile::SetControlVisible(DuiLib::CControlUI* control, bool visible) {
-  if (control) control->SetVisible(visible);
-}
-
 void StageDownloadFile::SetControlVisible(const wchar_t* name, bool visible) {
-  SetControlVisible(m_mainWindow->GetPaintManager().FindControl(name), visible);
+  DuiLib::SetControlVisible(m_mainWindow->GetPaintManager().FindControl(name), visible);
 }
 
 void StageDownloadFile::SetDownloadState(int32_t state) {
@@ -433,15 +429,15 @@ void StageDownloadFile::SetDownloadState(int32_t state) {
       window.SetInfoText(m_downloadingText);
       window.SetPauseResumeButtons(true, true);
       SetControlVisible(L"text_percent_sym", true);
-      SetControlVisible(window.GetPercentTextControl(), true);
+      DuiLib::SetControlVisible(window.GetPercentTextControl(), true);
       window.ShowSpeedLayout(true, false);
-      SetControlVisible(window.GetTimeLeftControl(), true);
+      DuiLib::SetControlVisible(window.GetTimeLeftControl(), true);
       break;
     case kUiPaused:
       window.ShowStopButton(true);
       window.SetPauseResumeButtons(true, false);
       window.ShowSpeedLayout(false, false);
-      SetControlVisible(window.GetTimeLeftControl(), false);
+      DuiLib::SetControlVisible(window.GetTimeLeftControl(), false);
       window.SetInfoText(m_pausedText);
       m_stall.Reset();
       break;
@@ -450,7 +446,7 @@ void StageDownloadFile::SetDownloadState(int32_t state) {
       m_stall.Reset();
       break;
     case kUiInstalling:
-      SetControlVisible(window.GetTimeLeftControl(), false);
+      DuiLib::SetControlVisible(window.GetTimeLeftControl(), false);
       window.SetPauseResumeButtons(false, true);
       window.ShowSpeedLayout(false, true);
       window.ShowStopButton(false);

@@ -103,7 +103,6 @@ class StageDownloadFile : public StageBase, public CConfig, public VornWndMsgPro
   // The current (or last) session's figures; zeros before the first.
   DownloadFigures Figures();
   void SetControlVisible(const wchar_t* name, bool visible);
-  void SetControlVisible(DuiLib::CControlUI* control, bool visible);
 
   // Engine-thread side, called by the session's sink.
   void OnEngineProgress(uint32_t generation, const SessionProgress* progress);

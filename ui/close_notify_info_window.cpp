@@ -1,7 +1,7 @@
 // The close-confirmation window. UI thread only.
 #include "ui/close_notify_info_window.h"
 
-#include "ui/main_window.h"
+#include "ui/skinned_window.h"
 #include "ui/speed_limit_text.h"
 #include "ui/window_scale.h"
 
@@ -9,11 +9,6 @@ namespace {
 
 const wchar_t kSkinFile[] = L"UISkinCloseInfo.xml";
 constexpr int32_t kFallbackSpeedLimit = 10;
-
-template <class T>
-T* FindNamed(DuiLib::CPaintManagerUI& pm, const wchar_t* name) {
-  return dynamic_cast<T*>(pm.FindControl(name));
-}
 
 }  // namespace
 
@@ -41,20 +36,12 @@ LRESULT CloseNotifyInfoWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lPa
     case WM_CREATE:
       return OnCreate();
     case WM_DESTROY:
-    case WM_NCCALCSIZE:
-    case WM_NCPAINT:
-    case WM_NCLBUTTONDBLCLK:
       return 0;
-    case WM_NCHITTEST:
-      return NcHitTestCaption(lParam, m_hWnd, m_pm);
-    case WM_NCACTIVATE:
-      if (!::IsIconic(m_hWnd)) return wParam == 0 ? TRUE : FALSE;
-      break;
     default:
       break;
   }
   LRESULT result = 0;
-  if (m_pm.MessageHandler(msg, wParam, lParam, result)) return result;
+  if (HandleSkinnedWindowMessage(msg, wParam, lParam, m_hWnd, m_pm, result)) return result;
   return DuiLib::CWindowWnd::HandleMessage(msg, wParam, lParam);
 }
 
@@ -71,14 +58,14 @@ LRESULT CloseNotifyInfoWindow::OnCreate() {
 }
 
 LRESULT CloseNotifyInfoWindow::InitControls() {
-  m_sure = FindNamed<DuiLib::CButtonUI>(m_pm, L"ButtonUISure");
-  m_cancel = FindNamed<DuiLib::CButtonUI>(m_pm, L"ButtonUICancel");
-  m_speedEdit = FindNamed<DuiLib::CEditUI>(m_pm, L"EditUISpeed");
-  m_speedOption = FindNamed<DuiLib::COptionUI>(m_pm, L"OptionUISpeed");
-  m_exitOption = FindNamed<DuiLib::COptionUI>(m_pm, L"OptionUI1");
-  m_launchOption = FindNamed<DuiLib::COptionUI>(m_pm, L"OptionUIOnLaunch");
-  m_close = FindNamed<DuiLib::CButtonUI>(m_pm, L"ButtonClose");
-  m_min = FindNamed<DuiLib::CButtonUI>(m_pm, L"ButtonMin");
+  m_sure = DuiLib::FindControlAs<DuiLib::CButtonUI>(m_pm, L"ButtonUISure");
+  m_cancel = DuiLib::FindControlAs<DuiLib::CButtonUI>(m_pm, L"ButtonUICancel");
+  m_speedEdit = DuiLib::FindControlAs<DuiLib::CEditUI>(m_pm, L"EditUISpeed");
+  m_speedOption = DuiLib::FindControlAs<DuiLib::COptionUI>(m_pm, L"OptionUISpeed");
+  m_exitOption = DuiLib::FindControlAs<DuiLib::COptionUI>(m_pm, L"OptionUI1");
+  m_launchOption = DuiLib::FindControlAs<DuiLib::COptionUI>(m_pm, L"OptionUIOnLaunch");
+  m_close = DuiLib::FindControlAs<DuiLib::CButtonUI>(m_pm, L"ButtonClose");
+  m_min = DuiLib::FindControlAs<DuiLib::CButtonUI>(m_pm, L"ButtonMin");
   return 0;
 }
 

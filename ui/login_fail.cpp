@@ -27,14 +27,14 @@ std::string LoginFailTipsText(const std::string& json) {
 
 void CLoginFail::Init(std::shared_ptr<ISubWndHost> host) {
   DuiLib::CPaintManagerUI* manager = AttachHost(m_host, host);
-  m_panel = FindHostControl<DuiLib::CControlUI>(manager, L"LoginFailCtn");
-  m_tips = FindHostControl<DuiLib::CControlUI>(manager, L"LFCTips");
-  m_retry = FindHostControl<DuiLib::CControlUI>(manager, L"LFCRetry");
+  m_panel = DuiLib::FindControlAs<DuiLib::CControlUI>(manager, L"LoginFailCtn");
+  m_tips = DuiLib::FindControlAs<DuiLib::CControlUI>(manager, L"LFCTips");
+  m_retry = DuiLib::FindControlAs<DuiLib::CControlUI>(manager, L"LFCRetry");
 }
 
 void CLoginFail::Show(bool visible, const std::string& json) {
   SetControlUtf8Text(m_tips, LoginFailTipsText(json));
-  SetControlVisible(m_panel, visible);
+  DuiLib::SetControlVisible(m_panel, visible);
 }
 
 void CLoginFail::Notify(DuiLib::TNotifyUI& msg) {

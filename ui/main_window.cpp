@@ -12,6 +12,7 @@
 #include "common/cmdline.h"
 #include "common/path_util.h"
 #include "common/registry_text.h"
+#include "ui/skinned_window.h"
 #include "ui/window_scale.h"
 #include "common/startup_trace.h"
 
@@ -52,11 +53,6 @@ std::wstring FillVersionPrompt(const wchar_t* key, const std::wstring& installed
   }
   if (text.size() >= kPromptUnits) text.resize(kPromptUnits - 1);
   return text;
-}
-
-template <class T>
-T* FindAs(DuiLib::CPaintManagerUI& pm, const wchar_t* name) {
-  return dynamic_cast<T*>(pm.FindControl(name));
 }
 
 }  // namespace
@@ -156,7 +152,7 @@ void MainWindow::SendLaunchReport() {
 }
 
 void MainWindow::InitOverwriteTips() {
-  m_pOverwriteContent = FindAs<DuiLib::CLabelUI>(m_pm, L"txt_overwrite_content");
+  m_pOverwriteContent = DuiLib::FindControlAs<DuiLib::CLabelUI>(m_pm, L"txt_overwrite_content");
   if (!m_pOverwriteContent) return;
   m_installedVersion = ReadHkcuString(kUninstallKey, L"DisplayVersion");
   m_pOverwriteContent->SetText(FormatInstalledPrompt(m_installedVersion));
@@ -177,50 +173,50 @@ DuiLib::CControlUI* MainWindow::Find(const wchar_t* name) const { return m_pm.Fi
 
 void MainWindow::InitControls() {
   using namespace DuiLib;
-  m_pBtnClose = FindAs<CButtonUI>(m_pm, L"ButtonClose");
-  m_pBtnMin = FindAs<CButtonUI>(m_pm, L"ButtonMin");
-  m_pBtnSpeed = FindAs<CButtonUI>(m_pm, L"ButtonSpeed");
-  m_pBtnLogin = FindAs<CButtonUI>(m_pm, L"LECLoginBtn");
-  m_pBtnLogout = FindAs<CButtonUI>(m_pm, L"LECLogoutBtn");
-  m_pBtnInstall = FindAs<CButtonUI>(m_pm, L"btn_install");
-  m_pBtnStartGame = FindAs<CButtonUI>(m_pm, L"btn_start_game");
-  m_pCheckReadTx = FindAs<COptionUI>(m_pm, L"CheckReadTx");
-  m_pBtnReadTx = FindAs<CButtonUI>(m_pm, L"ButtonUIReadTx");
-  m_pBtnReadGamePrivacy = FindAs<CButtonUI>(m_pm, L"ButtonUIReadGamePrivacyTx");
-  m_pBtnReadChildPrivacy = FindAs<CButtonUI>(m_pm, L"ButtonUIReadChildPrivacyTx");
-  m_pTextUserProError = FindAs<CLabelUI>(m_pm, L"TextUserProError");
-  m_pTextInfo = FindAs<CLabelUI>(m_pm, L"TextUIInfo");
-  m_pTextPercent = FindAs<CLabelUI>(m_pm, L"TextUIPercent");
-  m_pTextSpeed = FindAs<CLabelUI>(m_pm, L"TextUISpeed");
-  m_pTextLeft = FindAs<CLabelUI>(m_pm, L"TextUILeft");
-  m_pTextInstallFail = FindAs<CLabelUI>(m_pm, L"TextUIInstallFail");
-  m_pBtnRestart = FindAs<CButtonUI>(m_pm, L"ButtonRestart");
-  m_pProgress = FindAs<CProgressUI>(m_pm, L"ProgressUI1");
-  m_pBtnPause = FindAs<CButtonUI>(m_pm, L"ButtonUIDLPause");
-  m_pBtnResume = FindAs<CButtonUI>(m_pm, L"ButtonUIDLStart");
-  m_pBtnSetting = FindAs<CButtonUI>(m_pm, L"ButtonUISetting");
-  m_pBtnSettingBack = FindAs<CButtonUI>(m_pm, L"ButtonUISettingBack");
-  m_pTxtInstallPath = FindAs<CLabelUI>(m_pm, L"txt_install_path");
-  m_pBtnBrowse = FindAs<CButtonUI>(m_pm, L"ButtonBrowse");
-  m_pTextErrorInfo = FindAs<CLabelUI>(m_pm, L"TextErrorInfo");
-  m_pTextPkgSizeInfo = FindAs<CLabelUI>(m_pm, L"TextPkgSizeInfo");
+  m_pBtnClose = FindControlAs<CButtonUI>(m_pm, L"ButtonClose");
+  m_pBtnMin = FindControlAs<CButtonUI>(m_pm, L"ButtonMin");
+  m_pBtnSpeed = FindControlAs<CButtonUI>(m_pm, L"ButtonSpeed");
+  m_pBtnLogin = FindControlAs<CButtonUI>(m_pm, L"LECLoginBtn");
+  m_pBtnLogout = FindControlAs<CButtonUI>(m_pm, L"LECLogoutBtn");
+  m_pBtnInstall = FindControlAs<CButtonUI>(m_pm, L"btn_install");
+  m_pBtnStartGame = FindControlAs<CButtonUI>(m_pm, L"btn_start_game");
+  m_pCheckReadTx = FindControlAs<COptionUI>(m_pm, L"CheckReadTx");
+  m_pBtnReadTx = FindControlAs<CButtonUI>(m_pm, L"ButtonUIReadTx");
+  m_pBtnReadGamePrivacy = FindControlAs<CButtonUI>(m_pm, L"ButtonUIReadGamePrivacyTx");
+  m_pBtnReadChildPrivacy = FindControlAs<CButtonUI>(m_pm, L"ButtonUIReadChildPrivacyTx");
+  m_pTextUserProError = FindControlAs<CLabelUI>(m_pm, L"TextUserProError");
+  m_pTextInfo = FindControlAs<CLabelUI>(m_pm, L"TextUIInfo");
+  m_pTextPercent = FindControlAs<CLabelUI>(m_pm, L"TextUIPercent");
+  m_pTextSpeed = FindControlAs<CLabelUI>(m_pm, L"TextUISpeed");
+  m_pTextLeft = FindControlAs<CLabelUI>(m_pm, L"TextUILeft");
+  m_pTextInstallFail = FindControlAs<CLabelUI>(m_pm, L"TextUIInstallFail");
+  m_pBtnRestart = FindControlAs<CButtonUI>(m_pm, L"ButtonRestart");
+  m_pProgress = FindControlAs<CProgressUI>(m_pm, L"ProgressUI1");
+  m_pBtnPause = FindControlAs<CButtonUI>(m_pm, L"ButtonUIDLPause");
+  m_pBtnResume = FindControlAs<CButtonUI>(m_pm, L"ButtonUIDLStart");
+  m_pBtnSetting = FindControlAs<CButtonUI>(m_pm, L"ButtonUISetting");
+  m_pBtnSettingBack = FindControlAs<CButtonUI>(m_pm, L"ButtonUISettingBack");
+  m_pTxtInstallPath = FindControlAs<CLabelUI>(m_pm, L"txt_install_path");
+  m_pBtnBrowse = FindControlAs<CButtonUI>(m_pm, L"ButtonBrowse");
+  m_pTextErrorInfo = FindControlAs<CLabelUI>(m_pm, L"TextErrorInfo");
+  m_pTextPkgSizeInfo = FindControlAs<CLabelUI>(m_pm, L"TextPkgSizeInfo");
   m_pExitInstallContainer = Find(L"ExitInstallContainer");
-  m_pTxtCancelTips = FindAs<CLabelUI>(m_pm, L"txt_cancel_tips");
-  m_pBtnSure = FindAs<CButtonUI>(m_pm, L"ButtonUISure");
-  m_pBtnCancel = FindAs<CButtonUI>(m_pm, L"ButtonUICancel");
-  m_pBtnInstallClose = FindAs<CButtonUI>(m_pm, L"BtnInstallClose");
+  m_pTxtCancelTips = FindControlAs<CLabelUI>(m_pm, L"txt_cancel_tips");
+  m_pBtnSure = FindControlAs<CButtonUI>(m_pm, L"ButtonUISure");
+  m_pBtnCancel = FindControlAs<CButtonUI>(m_pm, L"ButtonUICancel");
+  m_pBtnInstallClose = FindControlAs<CButtonUI>(m_pm, L"BtnInstallClose");
   m_pBtnStop = Find(L"btn_stop");
   m_pSetSpeedDlg = Find(L"SetSpeedDlgCtn");
-  m_pSSDlgClose = FindAs<CButtonUI>(m_pm, L"SSDlgClose");
-  m_pSSDlgOK = FindAs<CButtonUI>(m_pm, L"SSDlgOK");
-  m_pSSDlgCancel = FindAs<CButtonUI>(m_pm, L"SSDlgCancel");
-  m_pSSDlgOptNoLimit = FindAs<COptionUI>(m_pm, L"SSDlgOptNoLimit");
-  m_pSSDlgOptLimit = FindAs<COptionUI>(m_pm, L"SSDlgOptLimit");
-  m_pSSDlgSpeedEdit = FindAs<CEditUI>(m_pm, L"SSDlgSpeedEdit");
+  m_pSSDlgClose = FindControlAs<CButtonUI>(m_pm, L"SSDlgClose");
+  m_pSSDlgOK = FindControlAs<CButtonUI>(m_pm, L"SSDlgOK");
+  m_pSSDlgCancel = FindControlAs<CButtonUI>(m_pm, L"SSDlgCancel");
+  m_pSSDlgOptNoLimit = FindControlAs<COptionUI>(m_pm, L"SSDlgOptNoLimit");
+  m_pSSDlgOptLimit = FindControlAs<COptionUI>(m_pm, L"SSDlgOptLimit");
+  m_pSSDlgSpeedEdit = FindControlAs<CEditUI>(m_pm, L"SSDlgSpeedEdit");
   m_pWndMask = Find(L"wnd_mask");
-  m_pBtnLink = FindAs<CButtonUI>(m_pm, L"ButtonUILink");
-  m_pUserInstallPara = FindAs<COptionUI>(m_pm, L"UserInstallPara");
-  m_pGameAtRun = FindAs<COptionUI>(m_pm, L"GameAtRun");
+  m_pBtnLink = FindControlAs<CButtonUI>(m_pm, L"ButtonUILink");
+  m_pUserInstallPara = FindControlAs<COptionUI>(m_pm, L"UserInstallPara");
+  m_pGameAtRun = FindControlAs<COptionUI>(m_pm, L"GameAtRun");
   m_pBottomLayout = Find(L"BottomLayout");
   m_pInstallPathLayout = Find(L"InstallPathLayout");
   m_pOperationBtn = Find(L"OperationBtn");
@@ -235,18 +231,19 @@ void MainWindow::InitControls() {
   m_pPageOverwriteTips = Find(L"page_overwrite_tips");
   m_pLayoutSpeed = Find(L"layout_speed");
   m_pCtnSpeed = Find(L"ctn_speed");
-  m_pTextDownloadSize = FindAs<CLabelUI>(m_pm, L"TextUIDownloadSize");
+  m_pTextDownloadSize = FindControlAs<CLabelUI>(m_pm, L"TextUIDownloadSize");
   m_pCtnSlider = Find(L"ctn_slider");
   m_pDiskState = Find(L"fr_disk_state");
   m_pDiskIconSpace = Find(L"disk_tips_ico_space");
   m_pDiskIconWarning = Find(L"disk_tips_ico_warning");
   m_pDiskIconWait = Find(L"disk_tips_ico_wait");
   m_pDiskUsage = Find(L"fr_disk_usage");
-  m_pTxtTotalSize = FindAs<CLabelUI>(m_pm, L"txt_total_size");
-  m_pTxtDiskUsed = FindAs<CLabelUI>(m_pm, L"txt_disk_used");
-  m_pTxtDiskFree = FindAs<CLabelUI>(m_pm, L"txt_disk_free");
+  m_pTxtTotalSize = FindControlAs<CLabelUI>(m_pm, L"txt_total_size");
+  m_pTxtDiskUsed = FindControlAs<CLabelUI>(m_pm, L"txt_disk_used");
+  m_pTxtDiskFree = FindControlAs<CLabelUI>(m_pm, L"txt_disk_free");
   m_pDiskUsedBar = Find(L"ctn_disk_used_size");
   m_pNeedSizeBar = Find(L"ctn_need_size");
+  BuildCommands();
 }
 
 void MainWindow::InitAgreementState() {
@@ -281,16 +278,6 @@ LRESULT MainWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       case WM_CLOSE:
         result = 1;
         break;
-      case WM_NCCALCSIZE:
-      case WM_NCPAINT:
-      case WM_NCLBUTTONDBLCLK:
-        return 0;
-      case WM_NCHITTEST:
-        return NcHitTestCaption(lParam, m_hWnd, m_pm);
-      case WM_NCACTIVATE:
-        if (!::IsIconic(m_hWnd)) return wParam == 0 ? 1 : 0;
-        result = wParam == 0 ? 1 : 0;
-        break;
       case WM_COMMAND:
         if (LOWORD(wParam) == kTrayCommandExit) {
           if (m_owner) m_owner->RequestClose();
@@ -310,7 +297,7 @@ LRESULT MainWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       default:
         break;
     }
-    if (m_pm.MessageHandler(msg, wParam, lParam, result)) {
+    if (HandleSkinnedWindowMessage(msg, wParam, lParam, m_hWnd, m_pm, result)) {
       if (msg == WM_PAINT) OnPainted();
       return result;
     }
@@ -341,23 +328,11 @@ void MainWindow::OnAgreementTimer() {
 void MainWindow::RestartAgreementTimer() {
   if (!m_hWnd) return;
   ::KillTimer(m_hWnd, kAgreementErrorTimerId);
-  ::SetTimer(m_hWnd, kAgreementErrorTimerId, kAgreementErrorTimeoutMs, nullptr);
-}
-
-LRESULT NcHitTestCaption(LPARAM lParam, HWND window, DuiLib::CPaintManagerUI& manager) {
-  POINT pt = {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
-  ::ScreenToClient(window, &pt);
-  const RECT caption = manager.GetCaptionRect();
-  if (pt.x >= caption.left && pt.x < caption.right && pt.y >= caption.top && pt.y < caption.bottom) {
-    DuiLib::CControlUI* control = manager.FindControl(pt);
-    if (!control) return HTCAPTION;
-    const std::wstring className = control->GetClass();
-    if (className == L"ContainerUI" || className == L"VerticalLayoutUI" ||
-        className == L"HorizontalLayoutUI") {
-      return HTCAPTION;
-    }
+  if (m_timerStarter) {
+    m_timerStarter(m_hWnd, kAgreementErrorTimerId, kAgreementErrorTimeoutMs);
+  } else {
+    ::SetTimer(m_hWnd, kAgreementErrorTimerId, kAgreementErrorTimeoutMs, nullptr);
   }
-  return HTCLIENT;
 }
 
 void MainWindow::UpdateMask(int type) { SetMaskImage(type); }

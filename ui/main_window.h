@@ -12,8 +12,11 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "bus/control_base.h"
 #include "common/logger.h"
@@ -47,9 +50,6 @@ enum DiskStateIcon : int { kDiskStateSpace = 0, kDiskStateWarning = 1, kDiskStat
 std::wstring FormatSize(double bytes);
 // Restores a minimised window, shows it and brings it to the front.
 void BringWindowToFront(HWND window);
-// WM_NCHITTEST of every skinned window: HTCAPTION over the skin's caption
-// rectangle where no control (other than a plain container) lies, else HTCLIENT.
-LRESULT NcHitTestCaption(LPARAM lParam, HWND window, DuiLib::CPaintManagerUI& manager);
 
 // "speed" in KB/s: "1.50 KB/s", "2.00 MB/s"; empty up to 1 KB/s.
 std::wstring FormatSpeedText(double speed);
@@ -78,7 +78,8 @@ class MainWindow : public DuiLib::CWindowWnd, public DuiLib::INotifyUI, public c
   LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
   void OnFinalMessage(HWND window) override;
 
-  // INotifyUI: clicks, selections and text changes (main_window_commands.cpp).
+  // INotifyUI: clicks, selections and text changes, each run by the command
+  // of its control and type (main_window_commands.cpp).
   void Notify(DuiLib::TNotifyUI& msg) override;
 
   // Creates the window (hidden in a silent run), its icons and tray icon.
@@ -88,6 +89,7 @@ class MainWindow : public DuiLib::CWindowWnd, public DuiLib::INotifyUI, public c
   // Commands (main_window_commands.cpp).
   bool CheckInstallOptions();
   void StartInstall();
+  void PauseDownload();
   void ResumeDownload();
   void RequestLogoutTips();
   void ShowSpeedLimitDialog(bool show);
@@ -156,9 +158,33 @@ class MainWindow : public DuiLib::CWindowWnd, public DuiLib::INotifyUI, public c
   bool IsKeyFileCfgExists() const { return m_bKeyFileCfgExists; }
   MiniManager* GetOwner() const { return m_owner; }
 
+  // Starts a timer of the window: SetTimer, unless a test takes the request
+  // and delivers WM_TIMER itself instead of waiting for it.
+  using TimerStarter = std::function<void(HWND window, UINT_PTR id, UINT elapseMs)>;
+  void SetTimerStarterForTest(TimerStarter starter) { m_timerStarter = std::move(starter); }
+
  private:
   LRESULT OnCreate();
   void InitControls();
+
+  // The commands of the controls, one per control and notification type,
+  // built once the controls are found (main_window_commands.cpp).
+  using CommandKey = std::pair<const DuiLib::CControlUI*, std::wstring>;
+  void BuildCommands();
+  void AddCommand(DuiLib::CControlUI* control, const wchar_t* type, std::function<void()> command);
+  void AddCaptionCommands();
+  void AddFolderCommands();
+  void AddDownloadCommands();
+  void AddExitCommands();
+  void AddSpeedDialogCommands();
+  void AddLinkCommands();
+  void OnCloseClicked();
+  void OnStopClicked();
+  void OnExitConfirmed();
+  void OnAgreementTickChanged();
+  void OnSpeedLimitConfirmed();
+  void OnSpeedLimitTextChanged();
+
   void SubscribeBroadcasts();
   void SendLaunchReport();
   void InitOverwriteTips();
@@ -247,6 +273,9 @@ class MainWindow : public DuiLib::CWindowWnd, public DuiLib::INotifyUI, public c
   DuiLib::CLabelUI* m_pTxtDiskFree = nullptr;
   DuiLib::CControlUI* m_pDiskUsedBar = nullptr;
   DuiLib::CControlUI* m_pNeedSizeBar = nullptr;
+
+  std::map<CommandKey, std::function<void()>> m_commands;
+  TimerStarter m_timerStarter;
 
   Logger m_log{"MainWindowLog"};
   bool m_created = false;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "app/download_ui_state.h"
 #include "app/mini_manager.h"
@@ -23,8 +24,6 @@ namespace {
 
 // What the speed edit shows when no limit is set.
 const wchar_t kDefaultSpeedLimitText[] = L"4096";
-// The confirm buttons let the delayed-quit thread close the window first.
-constexpr DWORD kExitConfirmSleepMs = 1000;
 
 // The current stage as the given class, when its type is the given one.
 template <class Stage>
@@ -43,165 +42,163 @@ StageDownloadFile* ActiveDownload(MiniManager* owner) {
 
 bool IsSelected(const DuiLib::COptionUI* option) { return option && option->IsSelected(); }
 
-// Clicks matched by the sender's name. Returns true when the click is done
-// with; the others go on to the matches by reference.
-bool HandleClickByName(MainWindow& window, const std::wstring& name) {
-  MiniManager* owner = window.GetOwner();
-  if (name == L"btn_exit_confirm" || name == L"btn_exit_confirm1") {
-    if (owner) {
-      owner->Quit();
-      ::Sleep(kExitConfirmSleepMs);
-    }
-    return true;
-  }
-  if (name == L"btn_exit_cancel") {
-    window.ShowExitInstallationTips(false);
-    return true;
-  }
-  if (name == L"btn_stop") {
-    // Cancelling removes the folder only when this run created it.
-    if (owner) owner->keep_install_dir_ = false;
-    window.ShowExitInstallationTips(true);
-    return true;
-  }
-  if (name == L"btn_install") {
-    window.StartInstall();
-  } else if (name == L"btn_page_close1") {
-    window.ShowOverwriteTips(false);
-  } else if (name == L"ButtonUIReadThirdTx") {
-    if (owner) OpenWebLink(owner->third_web_url_);
-  }
-  return false;
+// Opens one of the owner's links as it holds it at the time of the click.
+void OpenOwnerLink(const MiniManager* owner, std::wstring MiniManager::*link) {
+  if (owner) OpenWebLink(owner->*link);
 }
 
 }  // namespace
 
 void MainWindow::Notify(DuiLib::TNotifyUI& msg) {
-  DuiLib::CControlUI* sender = msg.pSender;
-  if (!sender) return;
-  if (msg.sType == DuiLib::kNotifyClick) {
-    if (HandleClickByName(*this, sender->GetName())) return;
-    // The first control that is the sender acts.
-    const std::pair<DuiLib::CControlUI*, std::function<void()>> clicks[] = {
-        {m_pBtnClose,
-         [this] {
-           if (!m_owner) return;
-           m_owner->keep_install_dir_ = true;
-           m_owner->RequestClose();
-         }},
-        {m_pBtnMin, [this] { SendMessage(WM_SYSCOMMAND, SC_MINIMIZE); }},
-        {m_pBtnSpeed, [this] { ShowSpeedLimitDialog(true); }},
-        {m_pSSDlgClose, [this] { ShowSpeedLimitDialog(false); }},
-        {m_pSSDlgCancel, [this] { ShowSpeedLimitDialog(false); }},
-        {m_pSSDlgOK,
-         [this] {
-           int32_t limit = 0;
-           if (ReadSpeedLimit(limit) && m_owner) {
-             m_owner->limit_speed_ = limit;
-             m_owner->SetDownloadSpeedLimit(limit);
-           }
-           ShowSpeedLimitDialog(false);
-         }},
-        {m_pBtnLogin, [] {}},
-        {m_pBtnLogout, [this] { RequestLogoutTips(); }},
-        {m_pBtnStartGame,
-         [this] {
-           if (m_owner) m_owner->OnClickStartGameBtn();
-         }},
-        {m_pBtnSetting,
-         [this] {
-           if (auto* stage = CurrentStageAs<StageSelectDir>(m_owner, STAGE_SELECT_DIR)) {
-             stage->UpdatePathState(true);
-           }
-         }},
-        {m_pBtnSettingBack, [this] { CloseAdvanceSetting(); }},
-        {m_pBtnRestart,
-         [this] {
-           ShowStopButton(true);
-           if (m_owner) m_owner->OnClickRestartBtn();
-         }},
-        {m_pBtnPause,
-         [this] {
-           if (StageDownloadFile* stage = ActiveDownload(m_owner)) {
-             stage->engine()->PauseSession(stage->session_id());
-             stage->SetDownloadState(kUiPaused);
-           }
-         }},
-        {m_pBtnResume, [this] { ResumeDownload(); }},
-        {m_pBtnReadTx,
-         [this] {
-           if (m_owner) OpenWebLink(m_owner->user_web_url_);
-         }},
-        {m_pBtnReadGamePrivacy,
-         [this] {
-           if (m_owner) OpenWebLink(m_owner->game_web_url_);
-         }},
-        {m_pBtnReadChildPrivacy,
-         [this] {
-           if (m_owner) OpenWebLink(m_owner->child_web_url_);
-         }},
-        {m_pBtnCancel,
-         [this] {
-           m_log.LogT(L"[ExitTips] cancel");
-           ShowExitInstallationTips(false);
-         }},
-        {m_pBtnInstallClose,
-         [this] {
-           m_log.LogT(L"[ExitTips] cancel");
-           ShowExitInstallationTips(false);
-         }},
-        {m_pBtnSure,
-         [this] {
-           m_log.LogT(L"[ExitTips] stop the installation.");
-           if (!m_owner) return;
-           m_owner->OnUserExit();
-           ShowExitInstallationTips(false);
-         }},
-        {m_pBtnBrowse,
-         [this] {
-           if (auto* stage = CurrentStageAs<StageSelectDir>(m_owner, STAGE_SELECT_DIR)) {
-             stage->BrowseForFolder(m_hWnd);
-           }
-         }},
-        {m_pBtnLink,
-         [this] {
-           if (m_owner) OpenWebLink(m_owner->bg_link_);
-         }},
-    };
-    for (const auto& click : clicks) {
-      if (click.first && click.first == sender) {
-        click.second();
-        return;
-      }
-    }
-    return;
-  }
+  if (!msg.pSender) return;
+  const auto command = m_commands.find(CommandKey(msg.pSender, msg.sType));
+  if (command != m_commands.end()) command->second();
+}
 
-  if (msg.sType == DuiLib::kNotifySelectChanged) {
-    if (sender == m_pCheckReadTx && m_pCheckReadTx) {
-      const bool needTick = m_owner && m_owner->need_read_tx_;
-      if (!needTick) return;
-      if (m_pCheckReadTx->IsSelected()) {
-        ShowAgreementError(false);
-        // The folder check may have waited for the agreement.
-        if (!m_diskStateShown) m_owner->OnRepoInfoUpdate();
-      } else {
-        ShowAgreementError(true);
-      }
-    } else if (sender == m_pSSDlgOptNoLimit && IsSelected(m_pSSDlgOptNoLimit)) {
-      SetSpeedLimitMode(false);
-    } else if (sender == m_pSSDlgOptLimit && IsSelected(m_pSSDlgOptLimit)) {
-      SetSpeedLimitMode(true);
-    }
-    return;
-  }
+void MainWindow::AddCommand(DuiLib::CControlUI* control, const wchar_t* type, std::function<void()> command) {
+  // A control the skin lacks has no command; a second command for the same
+  // control and type never replaces the first.
+  if (control) m_commands.emplace(CommandKey(control, type), std::move(command));
+}
 
-  if (msg.sType == DuiLib::kNotifyTextChanged && sender == m_pSSDlgSpeedEdit && m_pSSDlgSpeedEdit) {
-    std::wstring normalized;
-    // Setting the text raises another "textchanged", which changes nothing.
-    if (NormalizeSpeedLimitText(m_pSSDlgSpeedEdit->GetText(), normalized)) {
-      m_pSSDlgSpeedEdit->SetText(normalized);
-    }
+void MainWindow::BuildCommands() {
+  m_commands.clear();
+  AddCaptionCommands();
+  AddFolderCommands();
+  AddDownloadCommands();
+  AddExitCommands();
+  AddSpeedDialogCommands();
+  AddLinkCommands();
+}
+
+void MainWindow::AddCaptionCommands() {
+  using DuiLib::kNotifyClick;
+  AddCommand(m_pBtnClose, kNotifyClick, [this] { OnCloseClicked(); });
+  AddCommand(m_pBtnMin, kNotifyClick, [this] { SendMessage(WM_SYSCOMMAND, SC_MINIMIZE); });
+  AddCommand(m_pBtnSpeed, kNotifyClick, [this] { ShowSpeedLimitDialog(true); });
+  // The login button has no command: this program hosts no login window.
+  AddCommand(m_pBtnLogout, kNotifyClick, [this] { RequestLogoutTips(); });
+}
+
+void MainWindow::AddFolderCommands() {
+  using DuiLib::kNotifyClick;
+  AddCommand(m_pCheckReadTx, DuiLib::kNotifySelectChanged, [this] { OnAgreementTickChanged(); });
+  AddCommand(m_pBtnInstall, kNotifyClick, [this] { StartInstall(); });
+  AddCommand(Find(L"btn_page_close1"), kNotifyClick, [this] { ShowOverwriteTips(false); });
+  AddCommand(m_pBtnSetting, kNotifyClick, [this] {
+    if (auto* stage = CurrentStageAs<StageSelectDir>(m_owner, STAGE_SELECT_DIR)) stage->UpdatePathState(true);
+  });
+  AddCommand(m_pBtnSettingBack, kNotifyClick, [this] { CloseAdvanceSetting(); });
+  AddCommand(m_pBtnBrowse, kNotifyClick, [this] {
+    if (auto* stage = CurrentStageAs<StageSelectDir>(m_owner, STAGE_SELECT_DIR))
+      stage->BrowseForFolder(m_hWnd);
+  });
+}
+
+void MainWindow::AddDownloadCommands() {
+  using DuiLib::kNotifyClick;
+  AddCommand(m_pBtnPause, kNotifyClick, [this] { PauseDownload(); });
+  AddCommand(m_pBtnResume, kNotifyClick, [this] { ResumeDownload(); });
+  AddCommand(m_pBtnRestart, kNotifyClick, [this] {
+    ShowStopButton(true);
+    if (m_owner) m_owner->OnClickRestartBtn();
+  });
+  AddCommand(m_pBtnStartGame, kNotifyClick, [this] {
+    if (m_owner) m_owner->OnClickStartGameBtn();
+  });
+}
+
+void MainWindow::AddExitCommands() {
+  using DuiLib::kNotifyClick;
+  AddCommand(m_pBtnStop, kNotifyClick, [this] { OnStopClicked(); });
+  AddCommand(Find(L"btn_exit_confirm"), kNotifyClick, [this] { OnExitConfirmed(); });
+  AddCommand(Find(L"btn_exit_confirm1"), kNotifyClick, [this] { OnExitConfirmed(); });
+  AddCommand(Find(L"btn_exit_cancel"), kNotifyClick, [this] { ShowExitInstallationTips(false); });
+  const auto cancelExit = [this] {
+    m_log.LogT(L"[ExitTips] cancel");
+    ShowExitInstallationTips(false);
+  };
+  AddCommand(m_pBtnCancel, kNotifyClick, cancelExit);
+  AddCommand(m_pBtnInstallClose, kNotifyClick, cancelExit);
+  AddCommand(m_pBtnSure, kNotifyClick, [this] {
+    m_log.LogT(L"[ExitTips] stop the installation.");
+    if (!m_owner) return;
+    m_owner->OnUserExit();
+    ShowExitInstallationTips(false);
+  });
+}
+
+void MainWindow::AddSpeedDialogCommands() {
+  using DuiLib::kNotifyClick;
+  AddCommand(m_pSSDlgClose, kNotifyClick, [this] { ShowSpeedLimitDialog(false); });
+  AddCommand(m_pSSDlgCancel, kNotifyClick, [this] { ShowSpeedLimitDialog(false); });
+  AddCommand(m_pSSDlgOK, kNotifyClick, [this] { OnSpeedLimitConfirmed(); });
+  // Only a selection counts; the unselection of the other option is ignored.
+  AddCommand(m_pSSDlgOptNoLimit, DuiLib::kNotifySelectChanged, [this] {
+    if (IsSelected(m_pSSDlgOptNoLimit)) SetSpeedLimitMode(false);
+  });
+  AddCommand(m_pSSDlgOptLimit, DuiLib::kNotifySelectChanged, [this] {
+    if (IsSelected(m_pSSDlgOptLimit)) SetSpeedLimitMode(true);
+  });
+  AddCommand(m_pSSDlgSpeedEdit, DuiLib::kNotifyTextChanged, [this] { OnSpeedLimitTextChanged(); });
+}
+
+void MainWindow::AddLinkCommands() {
+  using DuiLib::kNotifyClick;
+  AddCommand(m_pBtnReadTx, kNotifyClick, [this] { OpenOwnerLink(m_owner, &MiniManager::user_web_url_); });
+  AddCommand(m_pBtnReadGamePrivacy, kNotifyClick,
+             [this] { OpenOwnerLink(m_owner, &MiniManager::game_web_url_); });
+  AddCommand(m_pBtnReadChildPrivacy, kNotifyClick,
+             [this] { OpenOwnerLink(m_owner, &MiniManager::child_web_url_); });
+  AddCommand(Find(L"ButtonUIReadThirdTx"), kNotifyClick,
+             [this] { OpenOwnerLink(m_owner, &MiniManager::third_web_url_); });
+  AddCommand(m_pBtnLink, kNotifyClick, [this] { OpenOwnerLink(m_owner, &MiniManager::bg_link_); });
+}
+
+void MainWindow::OnCloseClicked() {
+  if (!m_owner) return;
+  m_owner->keep_install_dir_ = true;
+  m_owner->RequestClose();
+}
+
+void MainWindow::OnStopClicked() {
+  // Cancelling removes the folder only when this run created it.
+  if (m_owner) m_owner->keep_install_dir_ = false;
+  ShowExitInstallationTips(true);
+}
+
+void MainWindow::OnExitConfirmed() {
+  if (!m_owner) return;
+  m_owner->Quit();
+  // Lets the delayed-quit thread close the window first.
+  ::Sleep(m_owner->quit_delay_ms());
+}
+
+void MainWindow::OnAgreementTickChanged() {
+  if (!m_owner || !m_owner->need_read_tx_) return;
+  if (m_pCheckReadTx->IsSelected()) {
+    ShowAgreementError(false);
+    // The folder check may have waited for the agreement.
+    if (!m_diskStateShown) m_owner->OnRepoInfoUpdate();
+  } else {
+    ShowAgreementError(true);
+  }
+}
+
+void MainWindow::OnSpeedLimitConfirmed() {
+  int32_t limit = 0;
+  if (ReadSpeedLimit(limit) && m_owner) {
+    m_owner->limit_speed_ = limit;
+    m_owner->SetDownloadSpeedLimit(limit);
+  }
+  ShowSpeedLimitDialog(false);
+}
+
+void MainWindow::OnSpeedLimitTextChanged() {
+  std::wstring normalized;
+  // Setting the text raises another "textchanged", which changes nothing.
+  if (NormalizeSpeedLimitText(m_pSSDlgSpeedEdit->GetText(), normalized)) {
+    m_pSSDlgSpeedEdit->SetText(normalized);
   }
 }
 
@@ -226,6 +223,13 @@ bool MainWindow::CheckInstallOptions() {
 
 void MainWindow::StartInstall() {
   if (CheckInstallOptions() && m_owner) m_owner->ConfirmInstallDir();
+}
+
+void MainWindow::PauseDownload() {
+  if (StageDownloadFile* stage = ActiveDownload(m_owner)) {
+    stage->engine()->PauseSession(stage->session_id());
+    stage->SetDownloadState(kUiPaused);
+  }
 }
 
 void MainWindow::ResumeDownload() {

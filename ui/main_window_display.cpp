@@ -25,9 +25,7 @@ constexpr double kMiB = 1048576.0;
 constexpr double kKiB = 1024.0;
 constexpr int kMinNeedBarWidth = 3;
 
-void SetVisible(DuiLib::CControlUI* control, bool visible) {
-  if (control) control->SetVisible(visible);
-}
+using DuiLib::SetControlVisible;
 
 void SetTextAndTip(DuiLib::CControlUI* control, const std::wstring& text) {
   if (!control) return;
@@ -204,7 +202,7 @@ void MainWindow::SetInstallPathText(const std::wstring& text) {
 
 // ---- Views and buttons ----
 
-void MainWindow::ShowBottomLayout(bool show) { SetVisible(m_pBottomLayout, show); }
+void MainWindow::ShowBottomLayout(bool show) { SetControlVisible(m_pBottomLayout, show); }
 
 void MainWindow::EnableInstallButton(bool enable) {
   if (m_pBtnInstall) m_pBtnInstall->SetEnabled(enable);
@@ -212,60 +210,60 @@ void MainWindow::EnableInstallButton(bool enable) {
 
 void MainWindow::ShowInstallPathLayout(bool show) {
   UpdateMask(show ? 1 : 0);
-  SetVisible(m_pOperationBtn, show);
-  SetVisible(m_pBtnInstall, show);
-  SetVisible(m_pErrorPromptLayout, false);
-  SetVisible(m_pInstallFailLayout, false);
-  SetVisible(m_pInstallPathLayout, show);
+  SetControlVisible(m_pOperationBtn, show);
+  SetControlVisible(m_pBtnInstall, show);
+  SetControlVisible(m_pErrorPromptLayout, false);
+  SetControlVisible(m_pInstallFailLayout, false);
+  SetControlVisible(m_pInstallPathLayout, show);
 }
 
 void MainWindow::SwitchToInstalling() {
   UpdateMask(0);
-  SetVisible(m_pErrorPromptLayout, false);
-  SetVisible(m_pInstallPathLayout, false);
-  SetVisible(m_pInstallingLayout, true);
+  SetControlVisible(m_pErrorPromptLayout, false);
+  SetControlVisible(m_pInstallPathLayout, false);
+  SetControlVisible(m_pInstallingLayout, true);
   ShowSettingButton(true);
 }
 
 void MainWindow::CloseAdvanceSetting() {
   UpdateMask(1);
-  SetVisible(m_pErrorPromptLayout, false);
-  SetVisible(m_pInstallPathLayout, false);
-  SetVisible(m_pAdvanceSettingLayout, false);
+  SetControlVisible(m_pErrorPromptLayout, false);
+  SetControlVisible(m_pInstallPathLayout, false);
+  SetControlVisible(m_pAdvanceSettingLayout, false);
   ShowSettingButton(true);
 }
 
 void MainWindow::ShowSettingButton(bool show) {
-  SetVisible(m_pBtnSetting, show);
-  SetVisible(m_pBtnSettingBack, false);
+  SetControlVisible(m_pBtnSetting, show);
+  SetControlVisible(m_pBtnSettingBack, false);
 }
 
 void MainWindow::ShowInstallingLayout() {
-  SetVisible(m_pInstallingCenterPlaceholder, true);
-  SetVisible(m_pBottomInstallStateLayout, true);
-  SetVisible(m_pInstallingLayout, true);
-  SetVisible(m_pProgressLayout, true);
-  SetVisible(m_pProgress, true);
-  SetVisible(m_pInstallFailLayout, false);
-  SetVisible(m_pBtnRestart, false);
+  SetControlVisible(m_pInstallingCenterPlaceholder, true);
+  SetControlVisible(m_pBottomInstallStateLayout, true);
+  SetControlVisible(m_pInstallingLayout, true);
+  SetControlVisible(m_pProgressLayout, true);
+  SetControlVisible(m_pProgress, true);
+  SetControlVisible(m_pInstallFailLayout, false);
+  SetControlVisible(m_pBtnRestart, false);
   ShowOverwriteTips(false);
 }
 
 void MainWindow::HideInstallingLayout() {
-  SetVisible(m_pInstallingLayout, false);
-  if (m_created) SetVisible(m_pBottomInstallStateLayout, false);
+  SetControlVisible(m_pInstallingLayout, false);
+  if (m_created) SetControlVisible(m_pBottomInstallStateLayout, false);
 }
 
 void MainWindow::ShowInstallFailLayout() {
-  SetVisible(m_pInstallingCenterPlaceholder, true);
-  SetVisible(m_pInstallPathLayout, false);
-  SetVisible(m_pInstallingLayout, false);
-  SetVisible(m_pInstallFailLayout, true);
-  SetVisible(m_pBtnRestart, true);
+  SetControlVisible(m_pInstallingCenterPlaceholder, true);
+  SetControlVisible(m_pInstallPathLayout, false);
+  SetControlVisible(m_pInstallingLayout, false);
+  SetControlVisible(m_pInstallFailLayout, true);
+  SetControlVisible(m_pBtnRestart, true);
 }
 
 void MainWindow::ShowStartGameBtn(bool show, bool enable) {
-  SetVisible(m_pInstallCompleteLayout, show);
+  SetControlVisible(m_pInstallCompleteLayout, show);
   if (!m_created || !m_pBtnStartGame) return;
   m_log.LogT(L"[MainWindow::ShowStartGameBtn()] show: %d, enable: %d", show ? 1 : 0, enable ? 1 : 0);
   m_pBtnStartGame->SetVisible(show);
@@ -273,34 +271,34 @@ void MainWindow::ShowStartGameBtn(bool show, bool enable) {
 }
 
 void MainWindow::SetPauseResumeButtons(bool show, bool running) {
-  SetVisible(m_pBtnPause, show && running);
-  SetVisible(m_pBtnResume, show && !running);
+  SetControlVisible(m_pBtnPause, show && running);
+  SetControlVisible(m_pBtnResume, show && !running);
 }
 
 void MainWindow::ShowSpeedLayout(bool show, bool hideDetails) {
-  SetVisible(m_pLayoutSpeed, show);
+  SetControlVisible(m_pLayoutSpeed, show);
   if (!hideDetails) return;
-  SetVisible(m_pLayoutSpeed, true);
+  SetControlVisible(m_pLayoutSpeed, true);
   if (m_pTextSpeed) {
-    SetVisible(m_pCtnSpeed, false);
+    SetControlVisible(m_pCtnSpeed, false);
     m_pTextSpeed->SetVisible(false);
   }
-  SetVisible(m_pTextDownloadSize, false);
+  SetControlVisible(m_pTextDownloadSize, false);
 }
 
-void MainWindow::ShowStopButton(bool show) { SetVisible(m_pBtnStop, show); }
+void MainWindow::ShowStopButton(bool show) { SetControlVisible(m_pBtnStop, show); }
 
-void MainWindow::ShowOverwriteTips(bool show) { SetVisible(m_pPageOverwriteTips, show); }
+void MainWindow::ShowOverwriteTips(bool show) { SetControlVisible(m_pPageOverwriteTips, show); }
 
 void MainWindow::ShowDiskState(bool show) {
   m_diskStateShown = show;
-  SetVisible(m_pDiskState, show);
+  SetControlVisible(m_pDiskState, show);
 }
 
 void MainWindow::SetDiskStateIcon(int state) {
-  SetVisible(m_pDiskIconSpace, state == kDiskStateSpace);
-  SetVisible(m_pDiskIconWarning, state == kDiskStateWarning);
-  SetVisible(m_pDiskIconWait, state == kDiskStateWait);
+  SetControlVisible(m_pDiskIconSpace, state == kDiskStateSpace);
+  SetControlVisible(m_pDiskIconWarning, state == kDiskStateWarning);
+  SetControlVisible(m_pDiskIconWait, state == kDiskStateWait);
 }
 
 void MainWindow::ShowExitInstallationTips(bool show) {
@@ -325,7 +323,7 @@ void MainWindow::ShowAndActivate() {
 
 void MainWindow::ShowErrorInfo(bool isError, const std::wstring& text) {
   if (!m_created) return;
-  if (isError) SetVisible(m_pTextUserProError, false);
+  if (isError) SetControlVisible(m_pTextUserProError, false);
   if (m_pTextErrorInfo) {
     if (!isError) m_pTextErrorInfo->SetText(L"");
     m_pTextErrorInfo->SetVisible(isError);
@@ -340,7 +338,7 @@ void MainWindow::ShowErrorInfo(bool isError, const std::wstring& text) {
 }
 
 void MainWindow::ShowAgreementError(bool show) {
-  SetVisible(m_pTextUserProError, show);
+  SetControlVisible(m_pTextUserProError, show);
   if (m_pTextErrorInfo) {
     m_pTextErrorInfo->SetVisible(!show);
     if (m_pTextErrorInfo->GetText().empty()) m_pTextErrorInfo->SetVisible(false);

@@ -52,7 +52,7 @@ CPictCheck::~CPictCheck() {
   // panel. Looked up again, since the tree may have gone with its host.
   std::shared_ptr<ISubWndHost> host = m_host.lock();
   if (!host) return;
-  auto* browser = FindHostControl<DuiLib::CWebBrowserUI>(host->GetPaintManager(), L"PCCBrowser");
+  auto* browser = DuiLib::FindControlAs<DuiLib::CWebBrowserUI>(host->GetPaintManager(), L"PCCBrowser");
   if (browser == nullptr || browser != m_browser || browser->GetWebBrowserEventHandler() != this) return;
   browser->SetWebBrowserEventHandler(nullptr);
   browser->SetScriptCallback(nullptr);
@@ -60,11 +60,11 @@ CPictCheck::~CPictCheck() {
 
 void CPictCheck::Init(std::shared_ptr<ISubWndHost> host) {
   DuiLib::CPaintManagerUI* manager = AttachHost(m_host, host);
-  m_panel = FindHostControl<DuiLib::CControlUI>(manager, L"PictCheckCtn");
-  m_setProtect = FindHostControl<DuiLib::CControlUI>(manager, L"PCCSetProtect");
-  m_cancel = FindHostControl<DuiLib::CControlUI>(manager, L"PCCCancel");
-  m_ok = FindHostControl<DuiLib::CControlUI>(manager, L"PCCOK");
-  m_browser = FindHostControl<DuiLib::CWebBrowserUI>(manager, L"PCCBrowser");
+  m_panel = DuiLib::FindControlAs<DuiLib::CControlUI>(manager, L"PictCheckCtn");
+  m_setProtect = DuiLib::FindControlAs<DuiLib::CControlUI>(manager, L"PCCSetProtect");
+  m_cancel = DuiLib::FindControlAs<DuiLib::CControlUI>(manager, L"PCCCancel");
+  m_ok = DuiLib::FindControlAs<DuiLib::CControlUI>(manager, L"PCCOK");
+  m_browser = DuiLib::FindControlAs<DuiLib::CWebBrowserUI>(manager, L"PCCBrowser");
   if (m_browser == nullptr) return;
   m_browser->SetDelayCreate(false);
   m_browser->SetWebBrowserEventHandler(this);
@@ -85,7 +85,7 @@ void CPictCheck::Show(bool visible, const std::string& json) {
       LogMsg(kLogE, kLogModule, "[PictCheck]refused to navigate to an address that is not http or https");
     }
   }
-  SetControlVisible(m_panel, visible);
+  DuiLib::SetControlVisible(m_panel, visible);
   if (m_browser != nullptr)
     m_browser->UpdateBrowserWindow();  // its window does not follow the panel by itself
   if (m_ok != nullptr) m_ok->SetFocus();

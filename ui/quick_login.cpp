@@ -31,10 +31,10 @@ CQuickLogin::CQuickLogin() : m_download(&CurlWrapper::DownloadToFile), m_picture
 
 void CQuickLogin::Init(std::shared_ptr<ISubWndHost> host) {
   DuiLib::CPaintManagerUI* manager = AttachHost(m_host, host);
-  m_panel = FindHostControl<DuiLib::CControlUI>(manager, L"QuickLoginCtn");
-  m_list = FindHostControl<DuiLib::CListUI>(manager, L"QLCList");
-  m_switch = FindHostControl<DuiLib::CControlUI>(manager, L"QLCSwitchNor");
-  m_confirm = FindHostControl<DuiLib::CControlUI>(manager, L"QLCConfirm");
+  m_panel = DuiLib::FindControlAs<DuiLib::CControlUI>(manager, L"QuickLoginCtn");
+  m_list = DuiLib::FindControlAs<DuiLib::CListUI>(manager, L"QLCList");
+  m_switch = DuiLib::FindControlAs<DuiLib::CControlUI>(manager, L"QLCSwitchNor");
+  m_confirm = DuiLib::FindControlAs<DuiLib::CControlUI>(manager, L"QLCConfirm");
 }
 
 void CQuickLogin::Show(bool visible, const std::string& json) {
@@ -45,7 +45,7 @@ void CQuickLogin::Show(bool visible, const std::string& json) {
     FillRows();
     if (m_panel != nullptr) m_panel->SetFocus();
   }
-  SetControlVisible(m_panel, visible);
+  DuiLib::SetControlVisible(m_panel, visible);
 }
 
 void CQuickLogin::Notify(DuiLib::TNotifyUI& msg) {
@@ -86,7 +86,7 @@ void CQuickLogin::FillRows() {
     if (DuiLib::CControlUI* acc = RowPart(row, L"acc")) {
       if (account.uin != 0) acc->SetText(std::to_wstring(account.uin));
     }
-    SetControlVisible(RowPart(row, L"status"), false);
+    DuiLib::SetControlVisible(RowPart(row, L"status"), false);
     m_list->Add(row);
   }
 }
@@ -138,7 +138,7 @@ void CQuickLogin::UpdateRowPicture(int index, const std::wstring& path) {
 void CQuickLogin::SelectRow(int index) {
   if (index < 0 || index >= RowCount()) return;
   for (int i = 0; i < RowCount(); ++i) {
-    SetControlVisible(RowPart(m_list->GetItemAt(i), L"status"), i == index);
+    DuiLib::SetControlVisible(RowPart(m_list->GetItemAt(i), L"status"), i == index);
   }
 }
 

@@ -13,12 +13,12 @@ std::shared_ptr<ISubWnd> CreateSecurityCheck() { return std::make_shared<CSecuri
 
 void CSecurityCheck::Init(std::shared_ptr<ISubWndHost> host) {
   DuiLib::CPaintManagerUI* manager = AttachHost(m_host, host);
-  m_panel = FindHostControl<DuiLib::CControlUI>(manager, L"SecurityCheckCtn");
-  m_tips = FindHostControl<DuiLib::CControlUI>(manager, L"SCCTips");
+  m_panel = DuiLib::FindControlAs<DuiLib::CControlUI>(manager, L"SecurityCheckCtn");
+  m_tips = DuiLib::FindControlAs<DuiLib::CControlUI>(manager, L"SCCTips");
 }
 
 void CSecurityCheck::Show(bool visible, const std::string& json) {
-  SetControlVisible(m_panel, visible);
+  DuiLib::SetControlVisible(m_panel, visible);
   if (json.empty()) SetTips(kScanningText);
 }
 

@@ -37,10 +37,6 @@ DuiLib::CPaintManagerUI* HostPaintManager(const std::weak_ptr<ISubWndHost>& host
   return locked ? locked->GetPaintManager() : nullptr;
 }
 
-void SetControlVisible(DuiLib::CControlUI* control, bool visible) {
-  if (control != nullptr) control->SetVisible(visible);
-}
-
 void SetControlUtf8Text(DuiLib::CControlUI* control, const std::string& utf8) {
   if (control == nullptr) return;
   std::wstring wide;

@@ -79,17 +79,9 @@ DuiLib::CPaintManagerUI* AttachHost(std::weak_ptr<ISubWndHost>& slot,
 // The host's paint manager, or null when the host is gone or has no window.
 DuiLib::CPaintManagerUI* HostPaintManager(const std::weak_ptr<ISubWndHost>& host);
 
-// The control of that name and class in the host's tree, or null.
-template <class T>
-T* FindHostControl(DuiLib::CPaintManagerUI* manager, const wchar_t* name) {
-  return manager != nullptr ? dynamic_cast<T*>(manager->FindControl(name)) : nullptr;
-}
-
 // The JSON object a shown text carries; false for an empty text, text that
 // does not parse, or a root that is no object.
 bool ParseShowObject(const std::string& json, Json::Value& root);
 
-// Sets a control's visibility when the control exists.
-void SetControlVisible(DuiLib::CControlUI* control, bool visible);
 // Shows UTF-8 text in a control when it exists.
 void SetControlUtf8Text(DuiLib::CControlUI* control, const std::string& utf8);

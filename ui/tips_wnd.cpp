@@ -6,7 +6,7 @@
 
 #include "common/logger.h"
 #include "lib_src/duilib/UIDlgBuilder.h"
-#include "ui/main_window.h"
+#include "ui/skinned_window.h"
 #include "ui/window_scale.h"
 
 namespace {
@@ -100,9 +100,6 @@ LRESULT CTipsWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         return OnCreate();
       case WM_DESTROY:
       case WM_SHOWWINDOW:
-      case WM_NCCALCSIZE:
-      case WM_NCPAINT:
-      case WM_NCLBUTTONDBLCLK:
         return 0;
       case WM_SIZE:
         OnSize();
@@ -110,16 +107,11 @@ LRESULT CTipsWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       case WM_WINDOWPOSCHANGING:
         FollowWithParent(reinterpret_cast<const WINDOWPOS*>(lParam));
         return 0;
-      case WM_NCHITTEST:
-        return NcHitTestCaption(lParam, m_hWnd, m_pm);
-      case WM_NCACTIVATE:
-        if (!::IsIconic(m_hWnd)) return wParam == 0 ? 1 : 0;
-        break;
       default:
         break;
     }
     LRESULT result = 0;
-    if (m_pm.MessageHandler(msg, wParam, lParam, result)) return result;
+    if (HandleSkinnedWindowMessage(msg, wParam, lParam, m_hWnd, m_pm, result)) return result;
   } catch (const std::exception& e) {
     Log().LogE(L"[CTipsWnd::HandleMessage] exception in message %u: %S", msg, e.what());
   } catch (...) {

@@ -10,6 +10,7 @@
 #include "common/json_text.h"
 #include "bus/tips_messages.h"
 #include "common/text_convert.h"
+#include "lib_src/duilib/UIControlLookup.h"
 #include "lib_src/duilib/UIManager.h"
 
 // "提示" and "警告"
@@ -66,9 +67,7 @@ void ReadTipsInfo(const std::string& json, WarningTipsInfo& info) {
   clearIfAbsent("confirm_param", info.confirm_param);
 }
 
-void SetVisible(DuiLib::CControlUI* control, bool visible) {
-  if (control) control->SetVisible(visible);
-}
+using DuiLib::SetControlVisible;
 
 void SetText(DuiLib::CControlUI* control, const std::wstring& text) {
   if (control) control->SetText(text);
@@ -97,7 +96,7 @@ void CWarningTips::Show(bool show, const std::string& json) {
     ApplyTipsInfo(info);
     UpdateControls();
   }
-  SetVisible(m_container, show);
+  SetControlVisible(m_container, show);
 }
 
 void CWarningTips::ResetDefaults() {
@@ -129,8 +128,8 @@ void CWarningTips::ApplyTipsInfo(const WarningTipsInfo& info) {
 }
 
 void CWarningTips::UpdateControls() {
-  SetVisible(m_cancelButton, m_cancelVisible);
-  SetVisible(m_okButton, m_okVisible);
+  SetControlVisible(m_cancelButton, m_cancelVisible);
+  SetControlVisible(m_okButton, m_okVisible);
   SetText(m_titleLabel, m_title);
   SetText(m_contentLabel, m_content);
 }

@@ -7,6 +7,7 @@
 #include "lib_src/duilib/UICircleImg.h"
 #include "lib_src/duilib/UIContainer.h"
 #include "lib_src/duilib/UIControl.h"
+#include "lib_src/duilib/UIControlLookup.h"
 #include "lib_src/duilib/UIDefine.h"
 #include "lib_src/duilib/UIDlgBuilder.h"
 #include "lib_src/duilib/UIDpi.h"

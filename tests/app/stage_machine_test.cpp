@@ -22,6 +22,9 @@ class StageMachineTest : public ::testing::Test {
     std::string reportUri;
     manager_->ReadSettings(reportUri);
     manager_->SetStageFactory(FakeStageFactory(record_));
+    // Runs end at once; the tests of messages that arrive during the quit's
+    // delay make managers of their own, with the delay.
+    manager_->SetQuitDelayForTest(0);
   }
   void TearDown() override { manager_->UnInit(); }
 

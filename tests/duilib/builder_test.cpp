@@ -45,6 +45,17 @@ TEST_F(BuilderTest, BuildsEveryControlWithItsClass) {
   EXPECT_EQ(nullptr, pm.FindControl(L"no_such_control"));
 }
 
+TEST_F(BuilderTest, FindsControlsAsTheirClassAndShowsOnlyThoseThatExist) {
+  EXPECT_EQ(pm.FindControl(L"btn_close"), FindControlAs<CButtonUI>(pm, L"btn_close"));
+  EXPECT_EQ(nullptr, FindControlAs<CEditUI>(pm, L"btn_close")) << "a control of another class";
+  EXPECT_EQ(nullptr, FindControlAs<CButtonUI>(pm, L"no_such_control"));
+  EXPECT_EQ(nullptr, FindControlAs<CButtonUI>(static_cast<const CPaintManagerUI*>(nullptr), L"btn_close"));
+
+  SetControlVisible(nullptr, true);  // a control the skin lacks: nothing happens
+  SetControlVisible(pm.FindControl(L"title"), false);
+  EXPECT_FALSE(pm.FindControl(L"title")->IsVisible());
+}
+
 TEST_F(BuilderTest, AppliesAttributes) {
   EXPECT_EQ(L"下载器 Test", pm.FindControl(L"title")->GetText());
   EXPECT_EQ(0xFFFFFFFFu, pm.FindControl(L"title")->GetTextColor());

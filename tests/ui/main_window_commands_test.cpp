@@ -80,7 +80,10 @@ class MainWindowCommandsTest : public ::testing::Test {
     // The run ends as the program's does: the delayed quit closes the window
     // and posts WM_QUIT; the manager must outlive that thread.
     if (manager) {
-      if (!manager->quit_started()) manager->Quit();
+      if (!manager->quit_started()) {
+        manager->SetQuitDelayForTest(0);
+        manager->Quit();
+      }
       if (!quitSeen) {
         EXPECT_TRUE(WaitForQuit());
       }
@@ -99,18 +102,36 @@ class MainWindowCommandsTest : public ::testing::Test {
     return control && control->IsVisible();
   }
 
-  // Clicks the middle of a control, which must be the control found there.
-  void Click(const wchar_t* name) {
+  // The middle of a control, which must be the control found there.
+  void Centre(const wchar_t* name, POINT& centre) {
     DuiLib::CPaintManagerUI& pm = window->GetPaintManager();
     PumpMessages();
     pm.UpdateLayout();
     DuiLib::CControlUI* control = pm.FindControl(name);
     ASSERT_NE(control, nullptr) << "no control";
     const RECT& rc = control->GetPos();
-    const POINT centre = {(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
+    centre = {(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
     ASSERT_EQ(pm.FindControl(centre), control) << "the control is hidden or covered";
+  }
+
+  // Clicks the middle of a control and runs what the click caused.
+  void Click(const wchar_t* name) {
+    POINT centre = {};
+    ASSERT_NO_FATAL_FAILURE(Centre(name, centre));
     uikit_test::Click(hwnd, centre.x, centre.y);
     PumpMessages();
+  }
+
+  // Posts a click that ends the run: the quit is then waited for, so its
+  // WM_QUIT is not run away with by another pump.
+  void ClickAndWaitForQuit(const wchar_t* name) {
+    POINT centre = {};
+    ASSERT_NO_FATAL_FAILURE(Centre(name, centre));
+    const LPARAM at = MAKELPARAM(centre.x, centre.y);
+    ::PostMessageW(hwnd, WM_MOUSEMOVE, 0, at);
+    ::PostMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    ::PostMessageW(hwnd, WM_LBUTTONUP, 0, at);
+    EXPECT_TRUE(WaitForQuit());
   }
 
   void Type(const wchar_t* name, const std::wstring& text) {
@@ -301,6 +322,30 @@ TEST_F(MainWindowCommandsTest, ExitButtonsNeverMarkAFolderThisRunDidNotMake) {
   }
 }
 
+// The buttons found by their names: the overwrite tips' continue and exit,
+// and the failure view's exit.
+TEST_F(MainWindowCommandsTest, OverwriteTipsContinueOrEndTheRun) {
+  manager->SetQuitDelayForTest(0);
+  window->ShowOverwriteTips(true);
+  Click(L"btn_page_close1");
+  EXPECT_FALSE(Visible(L"page_overwrite_tips"));
+  EXPECT_FALSE(manager->quit_started());
+
+  window->ShowOverwriteTips(true);
+  ClickAndWaitForQuit(L"btn_exit_confirm");
+  EXPECT_TRUE(manager->quit_started());
+  EXPECT_FALSE(::IsWindow(hwnd)) << "the delayed quit closed the window";
+}
+
+TEST_F(MainWindowCommandsTest, FailureViewExitButtonEndsTheRun) {
+  manager->SetQuitDelayForTest(0);
+  window->SwitchToInstalling();
+  window->ShowInstallFailLayout();
+  ClickAndWaitForQuit(L"btn_exit_confirm1");
+  EXPECT_TRUE(manager->quit_started());
+  EXPECT_FALSE(::IsWindow(hwnd));
+}
+
 TEST_F(MainWindowCommandsTest, CloseDuringDownloadAsksFirstAndKeepsTheFolder) {
   MakeStageCurrent(STAGE_DOWNLOAD_FILE);
   manager->need_close_notify_ = true;
@@ -428,6 +473,7 @@ TEST(SilentRunCommands, AgreementCountsAsAcceptedInASilentRun) {
   manager->StartSelectDir();
   manager->main_window()->StartInstall();
   EXPECT_EQ(calls.sureDirs, 1) << "a silent run does not wait for a tick nobody can give";
+  manager->SetQuitDelayForTest(0);
   manager->Quit();
   EXPECT_TRUE(PumpUntilQuit(5000));
   manager->UnInit();

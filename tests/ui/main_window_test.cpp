@@ -5,6 +5,7 @@
 #include <shlwapi.h>
 
 #include <limits>
+#include <vector>
 
 #include "bus/control_base.h"
 #include "bus/report_messages.h"
@@ -12,6 +13,7 @@
 #include "common/cmdline.h"
 #include "tests/ui/main_window_test_support.h"
 #include "tests/duilib/test_support.h"
+#include "ui/skinned_window.h"
 
 namespace {
 
@@ -328,17 +330,20 @@ TEST_F(MainWindowTest, AgreementErrorHidesThreeSecondsAfterTheLastRestart) {
   MainWindow& m = w.window();
   m.EnableInstallButton(false);
   m.ShowErrorInfo(true, L"Invalid path");
+  std::vector<UINT> started;
+  m.SetTimerStarterForTest([&started, own = m.GetHWND()](HWND window, UINT_PTR id, UINT elapseMs) {
+    EXPECT_EQ(own, window);
+    if (id == kAgreementErrorTimerId) started.push_back(elapseMs);
+  });
   m.ShowAgreementError(true);
   EXPECT_TRUE(w.Visible(L"TextUserProError"));
   EXPECT_FALSE(w.Visible(L"TextErrorInfo"));
-  const DWORD start = ::GetTickCount();
-  while (w.Visible(L"TextUserProError") && ::GetTickCount() - start < 6000) {
-    uikit_test::PumpMessages();
-    ::Sleep(20);
-  }
-  const DWORD elapsed = ::GetTickCount() - start;
+  EXPECT_EQ(started, std::vector<UINT>{3000});
+  m.ShowAgreementError(true);
+  EXPECT_EQ(started, (std::vector<UINT>{3000, 3000})) << "shown again: three seconds from now";
+
+  ::SendMessageW(m.GetHWND(), WM_TIMER, kAgreementErrorTimerId, 0);
   EXPECT_FALSE(w.Visible(L"TextUserProError"));
-  EXPECT_GE(elapsed, 2900u);
   // The install button is disabled: the folder error comes back.
   EXPECT_TRUE(w.Visible(L"TextErrorInfo"));
 }
