@@ -16,6 +16,7 @@
 #include "common/format.h"
 #include "common/path_util.h"
 #include "common/privilege.h"
+#include "common/scoped_key.h"
 #include "common/startup_trace.h"
 #include "common/string_util.h"
 #include "common/text_convert.h"
@@ -183,14 +184,13 @@ bool MiniManager::CheckInstall() {
   std::wstring dirName = config_.GetString(L"Quillrun\\CheckInstall\\InstallDirRegName", L"InstallPath");
   std::wstring checkFile = config_.GetString(L"Quillrun\\CheckInstall\\CheckFile", L"..\\Vorn");
   std::wstring exeName = config_.GetString(L"Quillrun\\CheckInstall\\ExeRegName", L"setup");
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, installKey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
+  ScopedKey key;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, installKey.c_str(), 0, KEY_READ, key.out()) != ERROR_SUCCESS) {
     is_installed_ = false;
     return false;
   }
   std::wstring installPath, exeValue;
-  bool found = QueryRegText(key, dirName, installPath) && QueryRegText(key, exeName, exeValue);
-  RegCloseKey(key);
+  bool found = QueryRegText(key.get(), dirName, installPath) && QueryRegText(key.get(), exeName, exeValue);
   if (!found) {
     is_installed_ = false;
     return false;

@@ -11,6 +11,7 @@
 #include "app/ui_language.h"
 #include "bus/repo_messages.h"
 #include "common/format.h"
+#include "common/scoped_key.h"
 #include "common/text_convert.h"
 #include "ui/main_window.h"
 
@@ -141,16 +142,15 @@ std::wstring FormatLanguageText(const std::wstring& key, double argument) {
 
 std::wstring ReadHkcuString(const std::wstring& keyPath, const std::wstring& valueName) {
   wchar_t buffer[kRegistryValueBytes / sizeof(wchar_t) + 1] = {};
-  HKEY key = nullptr;
-  LONG status = ::RegOpenKeyExW(HKEY_CURRENT_USER, keyPath.c_str(), 0, KEY_QUERY_VALUE, &key);
+  ScopedKey key;
+  LONG status = ::RegOpenKeyExW(HKEY_CURRENT_USER, keyPath.c_str(), 0, KEY_QUERY_VALUE, key.out());
   if (status != ERROR_SUCCESS) {
     g_displayLog.LogE(L"open reg failed err=%d", static_cast<int>(status));
     return L"";
   }
   DWORD size = kRegistryValueBytes;
-  status =
-      ::RegQueryValueExW(key, valueName.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size);
-  ::RegCloseKey(key);
+  status = ::RegQueryValueExW(key.get(), valueName.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(buffer),
+                              &size);
   if (status != ERROR_SUCCESS) {
     g_displayLog.LogE(L"RegQueryValueEx failed err=%d", static_cast<int>(status));
     return L"";
