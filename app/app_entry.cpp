@@ -117,6 +117,7 @@ int RunQuillrun(HINSTANCE instance, const char* cmdLine) {
     return kExitComInitFailed;
   }
   LoadUiLanguage();
+  // Registered for a host window; this program has none, so none is made.
   RegisterLoginSubWnds();
   TraceStartupStep("language");
 

@@ -225,7 +225,3 @@ class MiniManager : public VornWndMsgProcessor,
   std::unique_ptr<StageBase> starting_stage_;
   bool quit_started_ = false;
 };
-
-// Registers the launcher's URL protocol through a ".reg" file and regedit;
-// true when regedit could be started.
-bool WriteUrlProtocol(const std::wstring& exePath);

@@ -113,6 +113,7 @@ void StageDownloadFile::LoadConfig() {
   m_downProgress = GetInt(L"Quillrun\\UISetting\\DownProgress", 90);
   m_downloadingText = GetLanguageText(L"TIPS_DOWNLOADING");
   m_pausedText = GetLanguageText(L"TXT_DOWNLOAD_PAUSED");
+  // Default 1 here, while the folder stage's reading of it defaults to 0.
   m_isLauncher = GetInt(L"Quillrun\\GameParam\\IsLauncher", 1) != 0;
   m_exeName = GetString(L"Quillrun\\GameParam\\ExeName", L"launcher.exe");
   m_channelId = GetInt(L"Quillrun\\Pebrix\\ChannelID", 2000);
