@@ -1,10 +1,8 @@
 #include "app/app_entry.h"
 
-#include <gdiplus.h>
-#include <objbase.h>
-
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 #include "app/exit_codes.h"
 #include "app/firewall.h"
@@ -14,12 +12,14 @@
 #include "app/ui_language.h"
 #include "app/windows_version.h"
 #include "common/cmdline.h"
+#include "common/com_owners.h"
 #include "common/config.h"
 #include "common/logger.h"
 #include "common/path_util.h"
 #include "common/startup_trace.h"
 #include "common/text_convert.h"
 #include "lib_src/duilib/UIManager.h"
+#include "lib_src/duilib/UIRender.h"
 #include "ui/sub_wnd.h"
 
 namespace {
@@ -32,11 +32,8 @@ Logger& MainLog() {
 void RegisterFirewall() {
   wchar_t exePath[kPathUnits] = {};
   if (GetModuleFileNameW(nullptr, exePath, kPathUnits) == 0) return;
-  // Only a successful initialisation is undone: undoing a failed one would
-  // end the thread's existing COM.
-  HRESULT com = CoInitialize(nullptr);
+  ScopedComInit com;
   RegisterWithFirewall(exePath, GetWindowsVersionClass());
-  if (SUCCEEDED(com)) CoUninitialize();
 }
 
 void PointUiKitAtSkin(HINSTANCE instance) {
@@ -75,11 +72,15 @@ void LogCommandLine(const char* cmdLine) {
   }
 }
 
-bool FoundRunningInstance(HANDLE& mutex) {
-  mutex = CreateMutexW(nullptr, TRUE, kSingleInstanceMutexName);
-  if (!mutex || GetLastError() != ERROR_ALREADY_EXISTS) return false;
-  CloseHandle(mutex);
-  mutex = nullptr;
+bool FoundRunningInstance(ScopedOwnedMutex& mutex) {
+  ScopedHandle created(CreateMutexW(nullptr, TRUE, kSingleInstanceMutexName));
+  if (!created.valid()) return false;
+  if (GetLastError() != ERROR_ALREADY_EXISTS) {
+    mutex.Reset(created.Release());
+    return false;
+  }
+  // Another instance owns it; this handle only closes.
+  created.Reset();
   HWND running = FindWindowW(nullptr, kMainWindowCaption);
   if (IsWindow(running)) {
     ShowWindow(running, SW_SHOWNORMAL);
@@ -100,29 +101,26 @@ int RunQuillrun(HINSTANCE instance, const char* cmdLine) {
   TraceStartupStep("entry");
   StartMemoryTrace();
   LogCommandLine(cmdLine);
-  HANDLE mutex = nullptr;
+  ScopedOwnedMutex mutex;
   if (FoundRunningInstance(mutex)) return 0;
   TraceStartupStep("mutex");
   RegisterFirewall();
   TraceStartupStep("firewall");
 
-  Gdiplus::GdiplusStartupInput gdiplusInput;
-  ULONG_PTR gdiplusToken = 0;
-  Gdiplus::GdiplusStartup(&gdiplusToken, &gdiplusInput, nullptr);
+  // Shut down before COM at the end, as it was started before it.
+  std::optional<DuiLib::CGdiplusSession> gdiplus;
+  gdiplus.emplace();
   TraceStartupStep("gdiplus");
   PointUiKitAtSkin(instance);
   TraceStartupStep("skin_source");
-  if (FAILED(CoInitialize(nullptr))) {
+  ScopedComInit com;
+  if (!com.succeeded()) {
     // Nothing can run without COM; that is a failed run, not a success.
     MainLog().LogE(L"[Main]CoInitialize failed");
-    Gdiplus::GdiplusShutdown(gdiplusToken);
-    if (mutex) {
-      ReleaseMutex(mutex);
-      CloseHandle(mutex);
-    }
     return kExitComInitFailed;
   }
   LoadUiLanguage();
+  // Registered for a host window; this program has none, so none is made.
   RegisterLoginSubWnds();
   TraceStartupStep("language");
 
@@ -136,11 +134,6 @@ int RunQuillrun(HINSTANCE instance, const char* cmdLine) {
     exitCode = manager->GetExitCode();
     // The version query keeps the controller alive until the process ends.
   }
-  Gdiplus::GdiplusShutdown(gdiplusToken);
-  CoUninitialize();
-  if (mutex) {
-    ReleaseMutex(mutex);
-    CloseHandle(mutex);
-  }
+  gdiplus.reset();
   return exitCode;
 }

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "common/scoped_handle.h"
+
 // The named mutex that keeps a second instance from starting.
 constexpr wchar_t kSingleInstanceMutexName[] = L"626A5DEA-C74B-4476-8693-191DEF4DE81E";
 
@@ -12,8 +14,8 @@ int RunQuillrun(HINSTANCE instance, const char* cmdLine);
 
 // True when another instance holds the mutex; its main window has then been
 // restored and brought to the front. Otherwise mutex holds this instance's
-// mutex (null when it could not be made).
-bool FoundRunningInstance(HANDLE& mutex);
+// mutex (none when it could not be made).
+bool FoundRunningInstance(ScopedOwnedMutex& mutex);
 
 // "res\" beside the module in debug mode when it exists, else empty.
 std::wstring GetSkinResourcePath();

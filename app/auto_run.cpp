@@ -5,25 +5,22 @@
 #include <cwchar>
 
 #include "common/path_util.h"
+#include "common/scoped_key.h"
 
 bool WriteRegKeyForAtRun(const wchar_t* name, const wchar_t* data, bool remove) {
   if (!data) return false;
-  HKEY key = nullptr;
+  ScopedKey key;
   if (remove) {
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, kRunKeyPath, 0, KEY_WRITE, &key) != ERROR_SUCCESS) return false;
-    bool deleted = RegDeleteValueW(key, name) == ERROR_SUCCESS;
-    RegCloseKey(key);
-    return deleted;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kRunKeyPath, 0, KEY_WRITE, key.out()) != ERROR_SUCCESS) return false;
+    return RegDeleteValueW(key.get(), name) == ERROR_SUCCESS;
   }
   if (RegCreateKeyExW(HKEY_CURRENT_USER, kRunKeyPath, 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY,
-                      nullptr, &key, nullptr) != ERROR_SUCCESS)
+                      nullptr, key.out(), nullptr) != ERROR_SUCCESS)
     return false;
   // The byte count leaves the terminating NUL out, as the value has always been written.
   DWORD bytes = static_cast<DWORD>(wcslen(data) * sizeof(wchar_t));
-  bool set =
-      RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(data), bytes) == ERROR_SUCCESS;
-  RegCloseKey(key);
-  return set;
+  return RegSetValueExW(key.get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(data), bytes) ==
+         ERROR_SUCCESS;
 }
 
 bool SetAutoRun(bool remove) { return WriteRegKeyForAtRun(kOwnRunValueName, GetExePath(), remove); }

@@ -25,7 +25,7 @@ double DisplayPercent(int32_t step, double progress, int32_t downProgress) {
   }
 }
 
-bool StallDetector::IsStalled(double percent, DWORD now) {
+bool StallDetector::IsProgressStalled(double percent, DWORD now) {
   if (m_percent != 0 && m_tick != 0 && now >= m_tick && m_percent == percent) {
     return now - m_tick > kStallMs;
   }

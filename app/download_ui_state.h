@@ -33,7 +33,7 @@ class StallDetector {
  public:
   static constexpr DWORD kStallMs = 10000;
 
-  bool IsStalled(double percent, DWORD now);
+  bool IsProgressStalled(double percent, DWORD now);
   void Reset() {
     m_tick = 0;
     m_percent = 0;

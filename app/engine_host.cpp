@@ -19,7 +19,7 @@ EngineHost::~EngineHost() { Unload(-1); }
 
 std::wstring EngineHost::library_path() const { return m_engineFolder + L"\\" + kEngineLibraryName; }
 
-bool EngineHost::Load() {
+bool EngineHost::LoadDownloader() {
   m_log.LogT(L"load down loader");
   if (m_engine) {
     m_log.LogT(L"downloader module handle exist");

@@ -27,7 +27,7 @@ class EngineHost {
 
   // Loads what is still missing; a held engine counts as loaded even when
   // its work path was refused earlier.
-  bool Load();
+  bool LoadDownloader();
 
   // Creates a session and, only when its id is greater than 0, connects the
   // sink, starts it and applies the speed limit, in that order. Returns the

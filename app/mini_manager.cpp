@@ -44,6 +44,7 @@ MiniManager::MiniManager() {
   config_.Open(L"Quillrun.xml", !IsDebugMode());
   local_config_.Open(L"Local.xml", false);
   local_encry_config_.Open(L"LocalEncry.xml", !IsDebugMode());
+  // Kept as a member, its window never made: a close asks through the main window.
   close_notify_wnd_ = std::make_shared<CloseNotifyInfoWindow>(this);
   if (!EnablePrivilege(L"SeCreateGlobalPrivilege")) {
     ShowMessageBox(nullptr, L"We were unable to obtain the appropriate permissions, please turn on UAC!",

@@ -2,8 +2,8 @@
 // entry point under shared ownership. It owns the windows, the settings
 // stores, the reporter, the version query and the current stage; it runs
 // the stage machine on messages posted to its hidden window, serves its bus
-// services and ends the run. UI thread only, apart from the crash callback
-// and the delayed-quit thread.
+// services and ends the run. UI thread only, apart from the crash callback;
+// the delayed-quit thread gets copies of what it needs.
 #pragma once
 
 #include <windows.h>
@@ -233,7 +233,3 @@ class MiniManager : public VornWndMsgProcessor,
   bool quit_started_ = false;
   DWORD quit_delay_ms_ = kQuitDelayMs;
 };
-
-// Registers the launcher's URL protocol through a ".reg" file and regedit;
-// true when regedit could be started.
-bool WriteUrlProtocol(const std::wstring& exePath);

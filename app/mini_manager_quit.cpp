@@ -3,11 +3,14 @@
 #include "ui/main_window.h"
 #include "ui/tips_wnd.h"
 #include "app/mini_manager.h"
+#include "common/scoped_handle.h"
 
 namespace {
 
+// What the worker needs, taken on the UI thread: the worker touches no
+// window object of the UI thread.
 struct QuitRecord {
-  MiniManager* manager;
+  HWND mainWnd;
   DWORD threadId;
   DWORD delayMs;
 };
@@ -29,13 +32,11 @@ void MiniManager::Quit() {
     HWND tips = tips_wnd_->GetHWND();
     if (tips && IsWindow(tips)) PostMessageW(tips, WM_CLOSE, 1, 0);
   }
-  auto* record = new QuitRecord{this, GetCurrentThreadId(), quit_delay_ms_};
-  HANDLE thread = CreateThread(nullptr, 0, &MiniManager::DelayedQuitThread, record, 0, nullptr);
-  if (thread) {
-    CloseHandle(thread);
-  } else {
-    delete record;
+  auto* record = new QuitRecord{GetMainWindowHandle(), GetCurrentThreadId(), quit_delay_ms_};
+  ScopedHandle thread(CreateThread(nullptr, 0, &MiniManager::DelayedQuitThread, record, 0, nullptr));
+  if (!thread.valid()) {
     logger_.LogE(L"[MiniManager::Quit]no delayed-quit thread, error %d", static_cast<int>(GetLastError()));
+    delete record;
     PostQuitMessage(0);
   }
 }
@@ -48,8 +49,7 @@ void MiniManager::PostErrorQuit() {
 DWORD WINAPI MiniManager::DelayedQuitThread(LPVOID param) {
   auto* record = static_cast<QuitRecord*>(param);
   Sleep(record->delayMs);
-  HWND mainWnd = record->manager->GetMainWindowHandle();
-  if (mainWnd) PostMessageW(mainWnd, WM_CLOSE, 1, 0);
+  if (record->mainWnd) PostMessageW(record->mainWnd, WM_CLOSE, 1, 0);
   PostThreadMessageW(record->threadId, WM_QUIT, 0, 0);
   delete record;
   return 0;

@@ -52,6 +52,7 @@ void MiniManager::OnGetMiniGameInfo(const std::shared_ptr<i_service_get_mini_gam
   msg->branch_id = config_.GetInt(L"Quillrun\\Pebrix\\BranchID", 1);
   msg->version_id = config_.GetInt(L"Quillrun\\Pebrix\\VersionID", 0);
   msg->need_login_pack_cfg = config_.GetInt(L"Quillrun\\Pebrix\\NeedLogin", 0);
+  // Default 0 here, while the controller's own reading of it defaults to 1.
   msg->is_for_launcher = config_.GetInt(L"Quillrun\\GameParam\\IsLauncher", 0);
   msg->mini_need_size = config_.GetMinNeedSize() * 1024;
   msg->promote_id.clear();
@@ -82,12 +83,9 @@ void MiniManager::ShowTips(const std::string& recordJson) {
 }
 
 void MiniManager::OnTipsWndMsg(const std::shared_ptr<i_broadcast_tips_wnd_msg>& msg) {
-  if (msg->msg.empty()) return;
-  Json::Value root;
-  if (!json_parse_text(msg->msg.c_str(), root) || !root.isObject()) return;
-  // The buttons' own settings do the work (closing the overlay); a click
-  // message asks nothing more of the controller.
-  if (root.isMember("click_msg") && root["click_msg"].isString()) (void)root["click_msg"].asString();
+  // The buttons' own settings do the work (closing the overlay); no click
+  // message, "confirm_logout_msg" included, asks anything of the controller.
+  (void)msg;
 }
 
 void MiniManager::OnLoginSuccess(const std::shared_ptr<i_broadcast_login_success>& msg) {

@@ -16,6 +16,7 @@
 #include "common/format.h"
 #include "common/logger.h"
 #include "common/path_util.h"
+#include "common/scoped_handle.h"
 
 namespace {
 // Every message-box text is formatted into a buffer of this size; a longer
@@ -61,7 +62,7 @@ bool StageCompleted::StartLauncher(const wchar_t* directory, DWORD& error) {
   bool ok = started && reinterpret_cast<INT_PTR>(info.hInstApp) > 32;
   if (!ok && error == 0) error = static_cast<DWORD>(reinterpret_cast<INT_PTR>(info.hInstApp));
   // The launcher runs on its own; it is never waited for.
-  if (info.hProcess) CloseHandle(info.hProcess);
+  const ScopedHandle launched(info.hProcess);
   return ok;
 }
 

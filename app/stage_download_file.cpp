@@ -113,6 +113,7 @@ void StageDownloadFile::LoadConfig() {
   m_downProgress = GetInt(L"Quillrun\\UISetting\\DownProgress", 90);
   m_downloadingText = GetLanguageText(L"TIPS_DOWNLOADING");
   m_pausedText = GetLanguageText(L"TXT_DOWNLOAD_PAUSED");
+  // Default 1 here, while the folder stage's reading of it defaults to 0.
   m_isLauncher = GetInt(L"Quillrun\\GameParam\\IsLauncher", 1) != 0;
   m_exeName = GetString(L"Quillrun\\GameParam\\ExeName", L"launcher.exe");
   m_channelId = GetInt(L"Quillrun\\Pebrix\\ChannelID", 2000);
@@ -138,7 +139,7 @@ void StageDownloadFile::LoadErrorCodeTable() {
 
 void StageDownloadFile::run() {
   SetCurrent();
-  if (!m_engineHost.Load()) {
+  if (!LoadDownloader()) {
     if (m_wnd) PostMessageW(m_wnd, WM_LOAD_ENGINE_FAILED, ERR_ENGINE_LOAD_FAILED, 0);
     return;
   }
@@ -152,6 +153,8 @@ void StageDownloadFile::run() {
   }
   invoke_service(MakeDownloadEventReport("start_download", Json::Value(), previous));
 }
+
+bool StageDownloadFile::LoadDownloader() { return m_engineHost.LoadDownloader(); }
 
 std::string StageDownloadFile::GetInstallScript() {
   return BuildInstallScript(GetExeDir(), *this, m_manager ? m_manager->exe_name_ : std::string(),
@@ -457,6 +460,10 @@ void StageDownloadFile::SetDownloadState(int32_t state) {
   }
 }
 
+bool StageDownloadFile::IsProgressStalled(double percent) {
+  return m_stall.IsProgressStalled(percent, GetTickCount());
+}
+
 void StageDownloadFile::ShowProgress(const SessionProgress& record) {
   if (record.speed > 0) m_lastSpeed = record.speed;
   if (record.remain_time > 0) m_lastTimeLeft = record.remain_time;
@@ -485,7 +492,7 @@ void StageDownloadFile::ShowProgress(const SessionProgress& record) {
   }
   if (m_uiState != kUiDownloading) return;
   const uint32_t bar = static_cast<uint32_t>(percent);
-  if (m_stall.IsStalled(percent, GetTickCount())) {
+  if (IsProgressStalled(percent)) {
     window.SetSpeedText(0);
     window.SetProgress(bar);
     window.SetTimeLeft(0);

@@ -88,6 +88,8 @@ class StageDownloadFile : public StageBase, public CConfig, public VornWndMsgPro
 
   void LoadConfig();
   void LoadErrorCodeTable();
+  // Loads what is still missing of the engine; kept across retries.
+  bool LoadDownloader();
   // 0 once a session runs, else the stage's error code.
   int32_t StartDownLoadClient(const std::wstring& folder);
   // Stops and destroys the current session, if any; its id becomes 0.
@@ -97,6 +99,8 @@ class StageDownloadFile : public StageBase, public CConfig, public VornWndMsgPro
   // The retry goes to the manager once the pause is over.
   void RequestRetryAfterPause(WPARAM code, LPARAM detail);
   void OnRetryPauseOver();
+  // The same percent shown for more than 10 seconds, by the tick count.
+  bool IsProgressStalled(double percent);
   void ShowProgress(const SessionProgress& record);
   void OnSessionOutcome(UINT msg, std::unique_ptr<SessionOutcome> outcome);
   void ReportDownloadEvent(const std::string& action, const Json::Value& extra);

@@ -11,6 +11,7 @@
 #include "bus/report_messages.h"
 #include "common/logger.h"
 #include "common/path_util.h"
+#include "common/scoped_handle.h"
 #include "ui/main_window.h"
 
 namespace {
@@ -101,8 +102,8 @@ bool StageInstallGame::RunInstalledExe() {
   if (CreateProcessW(m_launcherPath.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                      &startup, &process)) {
     // Never waited for: the handles are not needed.
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    const ScopedHandle thread(process.hThread);
+    const ScopedHandle launched(process.hProcess);
     return true;
   }
   const DWORD error = GetLastError();

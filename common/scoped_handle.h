@@ -1,6 +1,7 @@
 // Move-only owners of Win32 handles: kernel handles (null and
-// INVALID_HANDLE_VALUE both mean "no handle"), find handles, loaded
-// libraries and icons. COM owners are in common/com_owners.h.
+// INVALID_HANDLE_VALUE both mean "no handle"), a mutex this thread owns,
+// find handles, loaded libraries, icons and menus. COM owners are in
+// common/com_owners.h.
 #pragma once
 
 #include <windows.h>
@@ -43,6 +44,16 @@ struct KernelHandleTraits {
   static void Close(HANDLE handle) { CloseHandle(handle); }
 };
 
+// A mutex the owning thread holds: given back before its handle is closed.
+struct OwnedMutexTraits {
+  using Value = HANDLE;
+  static bool IsValid(HANDLE mutex) { return mutex != nullptr; }
+  static void Close(HANDLE mutex) {
+    ReleaseMutex(mutex);
+    CloseHandle(mutex);
+  }
+};
+
 struct FindHandleTraits {
   using Value = HANDLE;
   static bool IsValid(HANDLE handle) { return handle != nullptr && handle != INVALID_HANDLE_VALUE; }
@@ -61,7 +72,15 @@ struct IconTraits {
   static void Close(HICON icon) { DestroyIcon(icon); }
 };
 
+struct MenuTraits {
+  using Value = HMENU;
+  static bool IsValid(HMENU menu) { return menu != nullptr; }
+  static void Close(HMENU menu) { DestroyMenu(menu); }
+};
+
 using ScopedHandle = ScopedOwner<KernelHandleTraits>;
+using ScopedOwnedMutex = ScopedOwner<OwnedMutexTraits>;
 using ScopedFindHandle = ScopedOwner<FindHandleTraits>;
 using ScopedModule = ScopedOwner<ModuleTraits>;
 using ScopedIcon = ScopedOwner<IconTraits>;
+using ScopedMenu = ScopedOwner<MenuTraits>;

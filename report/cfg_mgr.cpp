@@ -25,7 +25,11 @@ void CopyRecord(const RepoInfo& from, RepoInfo& to) { to.parse(from.to_string().
 
 CCfgMgr::CCfgMgr(std::shared_ptr<CfgMgrOwner> owner) : m_owner(std::move(owner)) {
   register_message_service<i_service_get_repo_info>(
-      [this](const std::shared_ptr<i_service_get_repo_info>& request) { FillRepoInfo(*request); });
+      [this](const std::shared_ptr<i_service_get_repo_info>& request) { OnRepoInfoRequest(request); });
+}
+
+void CCfgMgr::OnRepoInfoRequest(const std::shared_ptr<i_service_get_repo_info>& request) {
+  FillRepoInfo(*request);
 }
 
 CCfgMgr::~CCfgMgr() = default;

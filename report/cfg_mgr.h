@@ -35,6 +35,9 @@ class CCfgMgr : public control_base {
   bool need_login() const { return m_needLogin; }
 
  private:
+  // The typed "i_service_get_repo_info" service. Its string form is the
+  // bus's adapter around it, which the bus never calls.
+  void OnRepoInfoRequest(const std::shared_ptr<i_service_get_repo_info>& request);
   void FillRepoInfo(i_service_get_repo_info& request);
 
   std::shared_ptr<CfgMgrOwner> m_owner;

@@ -71,7 +71,7 @@ bool QuillrunQos::Init(int32_t businessId, const std::string& reportUrl) {
   m_reportUrl = reportUrl;
   m_businessId = businessId;
   register_message_service<i_service_data_report>(
-      [this](const std::shared_ptr<i_service_data_report>& report) { ReportData(report); });
+      [this](const std::shared_ptr<i_service_data_report>& report) { OnDataReportRequest(report); });
 
   if (!m_settingsGiven) m_settings = ReadNetworkSettings();
   if (!omra_kiv::http_util::SetReportEndpointHost(m_settings.report_host)) {
@@ -111,6 +111,10 @@ void QuillrunQos::OnRepoInfoUpdate(const RepoInfo& info) {
   m_branchId = info.branch_id;
   m_versionId = info.version_id;
   m_promoteId = info.promote_id;
+}
+
+void QuillrunQos::OnDataReportRequest(const std::shared_ptr<i_service_data_report>& report) {
+  ReportData(report);
 }
 
 void QuillrunQos::ReportData(const std::shared_ptr<i_service_data_report>& report) {

@@ -47,6 +47,9 @@ class QuillrunQos : public control_base, public std::enable_shared_from_this<Qui
   const std::string& client_guid() const { return m_clientGuid; }
 
  private:
+  // The typed "i_service_data_report" service. Its string form is the bus's
+  // adapter around it, which the bus never calls.
+  void OnDataReportRequest(const std::shared_ptr<i_service_data_report>& report);
   bool StartQos();
   std::string ShortLinkUrl(const std::string& intlGameId) const;
 

@@ -366,13 +366,12 @@ int MainWindow::GetMaskOverlayCount() { return g_maskOverlayCount; }
 void MainWindow::ResetMaskOverlayCountForTest() { g_maskOverlayCount = 0; }
 
 void MainWindow::ShowTrayMenu() {
-  HMENU menu = ::LoadMenuW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kTrayMenuResourceId));
-  if (!menu) return;
-  HMENU popup = ::GetSubMenu(menu, 0);
-  if (popup) {
-    POINT cursor = {};
-    ::GetCursorPos(&cursor);
-    ::TrackPopupMenu(popup, 0, cursor.x, cursor.y, 0, m_hWnd, nullptr);
-  }
-  ::DestroyMenu(menu);
+  ScopedMenu menu(::LoadMenuW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kTrayMenuResourceId)));
+  if (!menu.valid()) return;
+  // The popup belongs to the loaded menu and goes with it.
+  HMENU popup = ::GetSubMenu(menu.get(), 0);
+  if (!popup) return;
+  POINT cursor = {};
+  ::GetCursorPos(&cursor);
+  ::TrackPopupMenu(popup, 0, cursor.x, cursor.y, 0, m_hWnd, nullptr);
 }

@@ -11,6 +11,7 @@
 #include "app/ui_language.h"
 #include "bus/repo_messages.h"
 #include "common/format.h"
+#include "common/scoped_key.h"
 #include "common/text_convert.h"
 #include "ui/main_window.h"
 

@@ -6,6 +6,7 @@
 
 #include "common/logger.h"
 #include "lib_src/duilib/UIDlgBuilder.h"
+#include "lib_src/duilib/UIGdiHandles.h"
 #include "ui/skinned_window.h"
 #include "ui/window_scale.h"
 
@@ -157,9 +158,9 @@ void CTipsWnd::OnSize() {
   RECT rc = {};
   ::GetWindowRect(m_hWnd, &rc);
   ::OffsetRect(&rc, -rc.left, -rc.top);
-  HRGN region = ::CreateRoundRectRgn(0, 0, rc.right + 1, rc.bottom + 1, corner.cx, corner.cy);
+  DuiLib::ScopedRegion region(::CreateRoundRectRgn(0, 0, rc.right + 1, rc.bottom + 1, corner.cx, corner.cy));
   // The window owns the region once it is set.
-  if (!::SetWindowRgn(m_hWnd, region, TRUE)) ::DeleteObject(region);
+  if (::SetWindowRgn(m_hWnd, region.Get(), TRUE)) region.Release();
 }
 
 void CTipsWnd::FollowWithParent(const WINDOWPOS* pos) {

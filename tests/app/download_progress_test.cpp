@@ -76,38 +76,38 @@ TEST(DisplayPercentTest, EngineValuesOutOfRangeAreClamped) {
 
 TEST(StallDetectorTest, StallsOnlyAfterMoreThanTenSeconds) {
   StallDetector detector;
-  EXPECT_FALSE(detector.IsStalled(44, 5000));
-  EXPECT_FALSE(detector.IsStalled(44, 15000));  // exactly 10,000 ms
-  EXPECT_TRUE(detector.IsStalled(44, 15001));   // 10,001 ms
-  EXPECT_TRUE(detector.IsStalled(44, 40000));
+  EXPECT_FALSE(detector.IsProgressStalled(44, 5000));
+  EXPECT_FALSE(detector.IsProgressStalled(44, 15000));  // exactly 10,000 ms
+  EXPECT_TRUE(detector.IsProgressStalled(44, 15001));   // 10,001 ms
+  EXPECT_TRUE(detector.IsProgressStalled(44, 40000));
   // A new percent starts the timing again from its first record.
-  EXPECT_FALSE(detector.IsStalled(45, 40001));
-  EXPECT_FALSE(detector.IsStalled(45, 50001));
-  EXPECT_TRUE(detector.IsStalled(45, 50002));
+  EXPECT_FALSE(detector.IsProgressStalled(45, 40001));
+  EXPECT_FALSE(detector.IsProgressStalled(45, 50001));
+  EXPECT_TRUE(detector.IsProgressStalled(45, 50002));
 }
 
 TEST(StallDetectorTest, ZeroPercentNeverStalls) {
   StallDetector detector;
   for (DWORD tick = 1000; tick < 100000; tick += 7000) {
-    EXPECT_FALSE(detector.IsStalled(0, tick));
+    EXPECT_FALSE(detector.IsProgressStalled(0, tick));
   }
 }
 
 TEST(StallDetectorTest, WrappedTickCountTimesAgain) {
   StallDetector detector;
-  EXPECT_FALSE(detector.IsStalled(10, 0xFFFFF000u));
-  EXPECT_FALSE(detector.IsStalled(10, 20000));  // wrapped below the start
-  EXPECT_FALSE(detector.IsStalled(10, 30000));
-  EXPECT_TRUE(detector.IsStalled(10, 30001));
+  EXPECT_FALSE(detector.IsProgressStalled(10, 0xFFFFF000u));
+  EXPECT_FALSE(detector.IsProgressStalled(10, 20000));  // wrapped below the start
+  EXPECT_FALSE(detector.IsProgressStalled(10, 30000));
+  EXPECT_TRUE(detector.IsProgressStalled(10, 30001));
 }
 
 TEST(StallDetectorTest, ResetForgetsTheTiming) {
   StallDetector detector;
-  detector.IsStalled(30, 1000);
+  detector.IsProgressStalled(30, 1000);
   detector.Reset();
   EXPECT_EQ(0u, detector.tick());
-  EXPECT_FALSE(detector.IsStalled(30, 20000));
-  EXPECT_FALSE(detector.IsStalled(30, 30000));
+  EXPECT_FALSE(detector.IsProgressStalled(30, 20000));
+  EXPECT_FALSE(detector.IsProgressStalled(30, 30000));
 }
 
 }  // namespace

@@ -223,6 +223,17 @@ TEST_F(StageMachineTest, QuitStopsTheDownloadOnceHoweverOftenItIsCalled) {
   EXPECT_EQ(manager_->GetExitCode(), 0);
 }
 
+// The delayed quit takes what it needs when it starts: the controller may
+// be gone before it fires.
+TEST_F(StageMachineTest, DelayedQuitEndsTheLoopAfterTheControllerIsGone) {
+  auto manager = std::make_shared<MiniManager>();
+  ASSERT_TRUE(manager->CreateWnd(false));
+  manager->Quit();
+  manager->UnInit();
+  manager.reset();
+  EXPECT_TRUE(PumpUntilQuit(5000));
+}
+
 // Once the quit has started, a stage message still on its way starts
 // nothing: no retry, no next stage, no launch. A failure still decides the
 // exit code.

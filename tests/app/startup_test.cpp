@@ -91,12 +91,9 @@ TEST(Startup, FailedComStartEndsWithItsOwnCode) {
   EXPECT_EQ(RunQuillrun(GetModuleHandleW(nullptr), ""), kExitComInitFailed);
   CoUninitialize();
   // The mutex was given back: a real start is not taken for a second one.
-  HANDLE mutex = nullptr;
+  ScopedOwnedMutex mutex;
   EXPECT_FALSE(FoundRunningInstance(mutex));
-  if (mutex) {
-    ReleaseMutex(mutex);
-    CloseHandle(mutex);
-  }
+  EXPECT_TRUE(mutex.valid());
 }
 
 LRESULT CALLBACK RefuseWindows(int code, WPARAM wParam, LPARAM lParam) {

@@ -266,7 +266,7 @@ class LoaderLogTest : public EngineHostTest {
 TEST_F(LoaderLogTest, MissingLibraryLogsThePathsAndTheError) {
   const std::wstring folder = CurrentDir() + L"\\no_such_folder";
   EngineHost host(g_log, folder);
-  EXPECT_FALSE(host.Load());
+  EXPECT_FALSE(host.LoadDownloader());
   const std::vector<std::wstring> messages = Messages();
   ASSERT_EQ(3u, messages.size());
   EXPECT_EQ(L"T:load down loader", messages[0]);
@@ -277,12 +277,12 @@ TEST_F(LoaderLogTest, MissingLibraryLogsThePathsAndTheError) {
 TEST_F(LoaderLogTest, EachLaterFailureAndTheHeldEngineHaveTheirLines) {
   {
     EngineHost host(g_log, CurrentDir() + L"\\engine_test_noexport");
-    host.Load();
+    host.LoadDownloader();
   }
   SetPlan("set_work_path=fail\n");
   EngineHost host(g_log, TestEngineFolder());
-  host.Load();
-  host.Load();
+  host.LoadDownloader();
+  host.LoadDownloader();
   const std::vector<std::wstring> messages = Messages();
   ASSERT_EQ(8u, messages.size());
   EXPECT_EQ(L"E:get downloader_module function failed", messages[2]);
@@ -293,22 +293,22 @@ TEST_F(LoaderLogTest, EachLaterFailureAndTheHeldEngineHaveTheirLines) {
 
 TEST_F(EngineHostTest, MissingLibraryFailsToLoad) {
   EngineHost host(g_log, CurrentDir() + L"\\no_such_folder");
-  EXPECT_FALSE(host.Load());
+  EXPECT_FALSE(host.LoadDownloader());
   EXPECT_FALSE(host.module_loaded());
   EXPECT_EQ(nullptr, host.engine());
 }
 
 TEST_F(EngineHostTest, LibraryWithoutExportsFailsButStaysLoaded) {
   EngineHost host(g_log, CurrentDir() + L"\\engine_test_noexport");
-  EXPECT_FALSE(host.Load());
+  EXPECT_FALSE(host.LoadDownloader());
   EXPECT_TRUE(host.module_loaded());
-  EXPECT_FALSE(host.Load());
+  EXPECT_FALSE(host.LoadDownloader());
 }
 
 TEST_F(EngineHostTest, LoadsOnceAndSetsTheWorkPathOnce) {
   EngineHost host(g_log, TestEngineFolder());
-  ASSERT_TRUE(host.Load());
-  ASSERT_TRUE(host.Load());
+  ASSERT_TRUE(host.LoadDownloader());
+  ASSERT_TRUE(host.LoadDownloader());
   EXPECT_EQ(1, Count("create_pvpebrix"));
   EXPECT_EQ(1, Count("SetWorkPath"));
   const std::vector<std::string> lines = ReadCallLog();
@@ -324,9 +324,9 @@ TEST_F(EngineHostTest, LoadsOnceAndSetsTheWorkPathOnce) {
 TEST_F(EngineHostTest, RefusedWorkPathKeepsTheEngineForTheRetry) {
   SetPlan("set_work_path=fail\n");
   EngineHost host(g_log, TestEngineFolder());
-  EXPECT_FALSE(host.Load());
+  EXPECT_FALSE(host.LoadDownloader());
   EXPECT_NE(nullptr, host.engine());
-  EXPECT_TRUE(host.Load());
+  EXPECT_TRUE(host.LoadDownloader());
   EXPECT_EQ(1, Count("create_pvpebrix"));
   EXPECT_EQ(1, Count("SetWorkPath"));
 }
@@ -335,7 +335,7 @@ TEST_F(EngineHostTest, UnloadDestroysSessionZeroButNotNegativeIds) {
   for (int32_t id : {0, 5, -1}) {
     ClearCallLog();
     EngineHost host(g_log, TestEngineFolder());
-    ASSERT_TRUE(host.Load());
+    ASSERT_TRUE(host.LoadDownloader());
     host.Unload(id);
     EXPECT_EQ(id >= 0 ? 1 : 0, Count("DestroySession")) << id;
     EXPECT_EQ(1, Count("release_pvpebrix"));
@@ -344,7 +344,7 @@ TEST_F(EngineHostTest, UnloadDestroysSessionZeroButNotNegativeIds) {
 
 TEST_F(EngineHostTest, PlannedCreateSessionResultsComeBack) {
   EngineHost host(g_log, TestEngineFolder());
-  ASSERT_TRUE(host.Load());
+  ASSERT_TRUE(host.LoadDownloader());
   std::unique_ptr<SessionParams> params = NewSessionParams();
   SessionSettings settings;
   settings.download_dir = CurrentDir();

@@ -43,7 +43,7 @@ class EngineDownloadTest : public ::testing::Test {
     ClearCallLog();
     DeleteFileW((TestEngineFolder() + L"\\standin_plan.txt").c_str());
     host_.reset(new EngineHost(g_log, TestEngineFolder()));
-    ASSERT_TRUE(host_->Load());
+    ASSERT_TRUE(host_->LoadDownloader());
     dir_ = scratch_.Join(L"game");
     CreateDirectoryW(dir_.c_str(), nullptr);
   }
