@@ -5,6 +5,7 @@ and one logged reason, and the damaged file is left exactly as it was.
 The cases are one table; each becomes a test method, run as its own ctest
 test."""
 import os
+import subprocess
 import sys
 import time
 import zipfile
@@ -185,7 +186,11 @@ class DamagedInput(E2eTest):
             text_file = os.path.join(run.work_dir, "box.txt")
             answered = False
             for _ in range(60):
-                code, _ = run.drive("answer-box", e2e_support.wine_host.windows_path(text_file), timeout=30)
+                try:
+                    code, _ = run.drive("answer-box", e2e_support.wine_host.windows_path(text_file), timeout=120)
+                except subprocess.TimeoutExpired:
+                    # A driver started while the machine is loaded can take long: ask again.
+                    continue
                 if code == 0:
                     answered = True
                     break
