@@ -6,7 +6,7 @@
 
 #include "app/exit_codes.h"
 #include "app/firewall.h"
-#include "ui/main_window.h"
+#include "app/main_view.h"
 #include "app/memory_trace.h"
 #include "app/mini_manager.h"
 #include "app/ui_language.h"
@@ -20,7 +20,6 @@
 #include "common/text_convert.h"
 #include "lib_src/duilib/UIManager.h"
 #include "lib_src/duilib/UIRender.h"
-#include "ui/sub_wnd.h"
 
 namespace {
 
@@ -97,7 +96,7 @@ std::wstring GetSkinResourcePath() {
   return PathExists(path.c_str()) ? path : std::wstring();
 }
 
-int RunQuillrun(HINSTANCE instance, const char* cmdLine) {
+int RunQuillrun(HINSTANCE instance, const char* cmdLine, const ProgramUi& ui) {
   TraceStartupStep("entry");
   StartMemoryTrace();
   LogCommandLine(cmdLine);
@@ -121,12 +120,12 @@ int RunQuillrun(HINSTANCE instance, const char* cmdLine) {
   }
   LoadUiLanguage();
   // Registered for a host window; this program has none, so none is made.
-  RegisterLoginSubWnds();
+  if (ui.register_sub_windows) ui.register_sub_windows();
   TraceStartupStep("language");
 
   int exitCode = 0;
   {
-    auto manager = std::make_shared<MiniManager>();
+    auto manager = std::make_shared<MiniManager>(ui.make_windows);
     TraceStartupStep("controller");
     manager->Init();
     manager->Run();

@@ -3,14 +3,23 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
+#include "app/program_windows.h"
 #include "common/scoped_handle.h"
 
 // The named mutex that keeps a second instance from starting.
 constexpr wchar_t kSingleInstanceMutexName[] = L"626A5DEA-C74B-4476-8693-191DEF4DE81E";
 
-int RunQuillrun(HINSTANCE instance, const char* cmdLine);
+// What the start-up needs of the windows (ui/), handed in by WinMain.
+struct ProgramUi {
+  // Registers the sub-windows' factories; run once the language is loaded.
+  std::function<void()> register_sub_windows;
+  ProgramWindowsFactory make_windows;
+};
+
+int RunQuillrun(HINSTANCE instance, const char* cmdLine, const ProgramUi& ui);
 
 // True when another instance holds the mutex; its main window has then been
 // restored and brought to the front. Otherwise mutex holds this instance's

@@ -11,7 +11,6 @@
 #include "app/ui_language.h"
 #include "common/path_util.h"
 #include "common/scoped_handle.h"
-#include "ui/main_window.h"
 
 namespace {
 
@@ -178,38 +177,39 @@ bool MakeInstallDir(const std::wstring& chosen, const InstallDirNames& names, st
 }
 
 bool CheckPath(const std::wstring& path, uint64_t& needed, const PathCheckContext& context,
-               std::wstring& message, DiskUsage& disk) {
+               PathCheckMessage& message, DiskUsage& disk) {
   DriveQueries& drives = context.drives ? *context.drives : SystemDriveQueries();
   disk = DiskUsage();
+  message = PathCheckMessage();
   if (ContainsRecycleBin(path)) {
-    message = GetLanguageText(L"TIPS_RECYCLE_PATH");
+    message.text = GetLanguageText(L"TIPS_RECYCLE_PATH");
     return false;
   }
   if (path.size() > kMaxChosenPathChars) {
-    message = GetLanguageText(L"TIPS_INVALID_PATH_TOO_LONG");
+    message.text = GetLanguageText(L"TIPS_INVALID_PATH_TOO_LONG");
     return false;
   }
   if (path.size() < 3 || (path[2] != L'\\' && path[2] != L'/')) {
-    message = L"invalid path:illegal path";
+    message.text = L"invalid path:illegal path";
     return false;
   }
   if (EndSeparatorPosition(path) < 3) {
-    message = GetLanguageText(L"TIPS_INVALID_PATH_ILLEGAL");
+    message.text = GetLanguageText(L"TIPS_INVALID_PATH_ILLEGAL");
     return false;
   }
   uint64_t available = 0, total = 0;
   if (!PathFileExistsW(path.c_str())) {
     if (!drives.FreeSpace(DriveRootOf(path), &available, &total)) {
-      message = L"无效路径:非本地有效磁盘路径";
+      message.text = L"无效路径:非本地有效磁盘路径";
       return false;
     }
     if (HasIllegalCharacters(path)) {
-      message = L"无效路径:包含非法字符串(:<>\"|?*)";
+      message.text = L"无效路径:包含非法字符串(:<>\"|?*)";
       return false;
     }
   } else {
     if (!drives.HasWriteAccess(path) || !PathIsDirectoryW(path.c_str())) {
-      message = GetLanguageText(L"TIPS_INVALID_PATH_NO_PERMISSION");
+      message.text = GetLanguageText(L"TIPS_INVALID_PATH_NO_PERMISSION");
       return false;
     }
     const DWORD attributes = GetFileAttributesW(path.c_str());
@@ -219,7 +219,7 @@ bool CheckPath(const std::wstring& path, uint64_t& needed, const PathCheckContex
   }
   const std::wstring root = DriveRootOf(path);
   if (root.empty() || !drives.FreeSpace(root, &available, &total)) {
-    message = L"wrong path input";
+    message.text = L"wrong path input";
     return false;
   }
   const uint64_t repoSize = context.repo_uncompressed_size ? context.repo_uncompressed_size() : 0;
@@ -229,10 +229,12 @@ bool CheckPath(const std::wstring& path, uint64_t& needed, const PathCheckContex
   disk.available = available;
   disk.needed = needed;
   if (available > needed) {
-    message = FormatLanguageText(L"TXT_GAME_INSTALL_SIZE", FormatSize(static_cast<double>(needed)).c_str());
+    message.size = SizeMessage::kInstallSize;
+    message.bytes = needed;
     return true;
   }
-  message = FormatLanguageText(L"TIPS_NO_SPACE", FormatSize(static_cast<double>(needed - available)).c_str());
+  message.size = SizeMessage::kNoSpace;
+  message.bytes = needed - available;
   return false;
 }
 

@@ -9,6 +9,12 @@
 #include <functional>
 #include <string>
 
+#include "app/main_view.h"
+
+// The installed launcher's uninstall entry (current user): its icon gives
+// the last install folder, its version the already-installed prompt.
+constexpr wchar_t kUninstallKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\qek_launcher";
+
 // The drive and access queries, replaceable by tests (under Wine every
 // drive letter may map to the same Linux folder).
 class DriveQueries {
@@ -69,8 +75,16 @@ struct PathCheckContext {
   std::function<uint64_t()> repo_uncompressed_size;
 };
 
+// What the folder check says: a text, or a finding that names a size (then
+// the text is empty and the window words it with the byte count).
+struct PathCheckMessage {
+  std::wstring text;
+  SizeMessage size = SizeMessage::kNone;
+  uint64_t bytes = 0;
+};
+
 // The seven checks in order; the first failure ends with false and its
-// text in `message`. `needed` is replaced by the repository's size once
+// reason in `message`. `needed` is replaced by the repository's size once
 // that is known; `disk` receives the drive's figures when they were read.
 bool CheckPath(const std::wstring& path, uint64_t& needed, const PathCheckContext& context,
-               std::wstring& message, DiskUsage& disk);
+               PathCheckMessage& message, DiskUsage& disk);

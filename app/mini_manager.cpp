@@ -4,9 +4,6 @@
 #include "app/mini_manager.h"
 
 #include "app/exit_codes.h"
-#include "ui/close_notify_info_window.h"
-#include "ui/main_window.h"
-#include "ui/tips_wnd.h"
 #include "app/stage_factory.h"
 #include "app/ui_seams.h"
 #include "common/cmdline.h"
@@ -37,15 +34,16 @@ bool ContainsNoCase(const std::wstring& text, const std::wstring& part) {
 
 }  // namespace
 
-MiniManager::MiniManager() {
-  tips_wnd_ = std::make_shared<CTipsWnd>(this);
-  main_window_ = std::make_unique<MainWindow>(this);
+MiniManager::MiniManager(const ProgramWindowsFactory& makeWindows) {
+  ProgramWindows windows = makeWindows ? makeWindows(this) : ProgramWindows();
+  tips_wnd_ = std::move(windows.tips);
+  main_window_ = std::move(windows.main);
   qos_ = std::make_shared<QuillrunQos>();
   config_.Open(L"Quillrun.xml", !IsDebugMode());
   local_config_.Open(L"Local.xml", false);
   local_encry_config_.Open(L"LocalEncry.xml", !IsDebugMode());
   // Kept as a member, its window never made: a close asks through the main window.
-  close_notify_wnd_ = std::make_shared<CloseNotifyInfoWindow>(this);
+  close_notify_wnd_ = std::move(windows.close_notify);
   if (!EnablePrivilege(L"SeCreateGlobalPrivilege")) {
     ShowMessageBox(nullptr, L"We were unable to obtain the appropriate permissions, please turn on UAC!",
                    L"Error", MB_OK);
@@ -114,7 +112,7 @@ void MiniManager::EndWithoutMainSkin() {
   // A window without its skin is black, has no controls and cannot be
   // closed: tell the player in a plain box instead and end the run.
   logger_.LogE(L"[MiniManager::Init()][main window skin not built, res.zip missing or damaged]");
-  main_window_->ShowWindow(false);
+  main_window_->SetWindowVisible(false);
   ShowMessageBox(
       nullptr,
       L"The downloader's resources (res.zip) are missing or damaged. Please download the downloader "
@@ -258,6 +256,6 @@ int32_t MiniManager::GetNeedLoginSetting() {
 
 HWND MiniManager::GetMainWindowHandle() const {
   if (!main_window_) return nullptr;
-  HWND wnd = main_window_->GetHWND();
+  HWND wnd = main_window_->GetViewHandle();
   return wnd && IsWindow(wnd) ? wnd : nullptr;
 }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/program_windows.h"
 #include "app/stage_base.h"
 #include "app/vorn_wnd_msg_processor.h"
 #include "bus/control_base.h"
@@ -25,10 +26,7 @@
 #include "report/cfg_mgr_owner.h"
 
 class CCfgMgr;
-class CTipsWnd;
-class MainWindow;
 class QuillrunQos;
-class CloseNotifyInfoWindow;
 
 // The controller's own message: the retry button's restart of the folder
 // step, run later from the message loop.
@@ -49,7 +47,9 @@ class MiniManager : public VornWndMsgProcessor,
                     public std::enable_shared_from_this<MiniManager>,
                     public CfgMgrOwner {
  public:
-  MiniManager();
+  // makeWindows builds the windows the controller drives (the composition
+  // root hands them in; app/ builds no window itself).
+  explicit MiniManager(const ProgramWindowsFactory& makeWindows);
   ~MiniManager() override;
   MiniManager(const MiniManager&) = delete;
   MiniManager& operator=(const MiniManager&) = delete;
@@ -128,7 +128,7 @@ class MiniManager : public VornWndMsgProcessor,
   std::string GetRepoUri() const override { return repo_uri_; }
   int32_t GetNeedLoginSetting() override;
 
-  MainWindow* main_window() const { return main_window_.get(); }
+  MainView* main_window() const { return main_window_.get(); }
   // The main window's window, or null while it does not exist.
   HWND GetMainWindowHandle() const;
   StageBase* current_stage() const { return current_stage_.get(); }
@@ -136,7 +136,7 @@ class MiniManager : public VornWndMsgProcessor,
   CConfig& local_config() { return local_config_; }
   CConfig& local_encry_config() { return local_encry_config_; }
   const std::shared_ptr<QuillrunQos>& qos() const { return qos_; }
-  const std::shared_ptr<CTipsWnd>& tips_wnd() const { return tips_wnd_; }
+  const std::shared_ptr<TipsView>& tips_wnd() const { return tips_wnd_; }
   CCfgMgr* cfg_mgr() const { return cfg_mgr_.get(); }
   bool quit_started() const { return quit_started_; }
 
@@ -151,8 +151,8 @@ class MiniManager : public VornWndMsgProcessor,
   std::wstring ua_reg_exp_;
   std::wstring user_install_para_;
   std::unique_ptr<CCfgMgr> cfg_mgr_;
-  std::shared_ptr<CTipsWnd> tips_wnd_;
-  std::unique_ptr<MainWindow> main_window_;
+  std::shared_ptr<TipsView> tips_wnd_;
+  std::unique_ptr<MainView> main_window_;
   std::unique_ptr<StageBase> current_stage_;
   int32_t phase_ = STAGE_NONE;
   Logger logger_{"MiniManager"};
@@ -168,7 +168,7 @@ class MiniManager : public VornWndMsgProcessor,
   int32_t business_id_ = 0;
   std::vector<std::wstring> pic_paths_;
   std::vector<std::wstring> animation_paths_;
-  std::shared_ptr<CloseNotifyInfoWindow> close_notify_wnd_;
+  std::shared_ptr<CloseNotifyView> close_notify_wnd_;
   bool need_close_notify_ = false;
   bool independent_run_win_ = false;
   int32_t exit_code_ = 0;

@@ -1,7 +1,5 @@
 // The end of a run: stop what still runs, then one second later close the
 // main window and end the UI thread's message loop.
-#include "ui/main_window.h"
-#include "ui/tips_wnd.h"
 #include "app/mini_manager.h"
 #include "common/scoped_handle.h"
 
@@ -18,7 +16,7 @@ struct QuitRecord {
 }  // namespace
 
 void MiniManager::Quit() {
-  if (main_window_) main_window_->ShowWindow(false);
+  if (main_window_) main_window_->SetWindowVisible(false);
   // Several paths end the run (the stage machine, the close button, the main
   // window's destruction); the download is stopped, reported and its folder
   // removed once, and one delayed quit is enough.
@@ -29,7 +27,7 @@ void MiniManager::Quit() {
     if (WillRemoveInstallDir()) RemoveInstallDir();
   }
   if (tips_wnd_) {
-    HWND tips = tips_wnd_->GetHWND();
+    HWND tips = tips_wnd_->GetTipsHandle();
     if (tips && IsWindow(tips)) PostMessageW(tips, WM_CLOSE, 1, 0);
   }
   auto* record = new QuitRecord{GetMainWindowHandle(), GetCurrentThreadId(), quit_delay_ms_};

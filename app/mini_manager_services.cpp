@@ -5,8 +5,6 @@
 #include "app/auto_run.h"
 #include "app/exit_codes.h"
 #include "app/game_id.h"
-#include "ui/main_window.h"
-#include "ui/tips_wnd.h"
 #include "app/mini_manager.h"
 #include "common/cmdline.h"
 #include "common/json_text.h"

@@ -2,7 +2,6 @@
 // messages posted to the controller's hidden window.
 #include "app/auto_run.h"
 #include "app/exit_codes.h"
-#include "ui/main_window.h"
 #include "app/mini_manager.h"
 #include "app/stage_factory.h"
 #include "common/cmdline.h"

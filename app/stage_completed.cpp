@@ -6,7 +6,7 @@
 
 #include "app/auto_run.h"
 #include "app/exit_codes.h"
-#include "ui/main_window.h"
+#include "app/main_view.h"
 #include "app/mini_manager.h"
 #include "app/ui_seams.h"
 #include "bus/comm_center.h"

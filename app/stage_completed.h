@@ -10,7 +10,7 @@
 #include "app/stage_base.h"
 #include "common/config.h"
 
-class MainWindow;
+class MainView;
 
 class StageCompleted : public StageBase, public CConfig {
  public:
@@ -40,7 +40,7 @@ class StageCompleted : public StageBase, public CConfig {
   bool m_autoRun = false;
   std::wstring m_launcherPath;
   std::wstring m_installFolder;
-  MainWindow* m_mainWindow = nullptr;
+  MainView* m_mainWindow = nullptr;
   bool m_launchShouldSure = false;
   std::wstring m_runValueName;
   std::wstring m_autoRunPath;

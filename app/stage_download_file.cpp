@@ -7,6 +7,7 @@
 
 #include "app/exit_codes.h"
 #include "app/install_script.h"
+#include "app/main_view.h"
 #include "app/mini_manager.h"
 #include "app/session_figures.h"
 #include "app/session_params.h"
@@ -17,7 +18,6 @@
 #include "common/logger.h"
 #include "common/path_util.h"
 #include "common/text_convert.h"
-#include "ui/main_window.h"
 
 namespace {
 
@@ -409,55 +409,18 @@ void StageDownloadFile::ReportDownloadEvent(const std::string& action, const Jso
 
 // ---- the download panel ----
 
-void StageDownloadFile::SetControlVisible(const wchar_t* name, bool visible) {
-  DuiLib::SetControlVisible(m_mainWindow->GetPaintManager().FindControl(name), visible);
-}
-
 void StageDownloadFile::SetDownloadState(int32_t state) {
   if (state == m_uiState) return;
   m_uiState = state;
   if (!m_mainWindow) return;
-  MainWindow& window = *m_mainWindow;
-  switch (state) {
-    case kUiIdle:
-      window.SetPauseResumeButtons(false, true);
-      m_stall.Reset();
-      break;
-    case kUiInitializing:
-      window.SetInfoText(GetLanguageText(L"TXT_INITIALIZING"));
-      window.SetPauseResumeButtons(true, true);
-      break;
-    case kUiDownloading:
-      window.ShowStopButton(true);
-      window.SetInfoText(m_downloadingText);
-      window.SetPauseResumeButtons(true, true);
-      SetControlVisible(L"text_percent_sym", true);
-      DuiLib::SetControlVisible(window.GetPercentTextControl(), true);
-      window.ShowSpeedLayout(true, false);
-      DuiLib::SetControlVisible(window.GetTimeLeftControl(), true);
-      break;
-    case kUiPaused:
-      window.ShowStopButton(true);
-      window.SetPauseResumeButtons(true, false);
-      window.ShowSpeedLayout(false, false);
-      DuiLib::SetControlVisible(window.GetTimeLeftControl(), false);
-      window.SetInfoText(m_pausedText);
-      m_stall.Reset();
-      break;
-    case kUiFinished:
-      window.SetPauseResumeButtons(false, true);
-      m_stall.Reset();
-      break;
-    case kUiInstalling:
-      DuiLib::SetControlVisible(window.GetTimeLeftControl(), false);
-      window.SetPauseResumeButtons(false, true);
-      window.ShowSpeedLayout(false, true);
-      window.ShowStopButton(false);
-      m_stall.Reset();
-      break;
-    default:
-      break;
-  }
+  std::wstring infoText;
+  if (state == kUiInitializing) infoText = GetLanguageText(L"TXT_INITIALIZING");
+  if (state == kUiDownloading) infoText = m_downloadingText;
+  if (state == kUiPaused) infoText = m_pausedText;
+  // A state without running figures starts the stall timing afresh.
+  if (state == kUiIdle || state == kUiPaused || state == kUiFinished || state == kUiInstalling)
+    m_stall.Reset();
+  m_mainWindow->ShowDownloadState(state, infoText);
 }
 
 bool StageDownloadFile::IsProgressStalled(double percent) {
@@ -469,7 +432,6 @@ void StageDownloadFile::ShowProgress(const SessionProgress& record) {
   if (record.remain_time > 0) m_lastTimeLeft = record.remain_time;
   const double percent = DisplayPercent(record.step, record.progress, m_downProgress);
   m_displayPercent = percent;
-  MainWindow& window = *m_mainWindow;
   if (record.action == 0) {
     switch (record.step) {
       case kSessionStepInitializing:
@@ -479,12 +441,9 @@ void StageDownloadFile::ShowProgress(const SessionProgress& record) {
         if (m_uiState != kUiPaused) SetDownloadState(kUiDownloading);
         break;
       case kSessionStepInstalling:
-        SetControlVisible(L"InstallingLayout", true);
         SetDownloadState(kUiInstalling);
-        window.SetInfoText(GetLanguageText(L"TIPS_INSTALLING"));
-        window.SetPercentText(PercentText(percent));
-        window.UpdateDownloadSize(static_cast<double>(record.total_size),
-                                  static_cast<double>(record.total_size));
+        m_mainWindow->ShowInstallStep(GetLanguageText(L"TIPS_INSTALLING"), PercentText(percent),
+                                      static_cast<double>(record.total_size));
         break;
       default:
         break;
@@ -493,16 +452,15 @@ void StageDownloadFile::ShowProgress(const SessionProgress& record) {
   if (m_uiState != kUiDownloading) return;
   const uint32_t bar = static_cast<uint32_t>(percent);
   if (IsProgressStalled(percent)) {
-    window.SetSpeedText(0);
-    window.SetProgress(bar);
-    window.SetTimeLeft(0);
+    m_mainWindow->ShowStalledProgress(bar);
     return;
   }
-  window.SetInfoText(m_downloadingText);
-  window.SetPercentText(PercentText(percent));
-  window.SetSpeedText(m_lastSpeed);
-  window.SetProgress(bar);
-  window.SetTimeLeft(m_lastTimeLeft);
-  window.UpdateDownloadSize(static_cast<double>(record.finished_size),
-                            static_cast<double>(record.total_size));
+  ProgressFigures figures;
+  figures.percent_text = PercentText(percent);
+  figures.speed = m_lastSpeed;
+  figures.bar = bar;
+  figures.time_left = m_lastTimeLeft;
+  figures.finished = static_cast<double>(record.finished_size);
+  figures.total = static_cast<double>(record.total_size);
+  m_mainWindow->ShowProgressFigures(m_downloadingText, figures);
 }

@@ -21,10 +21,7 @@
 #include "app/vorn_wnd_msg_processor.h"
 #include "common/config.h"
 
-class MainWindow;
-namespace DuiLib {
-class CControlUI;
-}
+class MainView;
 
 // Messages of the stage's own hidden window.
 constexpr UINT WM_SESSION_PROGRESS = 0x464;       // heap SessionProgress, sink generation
@@ -106,7 +103,6 @@ class StageDownloadFile : public StageBase, public CConfig, public VornWndMsgPro
   void ReportDownloadEvent(const std::string& action, const Json::Value& extra);
   // The current (or last) session's figures; zeros before the first.
   DownloadFigures Figures();
-  void SetControlVisible(const wchar_t* name, bool visible);
 
   // Engine-thread side, called by the session's sink.
   void OnEngineProgress(uint32_t generation, const SessionProgress* progress);
@@ -116,7 +112,7 @@ class StageDownloadFile : public StageBase, public CConfig, public VornWndMsgPro
 
   std::wstring m_downloadDir;
   double m_displayPercent = 0;
-  MainWindow* m_mainWindow = nullptr;
+  MainView* m_mainWindow = nullptr;
   std::wstring m_downloadingText;
   std::wstring m_pausedText;
   bool m_isLauncher = false;

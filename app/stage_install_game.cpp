@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "app/main_view.h"
 #include "app/mini_manager.h"
 #include "app/ui_language.h"
 #include "bus/comm_center.h"
@@ -12,7 +13,6 @@
 #include "common/logger.h"
 #include "common/path_util.h"
 #include "common/scoped_handle.h"
-#include "ui/main_window.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "app/vorn_wnd_msg_processor.h"
 #include "common/config.h"
 
-class MainWindow;
+class MainView;
 
 constexpr UINT WM_INSTALL_START_FAILED = 0x51BC;  // ERR_INSTALL_PROCESS_FAILED, GetLastError
 constexpr UINT WM_INSTALL_EXE_MISSING = 0x51BD;   // ERR_LAUNCHER_EXE_MISSING, 0
@@ -52,7 +52,7 @@ class StageInstallGame : public StageBase, public CConfig, public VornWndMsgProc
 
  private:
   std::wstring m_launcherPath;
-  MainWindow* m_mainWindow = nullptr;
+  MainView* m_mainWindow = nullptr;
   std::wstring m_percentText;
   std::wstring m_installingText;
   std::wstring m_installParameter;

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/exit_codes.h"
+#include "app/main_view.h"
 #include "app/mini_manager.h"
 #include "app/ui_language.h"
 #include "bus/comm_center.h"
@@ -15,7 +16,6 @@
 #include "common/logger.h"
 #include "common/path_util.h"
 #include "common/registry_text.h"
-#include "ui/main_window.h"
 
 namespace {
 
@@ -99,7 +99,11 @@ bool StageSelectDir::CheckPath(const std::wstring& path) {
   context.drives = m_drives;
   context.repo_uncompressed_size = &RepoUncompressedSize;
   DiskUsage disk;
-  const bool ok = ::CheckPath(path, m_neededSize, context, m_message, disk);
+  PathCheckMessage found;
+  const bool ok = ::CheckPath(path, m_neededSize, context, found, disk);
+  m_message = found.size != SizeMessage::kNone && m_mainWindow
+                  ? m_mainWindow->SizeMessageText(found.size, found.bytes)
+                  : found.text;
   if (disk.known && m_mainWindow) {
     m_mainWindow->UpdateDiskUsage(BytesToGib(disk.total), BytesToGib(disk.available),
                                   BytesToGib(disk.needed));

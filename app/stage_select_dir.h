@@ -14,7 +14,7 @@
 #include "app/stage_base.h"
 #include "common/config.h"
 
-class MainWindow;
+class MainView;
 
 class StageSelectDir : public StageBase, public CConfig {
  public:
@@ -58,7 +58,7 @@ class StageSelectDir : public StageBase, public CConfig {
   std::wstring m_cnName;
   bool m_useCnInstallDir = false;
   bool m_hasLastFolder = false;
-  MainWindow* m_mainWindow = nullptr;
+  MainView* m_mainWindow = nullptr;
   std::wstring m_message;
   std::wstring m_chosenDir;
   std::wstring m_installDir;

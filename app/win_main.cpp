@@ -1,5 +1,6 @@
-// Entry point of Quillrun.exe: one instance at a time, firewall rules, GDI+,
-// COM and the UI language, then the controller's run and its exit code.
+// Entry point of Quillrun.exe and its composition root: the start-up (one
+// instance at a time, firewall rules, GDI+, COM and the UI language), then
+// the controller's run with the windows built here, and its exit code.
 #include <windows.h>
 #include <gdiplus.h>
 
@@ -7,9 +8,14 @@
 #include <string>
 
 #include "app/app_entry.h"
+#include "ui/program_windows_factory.h"
+#include "ui/sub_wnd.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR cmdLine, int showCommand) {
   (void)previous;
   (void)showCommand;
-  return RunQuillrun(instance, cmdLine);
+  ProgramUi ui;
+  ui.register_sub_windows = &RegisterLoginSubWnds;
+  ui.make_windows = &MakeProgramWindows;
+  return RunQuillrun(instance, cmdLine, ui);
 }

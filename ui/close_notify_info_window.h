@@ -7,12 +7,13 @@
 #include <memory>
 #include <string>
 
+#include "app/program_windows.h"
 #include "lib_src/duilib/UIlib.h"
 #include "ui/close_notify_owner.h"
 
 class MiniManager;
 
-class CloseNotifyInfoWindow : public DuiLib::CWindowWnd, public DuiLib::INotifyUI {
+class CloseNotifyInfoWindow : public DuiLib::CWindowWnd, public DuiLib::INotifyUI, public CloseNotifyView {
  public:
   // The owner (may be null) outlives the window.
   explicit CloseNotifyInfoWindow(MiniManager* owner);

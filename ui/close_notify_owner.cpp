@@ -17,10 +17,10 @@ class ManagerCloseNotifyOwner : public CloseNotifyOwner {
   void SetDownloadSpeedLimit(int32_t limit) override { m_manager->SetDownloadSpeedLimit(limit); }
   void SetAutoRun(bool remove) override { ::SetAutoRun(remove); }
   void ShowAndActivateMainWindow() override {
-    if (MainWindow* window = m_manager->main_window()) window->ShowAndActivate();
+    if (MainView* window = m_manager->main_window()) window->ShowAndActivate();
   }
   void ShowMainWindow() override {
-    if (MainWindow* window = m_manager->main_window()) window->ShowWindow(true);
+    if (MainView* window = m_manager->main_window()) window->SetWindowVisible(true);
   }
 
  private:

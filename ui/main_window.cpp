@@ -4,6 +4,7 @@
 
 #include <shlwapi.h>
 
+#include "app/install_path.h"
 #include "app/mini_manager.h"
 #include "app/ui_language.h"
 #include "bus/login_messages.h"
@@ -12,6 +13,7 @@
 #include "common/cmdline.h"
 #include "common/path_util.h"
 #include "common/registry_text.h"
+#include "ui/display_text.h"
 #include "ui/skinned_window.h"
 #include "ui/window_scale.h"
 #include "common/startup_trace.h"
@@ -23,36 +25,11 @@ Logger g_mainWindowLog("MainWindow");
 // Overlays open behind the grey mask; never below 0.
 int g_maskOverlayCount = 0;
 
-constexpr size_t kPromptUnits = 260;
 constexpr int kWindowIconSize = 48;
 constexpr int kTrayIconSize = 32;
 
 HICON LoadIconFile(const std::wstring& path, int size) {
   return static_cast<HICON>(::LoadImageW(nullptr, path.c_str(), IMAGE_ICON, size, size, LR_LOADFROMFILE));
-}
-
-// The language text with "{installed}" and "{new}" replaced in one pass (a
-// version that holds a placeholder stays as it is), cut as a 260-unit buffer
-// would cut it. Braces rather than printf: a translator's "%" cannot reach a
-// conversion.
-std::wstring FillVersionPrompt(const wchar_t* key, const std::wstring& installed, const std::wstring& fresh) {
-  static const std::wstring kInstalled = L"{installed}";
-  static const std::wstring kNew = L"{new}";
-  const std::wstring pattern = GetLanguageText(key);
-  std::wstring text;
-  for (size_t i = 0; i < pattern.size();) {
-    if (pattern.compare(i, kInstalled.size(), kInstalled) == 0) {
-      text += installed;
-      i += kInstalled.size();
-    } else if (pattern.compare(i, kNew.size(), kNew) == 0) {
-      text += fresh;
-      i += kNew.size();
-    } else {
-      text += pattern[i++];
-    }
-  }
-  if (text.size() >= kPromptUnits) text.resize(kPromptUnits - 1);
-  return text;
 }
 
 }  // namespace
@@ -156,17 +133,6 @@ void MainWindow::InitOverwriteTips() {
   if (!m_pOverwriteContent) return;
   m_installedVersion = ReadHkcuString(kUninstallKey, L"DisplayVersion");
   m_pOverwriteContent->SetText(FormatInstalledPrompt(m_installedVersion));
-}
-
-std::wstring FormatInstalledPrompt(const std::wstring& installedVersion) {
-  if (installedVersion.empty()) return GetLanguageText(L"TXT_ALREADY_INSTALLED");
-  return FillVersionPrompt(L"TXT_OVERWRITE_INSTALLED_VERSION", L"(" + installedVersion + L")", L"");
-}
-
-std::wstring FormatUpdatePrompt(const std::wstring& installedVersion, const std::wstring& newVersion) {
-  const std::wstring installedPart = installedVersion.empty() ? L"" : L"(" + installedVersion + L")";
-  const std::wstring newPart = newVersion.empty() ? L"" : L"(" + newVersion + L")";
-  return FillVersionPrompt(L"TXT_OVERWRITE_UPDATE", installedPart, newPart);
 }
 
 DuiLib::CControlUI* MainWindow::Find(const wchar_t* name) const { return m_pm.FindControl(name); }

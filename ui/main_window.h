@@ -1,12 +1,12 @@
 // MainWindow: the program's one visible window. A skinned window of the UI
 // kit built from "UISkinQuillrun.xml"; the controller and the stages drive
-// its views through the display operations below, and its clicks go back to
-// the controller (Notify, in main_window_commands.cpp). UI thread only.
+// it through MainView (app/main_view.h), and its clicks go back to the
+// controller (Notify, in main_window_commands.cpp). UI thread only.
 //
 // Files: main_window.cpp (construction, creation, window procedure, mask,
-// tray menu), main_window_display.cpp (display operations, FormatSize,
-// BringWindowToFront), main_window_commands.cpp (Notify and
-// the install, speed-limit and log-out commands).
+// tray menu), main_window_display.cpp (display operations),
+// main_window_commands.cpp (Notify and the install, speed-limit and log-out
+// commands); its texts are formatted by ui/display_text.h.
 #pragma once
 
 #include <windows.h>
@@ -18,6 +18,7 @@
 #include <string>
 #include <utility>
 
+#include "app/main_view.h"
 #include "bus/control_base.h"
 #include "common/logger.h"
 #include "common/scoped_handle.h"
@@ -30,7 +31,6 @@ class i_broadcast_version_info_respond;
 
 // Window messages, ids and texts shared with the tray icon and the tests.
 constexpr wchar_t kMainWindowClassName[] = L"MainWindow";
-constexpr wchar_t kMainWindowCaption[] = L"Morvessa下载器";
 constexpr wchar_t kMainSkinFile[] = L"UISkinQuillrun.xml";
 constexpr int kMainWindowWidth = 462;
 constexpr int kMainWindowHeight = 652;
@@ -41,33 +41,11 @@ constexpr UINT kAgreementErrorTimeoutMs = 3000;
 constexpr UINT kTrayMenuResourceId = 101;
 constexpr WORD kTrayCommandExit = 40003;
 constexpr WORD kTrayCommandOpen = 40004;
-constexpr wchar_t kUninstallKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\qek_launcher";
 
 // Disk-state icons of the folder view.
 enum DiskStateIcon : int { kDiskStateSpace = 0, kDiskStateWarning = 1, kDiskStateWait = 2 };
 
-// "2.00 GB", "1.50 MB", "3.00 KB", "2.00 B"; 1 byte or less (and NaN) is "0KB".
-std::wstring FormatSize(double bytes);
-// Restores a minimised window, shows it and brings it to the front.
-void BringWindowToFront(HWND window);
-
-// "speed" in KB/s: "1.50 KB/s", "2.00 MB/s"; empty up to 1 KB/s.
-std::wstring FormatSpeedText(double speed);
-// "hh:mm:ss" (hours unlimited) for seconds above 0; empty otherwise.
-std::wstring FormatTimeLeftText(int32_t seconds);
-// The already-installed prompt, in the UI language, before the version
-// service answers.
-std::wstring FormatInstalledPrompt(const std::wstring& installedVersion);
-// The already-installed prompt, in the UI language, once the new version is
-// known.
-std::wstring FormatUpdatePrompt(const std::wstring& installedVersion, const std::wstring& newVersion);
-// A language text used as a printf format with one argument: used as the
-// format only when it holds exactly that one conversion ("%s" or "%.2f"
-// style for a double), else shown as it stands. Never more than 259 units.
-std::wstring FormatLanguageText(const std::wstring& key, const wchar_t* argument);
-std::wstring FormatLanguageText(const std::wstring& key, double argument);
-
-class MainWindow : public DuiLib::CWindowWnd, public DuiLib::INotifyUI, public control_base {
+class MainWindow : public DuiLib::CWindowWnd, public DuiLib::INotifyUI, public control_base, public MainView {
  public:
   explicit MainWindow(MiniManager* owner);
   ~MainWindow() override;
@@ -83,12 +61,14 @@ class MainWindow : public DuiLib::CWindowWnd, public DuiLib::INotifyUI, public c
   void Notify(DuiLib::TNotifyUI& msg) override;
 
   // Creates the window (hidden in a silent run), its icons and tray icon.
-  void CreateMainWindow();
+  void CreateMainWindow() override;
+  HWND GetViewHandle() const override { return GetHWND(); }
+  void SetWindowVisible(bool visible) override { ShowWindow(visible); }
   void InitAgreementState();
 
   // Commands (main_window_commands.cpp).
   bool CheckInstallOptions();
-  void StartInstall();
+  void StartInstall() override;
   void PauseDownload();
   void ResumeDownload();
   void RequestLogoutTips();
@@ -99,7 +79,7 @@ class MainWindow : public DuiLib::CWindowWnd, public DuiLib::INotifyUI, public c
   void ShowTrayMenu();
 
   // Grey mask behind the overlays.
-  void UpdateMask(int type);
+  void UpdateMask(int type) override;
   void SetMaskImage(int type);
   void ShowMask(bool show);
   // Overlays currently open (process-wide, UI thread).
@@ -107,53 +87,58 @@ class MainWindow : public DuiLib::CWindowWnd, public DuiLib::INotifyUI, public c
   static void ResetMaskOverlayCountForTest();
 
   // Texts and numbers of the installing view.
-  void SetInfoText(const std::wstring& text);
-  void SetPercentText(const std::wstring& text);
+  void SetInfoText(const std::wstring& text) override;
+  void SetPercentText(const std::wstring& text) override;
   void SetSpeedText(double speed);
-  void SetProgress(uint32_t percent);
-  void SetTimeLeft(int32_t seconds);
+  void SetProgress(uint32_t percent) override;
+  void SetTimeLeft(int32_t seconds) override;
   void UpdateDownloadSize(double finished, double total);
-  void ShowInstallFailText(const std::wstring& text);
-  void SetInstallPathText(const std::wstring& text);
+  void ShowInstallFailText(const std::wstring& text) override;
+  void SetInstallPathText(const std::wstring& text) override;
+
+  // The download panel by state and figures.
+  void ShowDownloadState(int32_t state, const std::wstring& infoText) override;
+  void ShowProgressFigures(const std::wstring& infoText, const ProgressFigures& figures) override;
+  void ShowStalledProgress(uint32_t bar) override;
+  void ShowInstallStep(const std::wstring& infoText, const std::wstring& percentText,
+                       double totalBytes) override;
+  std::wstring SizeMessageText(SizeMessage message, uint64_t bytes) const override;
 
   // Views and buttons.
-  void ShowBottomLayout(bool show);
-  void EnableInstallButton(bool enable);
-  void ShowInstallPathLayout(bool show);
+  void ShowBottomLayout(bool show) override;
+  void EnableInstallButton(bool enable) override;
+  void ShowInstallPathLayout(bool show) override;
   void SwitchToInstalling();
   void CloseAdvanceSetting();
-  void ShowSettingButton(bool show);
-  void ShowInstallingLayout();
-  void HideInstallingLayout();
-  void ShowInstallFailLayout();
-  void ShowStartGameBtn(bool show, bool enable);
+  void ShowSettingButton(bool show) override;
+  void ShowInstallingLayout() override;
+  void HideInstallingLayout() override;
+  void ShowInstallFailLayout() override;
+  void ShowStartGameBtn(bool show, bool enable) override;
   void SetPauseResumeButtons(bool show, bool running);
   void ShowSpeedLayout(bool show, bool hideDetails);
   void ShowStopButton(bool show);
   void ShowOverwriteTips(bool show);
-  void ShowDiskState(bool show);
+  void ShowDiskState(bool show) override;
   void SetDiskStateIcon(int state);
-  void ShowExitInstallationTips(bool show);
-  void ShowAndActivate();
+  void ShowExitInstallationTips(bool show) override;
+  void ShowAndActivate() override;
 
   // Errors and panels.
-  void ShowErrorInfo(bool isError, const std::wstring& text);
+  void ShowErrorInfo(bool isError, const std::wstring& text) override;
   void ShowAgreementError(bool show);
-  void UpdateDiskUsage(double total, double free, double needed);
+  void UpdateDiskUsage(double total, double free, double needed) override;
 
   // Bus handlers.
   void OnRepoInfoUpdate(const std::shared_ptr<i_broadcast_repo_info_update>& msg);
   void OnRepoInfoRes(const std::shared_ptr<i_broadcast_version_info_respond>& msg);
 
-  // For the download stage, which switches a few controls itself.
   DuiLib::CPaintManagerUI& GetPaintManager() { return m_pm; }
-  DuiLib::CControlUI* GetPercentTextControl() const { return m_pTextPercent; }
-  DuiLib::CControlUI* GetTimeLeftControl() const { return m_pTextLeft; }
 
   CMyTrayIcon& GetTrayIcon() { return m_trayIcon; }
   bool IsCreated() const { return m_created; }
   // False when the window exists but its skin gave no control tree.
-  bool IsSkinBuilt() const { return m_skinBuilt; }
+  bool IsSkinBuilt() const override { return m_skinBuilt; }
   bool IsDiskStateShown() const { return m_diskStateShown; }
   bool IsKeyFileCfgExists() const { return m_bKeyFileCfgExists; }
   MiniManager* GetOwner() const { return m_owner; }

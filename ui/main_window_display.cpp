@@ -1,29 +1,22 @@
 // MainWindow's display operations: texts and numbers of the installing view,
-// the views and buttons, errors, the disk panel and the install size; and
-// the helpers FormatSize and BringWindowToFront.
+// the download panel by state, the views and buttons, errors, the disk panel
+// and the install size. UI thread.
 #include <shlwapi.h>
 
 #include <cmath>
-#include <cwchar>
-#include <vector>
 
+#include "app/download_ui_state.h"
 #include "app/mini_manager.h"
 #include "app/ui_language.h"
 #include "bus/repo_messages.h"
-#include "common/format.h"
-#include "common/scoped_key.h"
 #include "common/text_convert.h"
+#include "ui/display_text.h"
 #include "ui/main_window.h"
+#include "ui/window_front.h"
 
 namespace {
 
-Logger g_displayLog("MainWindow");
-
-constexpr size_t kShortTextUnits = 32;
-constexpr size_t kLanguageTextUnits = 260;
 constexpr double kGiB = 1073741824.0;
-constexpr double kMiB = 1048576.0;
-constexpr double kKiB = 1024.0;
 constexpr int kMinNeedBarWidth = 3;
 
 using DuiLib::SetControlVisible;
@@ -34,63 +27,6 @@ void SetTextAndTip(DuiLib::CControlUI* control, const std::wstring& text) {
   control->SetToolTip(text);
 }
 
-// One conversion of a printf format: its length modifier and its letter.
-struct Conversion {
-  std::wstring length;
-  wchar_t letter = L'\0';      // '\0' when the format ends inside it
-  bool argumentWidth = false;  // '*': a width or precision read from the arguments
-};
-
-// The conversions of a printf format; "%%" is none.
-std::vector<Conversion> Conversions(const std::wstring& format) {
-  std::vector<Conversion> conversions;
-  for (size_t i = 0; i < format.size(); ++i) {
-    if (format[i] != L'%') continue;
-    if (i + 1 < format.size() && format[i + 1] == L'%') {
-      ++i;
-      continue;
-    }
-    Conversion conversion;
-    size_t j = i + 1;
-    while (j < format.size() && wcschr(L"-+ #0123456789.*", format[j])) {
-      if (format[j] == L'*') conversion.argumentWidth = true;
-      ++j;
-    }
-    while (j < format.size() && wcschr(L"hlLIqjzt0123456789", format[j])) conversion.length += format[j++];
-    if (j < format.size()) conversion.letter = format[j];
-    conversions.push_back(conversion);
-    i = j;
-  }
-  return conversions;
-}
-
-// Exactly one conversion, of a letter among allowed, reading exactly the
-// argument given: no length modifier other than "l" ("%ls" is a wide string
-// and "%lf" a double everywhere; "%hs" would read a narrow string, "%Lf" a
-// long double), no width or precision taken from the arguments.
-bool HoldsOnly(const std::wstring& format, const wchar_t* allowed) {
-  const std::vector<Conversion> conversions = Conversions(format);
-  if (conversions.size() != 1) return false;
-  const Conversion& c = conversions[0];
-  return c.letter != L'\0' && wcschr(allowed, c.letter) && !c.argumentWidth &&
-         (c.length.empty() || c.length == L"l");
-}
-
-// The language text under key used as a format with one argument of a
-// conversion among allowed; any other text is shown as it stands.
-template <class T>
-std::wstring FormatWithOne(const std::wstring& key, const wchar_t* allowed, T argument) {
-  const std::wstring format = GetLanguageText(key);
-  if (!HoldsOnly(format, allowed)) {
-    g_displayLog.LogE(L"language text %s is not a format with one %%%s; shown as it stands", key.c_str(),
-                      allowed);
-    return format;
-  }
-  wchar_t buffer[kLanguageTextUnits] = {};
-  FormatWide(buffer, kLanguageTextUnits, format.c_str(), argument);
-  return buffer;
-}
-
 // A bar's width in pixels for a figure computed in double: cut toward zero
 // and kept within 0 and room (NaN and negatives give 0).
 int BarWidth(double width, int room) {
@@ -98,56 +34,7 @@ int BarWidth(double width, int room) {
   return width >= room ? room : static_cast<int>(width);
 }
 
-std::wstring FormatShort(const wchar_t* format, double value) {
-  wchar_t buffer[kShortTextUnits] = {};
-  FormatWide(buffer, kShortTextUnits, format, value);
-  return buffer;
-}
-
 }  // namespace
-
-// ---- Free functions ----
-
-std::wstring FormatSize(double bytes) {
-  if (bytes >= kGiB) return FormatShort(L"%.2f GB", bytes / kGiB);
-  if (bytes >= kMiB) return FormatShort(L"%.2f MB", bytes / kMiB);
-  if (bytes >= kKiB) return FormatShort(L"%.2f KB", bytes / kKiB);
-  if (bytes > 1) return FormatShort(L"%.2f B", bytes);
-  return L"0KB";
-}
-
-std::wstring FormatSpeedText(double speed) {
-  if (speed >= 1024) return FormatShort(L"%.2f MB/s", speed / 1024);
-  if (speed > 1) return FormatShort(L"%.2f KB/s", speed);
-  return L"";
-}
-
-std::wstring FormatTimeLeftText(int32_t seconds) {
-  if (seconds <= 0) return L"";
-  wchar_t buffer[kShortTextUnits] = {};
-  FormatWide(buffer, kShortTextUnits, L"%02d:%02d:%02d", seconds / 3600, seconds % 3600 / 60, seconds % 60);
-  return buffer;
-}
-
-std::wstring FormatLanguageText(const std::wstring& key, const wchar_t* argument) {
-  return FormatWithOne(key, L"s", argument);
-}
-
-std::wstring FormatLanguageText(const std::wstring& key, double argument) {
-  return FormatWithOne(key, L"fFeEgG", argument);
-}
-
-void BringWindowToFront(HWND window) {
-  if (!::IsWindow(window)) return;
-  WINDOWPLACEMENT placement = {};
-  placement.length = sizeof(placement);
-  if (::GetWindowPlacement(window, &placement) && placement.showCmd == SW_SHOWMINIMIZED) {
-    ::ShowWindow(window, SW_RESTORE);
-  }
-  ::ShowWindow(window, SW_SHOW);
-  ::SetForegroundWindow(window);
-  ::BringWindowToTop(window);
-}
 
 // ---- Texts and numbers of the installing view ----
 
@@ -199,6 +86,73 @@ void MainWindow::ShowInstallFailText(const std::wstring& text) {
 
 void MainWindow::SetInstallPathText(const std::wstring& text) {
   if (m_created) SetTextAndTip(m_pTxtInstallPath, text);
+}
+
+// ---- The download panel ----
+
+void MainWindow::ShowDownloadState(int32_t state, const std::wstring& infoText) {
+  switch (state) {
+    case kUiIdle:
+    case kUiFinished:
+      SetPauseResumeButtons(false, true);
+      break;
+    case kUiInitializing:
+      SetInfoText(infoText);
+      SetPauseResumeButtons(true, true);
+      break;
+    case kUiDownloading:
+      ShowStopButton(true);
+      SetInfoText(infoText);
+      SetPauseResumeButtons(true, true);
+      SetControlVisible(Find(L"text_percent_sym"), true);
+      SetControlVisible(m_pTextPercent, true);
+      ShowSpeedLayout(true, false);
+      SetControlVisible(m_pTextLeft, true);
+      break;
+    case kUiPaused:
+      ShowStopButton(true);
+      SetPauseResumeButtons(true, false);
+      ShowSpeedLayout(false, false);
+      SetControlVisible(m_pTextLeft, false);
+      SetInfoText(infoText);
+      break;
+    case kUiInstalling:
+      SetControlVisible(m_pTextLeft, false);
+      SetPauseResumeButtons(false, true);
+      ShowSpeedLayout(false, true);
+      ShowStopButton(false);
+      break;
+    default:
+      break;
+  }
+}
+
+void MainWindow::ShowProgressFigures(const std::wstring& infoText, const ProgressFigures& figures) {
+  SetInfoText(infoText);
+  SetPercentText(figures.percent_text);
+  SetSpeedText(figures.speed);
+  SetProgress(figures.bar);
+  SetTimeLeft(figures.time_left);
+  UpdateDownloadSize(figures.finished, figures.total);
+}
+
+void MainWindow::ShowStalledProgress(uint32_t bar) {
+  // A speed and a time left of 0 keep the last texts; the bar still moves.
+  SetSpeedText(0);
+  SetProgress(bar);
+  SetTimeLeft(0);
+}
+
+void MainWindow::ShowInstallStep(const std::wstring& infoText, const std::wstring& percentText,
+                                 double totalBytes) {
+  SetControlVisible(m_pInstallingLayout, true);
+  SetInfoText(infoText);
+  SetPercentText(percentText);
+  UpdateDownloadSize(totalBytes, totalBytes);
+}
+
+std::wstring MainWindow::SizeMessageText(SizeMessage message, uint64_t bytes) const {
+  return FormatSizeMessage(message, bytes);
 }
 
 // ---- Views and buttons ----

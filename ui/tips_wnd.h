@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "app/program_windows.h"
 #include "app/vorn_wnd_msg_processor.h"
 #include "bus/control_base.h"
 #include "lib_src/duilib/UIBase.h"
@@ -23,6 +24,7 @@ class CTipsWnd : public DuiLib::CWindowWnd,
                  public VornWndMsgProcessor,
                  public DuiLib::INotifyUI,
                  public ITipsWnd,
+                 public TipsView,
                  public control_base,
                  public std::enable_shared_from_this<CTipsWnd> {
  public:
@@ -31,10 +33,11 @@ class CTipsWnd : public DuiLib::CWindowWnd,
 
   // Creates the window on first use (hidden, owned by parent); later calls
   // re-parent it when the parent changed. false for a null parent.
-  bool AttachToParent(HWND parent);
+  bool AttachToParent(HWND parent) override;
   // Covers the parent and shows the warning panel with the JSON text of a
   // WarningTipsInfo. Does nothing before a successful AttachToParent.
-  void ShowTips(const std::string& json);
+  void ShowTips(const std::string& json) override;
+  HWND GetTipsHandle() const override { return GetHWND(); }
   // The kit's close: posts WM_CLOSE, which destroys the window. (Close()
   // from ITipsWnd only hides it.)
   void CloseWindow() { DuiLib::CWindowWnd::Close(); }

@@ -10,6 +10,7 @@
 #include "app/windows_version.h"
 #include "bus/comm_center.h"
 #include "common/path_util.h"
+#include "ui/program_windows_factory.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ TEST(GameId, SettingTextsReadAsNumbers) {
 }
 
 TEST(GameId, GameInformationServiceGoesOnWithABrokenSetting) {
-  auto manager = std::make_shared<MiniManager>();
+  auto manager = std::make_shared<MiniManager>(MakeProgramWindows);
   for (const auto& c : {std::make_pair(L"2001446", uint64_t{2001446}), std::make_pair(L"abc", uint64_t{0}),
                         std::make_pair(L"18446744073709551616", uint64_t{0})}) {
     manager->game_id_ = c.first;
@@ -125,7 +126,7 @@ TEST_F(InstallCheckTest, FindsAnInstallationWithBothValuesAndTheCheckFile) {
   CreateDirectoryW(install.c_str(), nullptr);
   CreateDirectoryW(PathJoin(base, L"Vorn").c_str(), nullptr);
 
-  auto manager = std::make_shared<MiniManager>();
+  auto manager = std::make_shared<MiniManager>(MakeProgramWindows);
   HKEY key = CreateKey();
   RegSetValueExW(key, L"InstallPath", 0, REG_SZ, reinterpret_cast<const BYTE*>(install.c_str()),
                  static_cast<DWORD>((install.size() + 1) * sizeof(wchar_t)));
@@ -145,7 +146,7 @@ TEST_F(InstallCheckTest, FullBufferWithoutTerminatorStillReadsAsText) {
                  static_cast<DWORD>(path.size() * sizeof(wchar_t)));
   RegSetValueExW(key, L"setup", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"x"), 4);
   RegCloseKey(key);
-  auto manager = std::make_shared<MiniManager>();
+  auto manager = std::make_shared<MiniManager>(MakeProgramWindows);
   EXPECT_FALSE(manager->CheckInstall());
   EXPECT_EQ(manager->install_path_, path);
 }

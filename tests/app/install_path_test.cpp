@@ -28,7 +28,7 @@ class CheckPathTest : public ::testing::Test {
   FakeDrives drives_;
   PathCheckContext context_;
   uint64_t needed_ = 0;
-  std::wstring message_;
+  PathCheckMessage message_;
   DiskUsage disk_;
 };
 
@@ -57,14 +57,15 @@ TEST_F(CheckPathTest, RefusedPaths) {
   };
   for (const RefusedCase& c : cases) {
     EXPECT_FALSE(Check(c.path)) << c.path.size();
-    EXPECT_EQ(c.message, message_) << c.path.size();
+    EXPECT_EQ(c.message, message_.text) << c.path.size();
     EXPECT_FALSE(disk_.known);
   }
 }
 
 TEST_F(CheckPathTest, TwoHundredCharactersPassTheLengthCheck) {
   EXPECT_TRUE(Check(L"Q:\\" + std::wstring(197, L'a')));
-  EXPECT_EQ(L"TXT_GAME_INSTALL_SIZE", message_);
+  EXPECT_EQ(SizeMessage::kInstallSize, message_.size);
+  EXPECT_EQ(2 * kGiB, message_.bytes);
 }
 
 TEST_F(CheckPathTest, ChineseFolderNameIsAccepted) {
@@ -78,9 +79,11 @@ TEST_F(CheckPathTest, ChineseFolderNameIsAccepted) {
 TEST_F(CheckPathTest, FreeSpaceMustExceedTheNeed) {
   EXPECT_TRUE(Check(L"Q:\\games", 10 * kGiB - 1));
   EXPECT_FALSE(Check(L"Q:\\games", 10 * kGiB));  // exactly as many free bytes as needed
-  EXPECT_EQ(L"TIPS_NO_SPACE", message_);
+  EXPECT_EQ(SizeMessage::kNoSpace, message_.size);
+  EXPECT_EQ(0u, message_.bytes) << "refused with none missing";
   EXPECT_TRUE(disk_.known);
   EXPECT_FALSE(Check(L"Q:\\games", 12 * kGiB));
+  EXPECT_EQ(2 * kGiB, message_.bytes) << "the bytes missing";
 }
 
 TEST_F(CheckPathTest, RepositorySizeReplacesTheNeed) {
@@ -108,11 +111,11 @@ TEST_F(CheckPathTest, ExistingPaths) {
   const std::wstring file = scratch.Join(L"file.txt");
   ASSERT_TRUE(testsupport::WriteTextFile(file, "x"));
   EXPECT_FALSE(Check(file));
-  EXPECT_EQ(L"TIPS_INVALID_PATH_NO_PERMISSION", message_);
+  EXPECT_EQ(L"TIPS_INVALID_PATH_NO_PERMISSION", message_.text);
 
   drives_.no_write_access.insert(folder);
   EXPECT_FALSE(Check(folder));
-  EXPECT_EQ(L"TIPS_INVALID_PATH_NO_PERMISSION", message_);
+  EXPECT_EQ(L"TIPS_INVALID_PATH_NO_PERMISSION", message_.text);
 }
 
 TEST(HasWriteAccessTest, OwnScratchFolderIsWritable) {

@@ -18,6 +18,7 @@
 #include "common/format.h"
 #include "common/path_util.h"
 #include "tests/support/test_support.h"
+#include "ui/program_windows_factory.h"
 
 using testsupport::ScratchDir;
 using testsupport::WriteTextFile;
@@ -27,7 +28,7 @@ namespace {
 class MiniManagerAttributionTest : public testing::Test {
  protected:
   void SetUp() override {
-    manager_ = std::make_shared<MiniManager>();
+    manager_ = std::make_shared<MiniManager>(MakeProgramWindows);
     manager_->install_path_ = dir_.Join(L"Morvessa");
     ASSERT_TRUE(CreateDirectoryRecursive((manager_->install_path_ + L"\\launcher").c_str()));
   }

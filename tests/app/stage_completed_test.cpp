@@ -16,6 +16,7 @@
 #include "common/config_file.h"
 #include "common/path_util.h"
 #include "tests/app/stage_machine_fakes.h"
+#include "ui/program_windows_factory.h"
 
 namespace {
 
@@ -88,7 +89,7 @@ class StageCompletedTest : public ::testing::Test {
       if (whileBoxOpen_) whileBoxOpen_();
       return IDOK;
     });
-    manager_ = std::make_shared<MiniManager>();
+    manager_ = std::make_shared<MiniManager>(MakeProgramWindows);
     ASSERT_TRUE(manager_->CreateWnd(false));
     for (StageType type : {STAGE_SELECT_DIR, STAGE_DOWNLOAD_FILE, STAGE_INSTALL_GAME})
       record_.onRun[type] = {{WM_STAGE_SUCCEEDED, 0}};
@@ -246,7 +247,7 @@ TEST_F(StageCompletedTest, ExitCodeOfEachOutcome) {
     for (StageType type : {STAGE_SELECT_DIR, STAGE_DOWNLOAD_FILE, STAGE_INSTALL_GAME})
       record.onRun[type] = {{WM_STAGE_SUCCEEDED, 0}};
     if (c.failing != STAGE_NONE) record.onRun[c.failing] = {{WM_STAGE_FAILED, c.stageCode}};
-    auto manager = std::make_shared<MiniManager>();
+    auto manager = std::make_shared<MiniManager>(MakeProgramWindows);
     ASSERT_TRUE(manager->CreateWnd(false));
     manager->SetStageFactory([&record](StageType type, MiniManager* owner) -> std::unique_ptr<StageBase> {
       if (type == STAGE_COMPLETED) return std::make_unique<StageCompleted>(owner);
@@ -273,7 +274,7 @@ TEST_F(StageCompletedTest, AutoRunValueIsWrittenOnlyWhenAsked) {
   ASSERT_TRUE(PumpUntilQuit(5000));
   EXPECT_FALSE(ReadRunValue(data));
 
-  auto second = std::make_shared<MiniManager>();
+  auto second = std::make_shared<MiniManager>(MakeProgramWindows);
   ASSERT_TRUE(second->CreateWnd(false));
   StageRecord record;
   for (StageType type : {STAGE_SELECT_DIR, STAGE_DOWNLOAD_FILE, STAGE_INSTALL_GAME})

@@ -15,6 +15,7 @@
 #include "tests/app/app_test_support.h"
 #include "tests/app/stage_test_support.h"
 #include "tests/support/test_support.h"
+#include "ui/program_windows_factory.h"
 
 namespace {
 
@@ -278,7 +279,7 @@ TEST_F(StageDownloadFileTest, FailureQueuedBeforeTheStopStartsNoSecondSession) {
   ASSERT_TRUE(testsupport::WriteTextFile(PlanPath(), "fail_at_percent=0\nfail_error_code=77\n"));
   WriteSettings("good", 3);
   ASSERT_TRUE(CreateDirectoryW(dir_.c_str(), nullptr));
-  auto manager = std::make_shared<MiniManager>();
+  auto manager = std::make_shared<MiniManager>(MakeProgramWindows);
   ASSERT_TRUE(manager->CreateWnd(false));
   manager->SetStageFactory([this](StageType type, MiniManager* owner) -> std::unique_ptr<StageBase> {
     if (type == STAGE_DOWNLOAD_FILE) return std::make_unique<StageDownloadFile>(owner, EngineFolder());

@@ -13,6 +13,7 @@
 #include "tests/app/app_test_support.h"
 #include "tests/app/stage_test_support.h"
 #include "tests/support/test_support.h"
+#include "ui/program_windows_factory.h"
 
 namespace {
 
@@ -120,7 +121,7 @@ TEST_F(StageInstallGameTest, CountdownEndingDuringTheQuitDelayStartsNoLauncher) 
     return TRUE;
   });
   std::vector<StageType> started;
-  auto manager = std::make_shared<MiniManager>();
+  auto manager = std::make_shared<MiniManager>(MakeProgramWindows);
   ASSERT_TRUE(manager->CreateWnd(false));
   manager->SetStageFactory([&](StageType type, MiniManager* owner) -> std::unique_ptr<StageBase> {
     started.push_back(type);

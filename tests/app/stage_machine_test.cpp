@@ -7,6 +7,7 @@
 #include "app/exit_codes.h"
 #include "app/mini_manager.h"
 #include "tests/app/stage_machine_fakes.h"
+#include "ui/program_windows_factory.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ StageMessage Fail(WPARAM code) { return {WM_STAGE_FAILED, code}; }
 class StageMachineTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    manager_ = std::make_shared<MiniManager>();
+    manager_ = std::make_shared<MiniManager>(MakeProgramWindows);
     ASSERT_TRUE(manager_->CreateWnd(false));
     std::string reportUri;
     manager_->ReadSettings(reportUri);
@@ -76,7 +77,7 @@ TEST_F(StageMachineTest, FinalFailureKeepsItsCodeAndShowsTheFailureView) {
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.failing));
     StageRecord record;
-    auto manager = std::make_shared<MiniManager>();
+    auto manager = std::make_shared<MiniManager>(MakeProgramWindows);
     ASSERT_TRUE(manager->CreateWnd(false));
     manager->SetStageFactory(FakeStageFactory(record));
     ScriptAllSucceed();
@@ -127,7 +128,7 @@ TEST_F(StageMachineTest, RetryMessageOutsideTheDownloadIsIgnored) {
   for (StageType type : {STAGE_SELECT_DIR, STAGE_INSTALL_GAME}) {
     SCOPED_TRACE(static_cast<int>(type));
     StageRecord record;
-    auto manager = std::make_shared<MiniManager>();
+    auto manager = std::make_shared<MiniManager>(MakeProgramWindows);
     ASSERT_TRUE(manager->CreateWnd(false));
     manager->SetStageFactory(FakeStageFactory(record));
     record.onRun[STAGE_SELECT_DIR] = {kSucceed};
@@ -189,7 +190,7 @@ TEST_F(StageMachineTest, StartGameButtonRestartsOnlyTheCompletedStage) {
   EXPECT_EQ(record_.restarts, 0);
 
   StageRecord record;
-  auto manager = std::make_shared<MiniManager>();
+  auto manager = std::make_shared<MiniManager>(MakeProgramWindows);
   ASSERT_TRUE(manager->CreateWnd(false));
   manager->SetStageFactory(FakeStageFactory(record));
   for (StageType type : {STAGE_SELECT_DIR, STAGE_DOWNLOAD_FILE, STAGE_INSTALL_GAME})
@@ -226,7 +227,7 @@ TEST_F(StageMachineTest, QuitStopsTheDownloadOnceHoweverOftenItIsCalled) {
 // The delayed quit takes what it needs when it starts: the controller may
 // be gone before it fires.
 TEST_F(StageMachineTest, DelayedQuitEndsTheLoopAfterTheControllerIsGone) {
-  auto manager = std::make_shared<MiniManager>();
+  auto manager = std::make_shared<MiniManager>(MakeProgramWindows);
   ASSERT_TRUE(manager->CreateWnd(false));
   manager->Quit();
   manager->UnInit();
@@ -258,7 +259,7 @@ TEST_F(StageMachineTest, StageMessagesAfterQuitStartNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.current) + " 0x" + std::to_string(c.message.msg));
     StageRecord record;
-    auto manager = std::make_shared<MiniManager>();
+    auto manager = std::make_shared<MiniManager>(MakeProgramWindows);
     ASSERT_TRUE(manager->CreateWnd(false));
     manager->SetStageFactory(FakeStageFactory(record));
     for (StageType type : order) {

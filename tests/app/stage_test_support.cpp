@@ -1,4 +1,5 @@
 #include "tests/app/stage_test_support.h"
+#include "ui/program_windows_factory.h"
 
 #include <utility>
 
@@ -43,7 +44,7 @@ std::vector<i_service_data_report> ReportRecorder::WithAction(const std::string&
   return found;
 }
 
-TestController::TestController() : m_manager(std::make_shared<MiniManager>()) {
+TestController::TestController() : m_manager(std::make_shared<MiniManager>(MakeProgramWindows)) {
   m_manager->m_wnd = m_recorder.m_wnd;
 }
 

@@ -15,7 +15,8 @@
 #include "lib_src/duilib/UIManager.h"
 #include "tests/support/test_files.h"
 #include "tests/app/stage_machine_fakes.h"
-#include "ui/main_window.h"
+#include "app/main_view.h"
+#include "ui/program_windows_factory.h"
 
 namespace {
 
@@ -88,7 +89,7 @@ TEST(Startup, FailedComStartEndsWithItsOwnCode) {
   // A thread already in the multithreaded apartment cannot enter a
   // single-threaded one: the entry point's CoInitialize fails.
   ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
-  EXPECT_EQ(RunQuillrun(GetModuleHandleW(nullptr), ""), kExitComInitFailed);
+  EXPECT_EQ(RunQuillrun(GetModuleHandleW(nullptr), "", ProgramUi()), kExitComInitFailed);
   CoUninitialize();
   // The mutex was given back: a real start is not taken for a second one.
   ScopedOwnedMutex mutex;
@@ -102,7 +103,7 @@ LRESULT CALLBACK RefuseWindows(int code, WPARAM wParam, LPARAM lParam) {
 }
 
 TEST(Startup, ControllerWithoutItsWindowEndsTheRunWithAnErrorCode) {
-  auto manager = std::make_shared<MiniManager>();
+  auto manager = std::make_shared<MiniManager>(MakeProgramWindows);
   HHOOK hook = SetWindowsHookExW(WH_CBT, &RefuseWindows, nullptr, GetCurrentThreadId());
   ASSERT_NE(hook, nullptr);
   bool started = manager->Init();
@@ -124,7 +125,7 @@ TEST(Startup, MainWindowWithoutItsSkinTellsThePlayerAndEndsTheRun) {
     captions.push_back(caption);
     return IDOK;
   });
-  auto manager = std::make_shared<MiniManager>();
+  auto manager = std::make_shared<MiniManager>(MakeProgramWindows);
   EXPECT_TRUE(manager->Init());
   SetMessageBoxHandlerForTest(nullptr);
   EXPECT_EQ(captions, std::vector<std::wstring>{L"error"});

@@ -19,6 +19,7 @@
 #include "ui/main_window.h"
 #include "ui/my_tray_icon.h"
 #include "ui/tips_wnd.h"
+#include "ui/program_windows_factory.h"
 
 namespace {
 
@@ -66,9 +67,9 @@ class MainWindowCommandsTest : public ::testing::Test {
           opened.push_back(file);
           return reinterpret_cast<HINSTANCE>(42);
         });
-    manager = std::make_shared<MiniManager>();
+    manager = std::make_shared<MiniManager>(MakeProgramWindows);
     ASSERT_TRUE(manager->CreateWnd(false)) << "error " << ::GetLastError();
-    window = manager->main_window();
+    window = static_cast<MainWindow*>(manager->main_window());
     ASSERT_NE(window, nullptr);
     window->CreateMainWindow();
     hwnd = window->GetHWND();
@@ -430,7 +431,7 @@ TEST_F(MainWindowCommandsTest, MinimiseButtonAndTrayDoubleClickBringTheWindowBac
 TEST_F(MainWindowCommandsTest, LogoutButtonShowsTheQuestionOverTheWindowAndItsButtonsClose) {
   Find(L"LECLogoutBtn")->SetVisible(true);  // the skin hides it
   Click(L"LECLogoutBtn");
-  const std::shared_ptr<CTipsWnd>& tips = manager->tips_wnd();
+  const std::shared_ptr<CTipsWnd> tips = std::static_pointer_cast<CTipsWnd>(manager->tips_wnd());
   ASSERT_NE(tips, nullptr);
   ASSERT_TRUE(tips_test::IsShown(tips->GetHWND()));
   const RECT overlay = tips_test::WindowRect(tips->GetHWND());
@@ -461,7 +462,7 @@ TEST(SilentRunCommands, AgreementCountsAsAcceptedInASilentRun) {
   }
   DuiLib::CResourceSource::SetResourceZip(L"");
   DuiLib::CResourceSource::SetResourcePath(uikit_test::TestDir() + L"res\\");
-  auto manager = std::make_shared<MiniManager>();
+  auto manager = std::make_shared<MiniManager>(MakeProgramWindows);
   ASSERT_TRUE(manager->CreateWnd(false));
   StageCalls calls;
   manager->SetStageFactory([&calls](StageType, MiniManager* m) -> std::unique_ptr<StageBase> {
@@ -469,7 +470,7 @@ TEST(SilentRunCommands, AgreementCountsAsAcceptedInASilentRun) {
   });
   manager->need_read_tx_ = true;
   manager->main_window()->CreateMainWindow();
-  EXPECT_FALSE(::IsWindowVisible(manager->main_window()->GetHWND()));
+  EXPECT_FALSE(::IsWindowVisible(manager->main_window()->GetViewHandle()));
   manager->StartSelectDir();
   manager->main_window()->StartInstall();
   EXPECT_EQ(calls.sureDirs, 1) << "a silent run does not wait for a tick nobody can give";

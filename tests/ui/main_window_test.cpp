@@ -11,6 +11,7 @@
 #include "bus/report_messages.h"
 #include "bus/repo_messages.h"
 #include "common/cmdline.h"
+#include "app/install_path.h"
 #include "tests/ui/main_window_test_support.h"
 #include "tests/duilib/test_support.h"
 #include "ui/skinned_window.h"

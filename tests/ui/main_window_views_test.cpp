@@ -19,6 +19,7 @@
 #include "tests/duilib/test_support.h"
 #include "tools/skin_render/png_writer.h"
 #include "tools/skin_render/skin_renderer.h"
+#include "ui/display_text.h"
 #include "ui/language_keys.h"
 
 namespace {
@@ -163,7 +164,7 @@ void PausedView(MainWindow& m) {
   DownloadingView(m);
   m.SetPauseResumeButtons(true, false);
   m.ShowSpeedLayout(false, false);
-  m.GetTimeLeftControl()->SetVisible(false);
+  m.GetPaintManager().FindControl(L"TextUILeft")->SetVisible(false);
   m.SetInfoText(GetLanguageText(L"TXT_DOWNLOAD_PAUSED"));
 }
 
@@ -175,7 +176,7 @@ void FailedView(MainWindow& m) {
 
 void InstallingView(MainWindow& m) {
   DownloadingView(m);
-  m.GetTimeLeftControl()->SetVisible(false);
+  m.GetPaintManager().FindControl(L"TextUILeft")->SetVisible(false);
   m.SetPauseResumeButtons(false, true);
   m.ShowSpeedLayout(false, true);
   m.ShowStopButton(false);

@@ -25,6 +25,7 @@
 #include "tests/ui/main_window_test_support.h"
 #include "tools/skin_render/png_writer.h"
 #include "ui/close_notify_info_window.h"
+#include "ui/display_text.h"
 #include "ui/tips_wnd.h"
 #include "ui/window_scale.h"
 

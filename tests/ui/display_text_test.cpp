@@ -1,5 +1,6 @@
 // The main window's texts that need no window: sizes, speed, time left, the
-// already-installed prompt, and language texts used as formats.
+// already-installed prompt, language texts used as formats, and the folder
+// check's size findings.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,7 +9,7 @@
 
 #include "common/text_convert.h"
 #include "lib_src/duilib/UILanguage.h"
-#include "ui/main_window.h"
+#include "ui/display_text.h"
 
 namespace {
 
@@ -205,6 +206,25 @@ TEST(LanguageFormatGuardTest, OnlyTheExactConversionIsUsedAsAFormat) {
 TEST_F(LanguageFormatTest, ALongResultIsCutAtTheBuffer) {
   const std::wstring argument(500, L'x');
   EXPECT_EQ(259u, FormatLanguageText(L"STR", argument.c_str()).size());
+}
+
+// The folder check's findings that name a size, worded as the check worded
+// them before it left the wording to the window.
+TEST(SizeMessageTest, WordsTheFindingWithTheFormattedSize) {
+  DuiLib::CLanguageTable::Clear();
+  ASSERT_TRUE(
+      DuiLib::CLanguageTable::LoadXml("<Language>"
+                                      "<Text id='TXT_GAME_INSTALL_SIZE' value='Needs %s'/>"
+                                      "<Text id='TIPS_NO_SPACE' value='%s missing'/>"
+                                      "</Language>"));
+  EXPECT_EQ(L"Needs 2.00 GB", FormatSizeMessage(SizeMessage::kInstallSize, 2ull << 30));
+  EXPECT_EQ(L"1.50 MB missing", FormatSizeMessage(SizeMessage::kNoSpace, 3ull << 19));
+  EXPECT_EQ(L"0KB missing", FormatSizeMessage(SizeMessage::kNoSpace, 0));
+  EXPECT_EQ(L"", FormatSizeMessage(SizeMessage::kNone, 5));
+  DuiLib::CLanguageTable::Clear();
+  // Without a language the key itself is the text, as the stage tests see it.
+  EXPECT_EQ(L"TXT_GAME_INSTALL_SIZE", FormatSizeMessage(SizeMessage::kInstallSize, 1));
+  EXPECT_EQ(L"TIPS_NO_SPACE", FormatSizeMessage(SizeMessage::kNoSpace, 1));
 }
 
 }  // namespace

@@ -1,0 +1,82 @@
+#!/usr/bin/env python3
+"""Fails when a lower library reaches into an upper one.
+
+The program's app library (controller, stages) must not call its ui library
+(the windows): ui builds on app, never the other way. Two checks:
+  - no symbol that the lower archive leaves undefined (and does not define
+    itself) is defined by the upper archive;
+  - no source or header of the lower folder includes a header of the upper
+    folder.
+"""
+import argparse
+import os
+import re
+import subprocess
+import sys
+
+
+def run_nm(nm, archive, *flags):
+    out = subprocess.run([nm, '-A', *flags, archive], check=True, capture_output=True, text=True).stdout
+    for line in out.splitlines():
+        parts = line.split()
+        if len(parts) >= 2:
+            # "archive:member: [address] type symbol"
+            yield parts[0].rstrip(':'), parts[-1]
+
+
+def defined_symbols(nm, archive):
+    return {symbol for _, symbol in run_nm(nm, archive, '-g', '--defined-only')}
+
+
+def references_into(nm, lower, upper):
+    """(member, symbol) of the lower archive that only the upper one defines."""
+    own = defined_symbols(nm, lower)
+    theirs = defined_symbols(nm, upper)
+    found = set()
+    for member, symbol in run_nm(nm, lower, '--undefined-only'):
+        if symbol not in own and symbol in theirs:
+            found.add((member, symbol))
+    return sorted(found)
+
+
+def includes_into(source_dir, upper_prefix, skipped):
+    pattern = re.compile(r'^\s*#\s*include\s*"' + re.escape(upper_prefix))
+    found = []
+    for name in sorted(os.listdir(source_dir)):
+        if not name.endswith(('.h', '.cpp')) or name in skipped:
+            continue
+        path = os.path.join(source_dir, name)
+        with open(path, encoding='utf-8', errors='replace') as f:
+            for number, line in enumerate(f, 1):
+                if pattern.match(line):
+                    found.append(f'{path}:{number}: {line.strip()}')
+    return found
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument('--nm', required=True)
+    parser.add_argument('--lower', required=True, help='archive that must not reach up')
+    parser.add_argument('--upper', required=True, help='archive built on top of it')
+    parser.add_argument('--lower-sources', required=True, help='folder of the lower sources')
+    parser.add_argument('--upper-include', required=True, help='include prefix of the upper folder, e.g. ui/')
+    parser.add_argument('--skip', action='append', default=[],
+                        help='a file of the lower folder outside the lower archive (an entry point)')
+    args = parser.parse_args()
+
+    problems = []
+    for member, symbol in references_into(args.nm, args.lower, args.upper):
+        problems.append(f'{member} uses {symbol}, defined by {os.path.basename(args.upper)}')
+    for line in includes_into(args.lower_sources, args.upper_include, set(args.skip)):
+        problems.append(f'{line} (includes {args.upper_include})')
+    if problems:
+        print(f'layer check: {os.path.basename(args.lower)} reaches into {os.path.basename(args.upper)}:',
+              file=sys.stderr)
+        for problem in problems:
+            print('  ' + problem, file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
