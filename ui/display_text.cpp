@@ -152,7 +152,8 @@ std::wstring FormatUpdatePrompt(const std::wstring& installedVersion, const std:
 
 std::wstring FormatSizeMessage(SizeMessage message, uint64_t bytes) {
   const double size = static_cast<double>(bytes);
-  if (message == SizeMessage::kInstallSize) return FormatLanguageText(L"TXT_GAME_INSTALL_SIZE", FormatSize(size).c_str());
+  if (message == SizeMessage::kInstallSize)
+    return FormatLanguageText(L"TXT_GAME_INSTALL_SIZE", FormatSize(size).c_str());
   if (message == SizeMessage::kNoSpace) return FormatLanguageText(L"TIPS_NO_SPACE", FormatSize(size).c_str());
   return std::wstring();
 }

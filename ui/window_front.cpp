@@ -12,4 +12,3 @@ void BringWindowToFront(HWND window) {
   ::SetForegroundWindow(window);
   ::BringWindowToTop(window);
 }
-

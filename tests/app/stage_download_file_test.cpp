@@ -13,6 +13,7 @@
 #include "app/stage_select_dir.h"
 #include "common/json_text.h"
 #include "tests/app/app_test_support.h"
+#include "tests/app/recording_main_view.h"
 #include "tests/app/stage_test_support.h"
 #include "tests/support/test_support.h"
 #include "ui/program_windows_factory.h"
@@ -76,7 +77,7 @@ class StageDownloadFileTest : public ::testing::Test {
   void MakeStage(const std::string& repo, int retries, const std::string& extra = std::string(),
                  const std::wstring& engineFolder = EngineFolder()) {
     WriteSettings(repo, retries, extra);
-    controller_.reset(new TestController);
+    controller_.reset(new TestController(windows_));
     stage_.reset(new StageDownloadFile(&controller_->manager(), engineFolder));
     stage_->SetRetryPauseForTest(1);
     StageInputs inputs;
@@ -107,6 +108,7 @@ class StageDownloadFileTest : public ::testing::Test {
   std::wstring dir_;
   std::string port_;
   ReportRecorder reports_;
+  ProgramWindowsFactory windows_ = MakeProgramWindows;
   std::unique_ptr<TestController> controller_;
   std::unique_ptr<StageDownloadFile> stage_;
 };
@@ -397,6 +399,62 @@ TEST_F(StageDownloadFileTest, ProgressRecordsDriveThePanelState) {
   PostMessageW(stage_->m_wnd, WM_SESSION_PROGRESS, 0, 0);  // a null record is dropped
   PumpFor(50);
   EXPECT_EQ(kUiInstalling, stage_->ui_state());
+}
+
+// What the panel is told, straight from the stage's decisions: each state
+// with its text, the figures only while the download runs, and the install
+// step with its percent and the total size.
+TEST_F(StageDownloadFileTest, PanelIsToldEachStateAndTheFiguresOfARunningDownload) {
+  RecordingMainView* view = nullptr;
+  windows_ = [&view](MiniManager*) {
+    auto recording = std::make_unique<RecordingMainView>();
+    view = recording.get();
+    ProgramWindows windows;
+    windows.main = std::move(recording);
+    return windows;
+  };
+  MakeStage("good", 0);
+  ASSERT_NE(view, nullptr);
+  const auto post = [&](int32_t step, double progress) {
+    SessionProgress* record = new SessionProgress{};
+    record->step = step;
+    record->progress = progress;
+    record->speed = 300;
+    record->remain_time = 30;
+    record->finished_size = 50;
+    record->total_size = 100;
+    PostMessageW(stage_->m_wnd, WM_SESSION_PROGRESS, reinterpret_cast<WPARAM>(record), 0);
+    PumpFor(50);
+  };
+  post(kSessionStepInitializing, 100);
+  post(kSessionStepDownloading, 60.8);
+  stage_->SetDownloadState(kUiPaused);
+  post(kSessionStepDownloading, 70);  // paused: no figures
+  post(kSessionStepInstalling, 50);
+
+  const std::vector<std::pair<std::string, int32_t>> expected = {
+      {"state", kUiInitializing}, {"state", kUiDownloading}, {"figures", -1},
+      {"state", kUiPaused},       {"state", kUiInstalling},  {"install_step", -1}};
+  ASSERT_EQ(expected.size(), view->calls.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(expected[i].first, view->calls[i].name) << i;
+    EXPECT_EQ(expected[i].second, view->calls[i].state) << i;
+  }
+  EXPECT_EQ(L"TXT_INITIALIZING", view->calls[0].text);
+  EXPECT_EQ(L"TIPS_DOWNLOADING", view->calls[1].text);
+  const RecordingMainView::Call& figures = view->calls[2];
+  EXPECT_EQ(L"TIPS_DOWNLOADING", figures.text);
+  EXPECT_EQ(L"54", figures.figures.percent_text);
+  EXPECT_EQ(53u, figures.figures.bar);
+  EXPECT_EQ(300, figures.figures.speed);
+  EXPECT_EQ(30, figures.figures.time_left);
+  EXPECT_EQ(50, figures.figures.finished);
+  EXPECT_EQ(100, figures.figures.total);
+  EXPECT_EQ(L"TXT_DOWNLOAD_PAUSED", view->calls[3].text);
+  EXPECT_EQ(L"", view->calls[4].text) << "the installing state shows no text of its own";
+  EXPECT_EQ(L"TIPS_INSTALLING", view->calls[5].text);
+  EXPECT_EQ(L"89", view->calls[5].figures.percent_text);
+  EXPECT_EQ(100, view->calls[5].figures.total);
 }
 
 // The folder stage decides whether a cancelled download may remove the

@@ -44,7 +44,10 @@ std::vector<i_service_data_report> ReportRecorder::WithAction(const std::string&
   return found;
 }
 
-TestController::TestController() : m_manager(std::make_shared<MiniManager>(MakeProgramWindows)) {
+TestController::TestController() : TestController(MakeProgramWindows) {}
+
+TestController::TestController(const ProgramWindowsFactory& makeWindows)
+    : m_manager(std::make_shared<MiniManager>(makeWindows)) {
   m_manager->m_wnd = m_recorder.m_wnd;
 }
 

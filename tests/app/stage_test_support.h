@@ -49,10 +49,12 @@ class ReportRecorder : public control_base {
 };
 
 // A controller built but not started: its settings stores, its main window
-// object (no window) and its hidden window replaced by the recorder's.
+// object (no window; the real one unless a test hands in its own windows)
+// and its hidden window replaced by the recorder's.
 class TestController {
  public:
   TestController();
+  explicit TestController(const ProgramWindowsFactory& makeWindows);
   ~TestController();
   MiniManager& manager() { return *m_manager; }
   StageMessageRecorder& recorder() { return m_recorder; }
