@@ -177,7 +177,7 @@ class MainWindow : public DuiLib::CWindowWnd, public DuiLib::INotifyUI, public c
   void OnPainted();
   void CreateTrayIcon();
   void RestartAgreementTimer();
-  void ShowDiskUsageOf(const std::wstring& path, double neededBytes);
+  void ShowDiskUsageOf(const std::wstring& path, uint64_t neededBytes);
   DuiLib::CControlUI* Find(const wchar_t* name) const;
 
   DuiLib::CPaintManagerUI m_pm;

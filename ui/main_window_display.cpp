@@ -339,10 +339,10 @@ void MainWindow::OnRepoInfoUpdate(const std::shared_ptr<i_broadcast_repo_info_up
   if (repo.total_uncompress_size == 0) return;
   SetDiskStateIcon(kDiskStateSpace);
   const std::wstring path = m_pTxtInstallPath ? m_pTxtInstallPath->GetText() : L"";
-  ShowDiskUsageOf(path, static_cast<double>(repo.total_uncompress_size));
+  ShowDiskUsageOf(path, repo.total_uncompress_size);
 }
 
-void MainWindow::ShowDiskUsageOf(const std::wstring& path, double neededBytes) {
+void MainWindow::ShowDiskUsageOf(const std::wstring& path, uint64_t neededBytes) {
   const int drive = ::PathGetDriveNumberW(path.c_str());
   if (drive < 0) return;
   wchar_t root[4] = {};
@@ -351,6 +351,6 @@ void MainWindow::ShowDiskUsageOf(const std::wstring& path, double neededBytes) {
   ULARGE_INTEGER totalBytes = {};
   if (!::GetDiskFreeSpaceExW(root, &freeToCaller, &totalBytes, nullptr)) return;
   UpdateDiskUsage(static_cast<double>(totalBytes.QuadPart) / kGiB,
-                  static_cast<double>(freeToCaller.QuadPart) / kGiB, neededBytes / kGiB);
-  ShowErrorInfo(false, FormatLanguageText(L"TXT_GAME_INSTALL_SIZE", FormatSize(neededBytes).c_str()));
+                  static_cast<double>(freeToCaller.QuadPart) / kGiB, static_cast<double>(neededBytes) / kGiB);
+  ShowErrorInfo(false, FormatSizeMessage(SizeMessage::kInstallSize, neededBytes));
 }
