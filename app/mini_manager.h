@@ -95,14 +95,35 @@ class MiniManager : public VornWndMsgProcessor,
   void OnRepoInfoUpdate(const std::shared_ptr<i_broadcast_repo_info_update>& msg);
   void OnRepoInfoUpdate();
 
-  // Operations of the windows.
+  // Operations of the windows. What acts on a stage goes to the current
+  // stage when it is of the type that handles it, else does nothing.
   void RequestClose();
   void OnUserExit();
+  // Applies the limit to the running download only.
   void SetDownloadSpeedLimit(int32_t limit);
+  // The speed-limit dialog's choice: kept for the sessions still to come and
+  // applied to the running one.
+  void ChangeSpeedLimit(int32_t limit);
+  void PauseDownload();
+  void ResumeDownload();
   void OnClickStartGameBtn();
   void OnClickRestartBtn();
   // The install button: re-checks the folder stage's folder and confirms it.
   void ConfirmInstallDir();
+  // The folder step's setting button shows and checks the chosen folder;
+  // its browse button lets the player pick another.
+  void ShowInstallDirSetting();
+  void BrowseForInstallDir(HWND owner);
+  // The player's choices at the install button.
+  void SetGameAutoRun(bool autoRun);
+  void ClearUserInstallPara();
+  // The player's exit choice: the close button keeps the install folder for
+  // the next run, the stop button cancels the download.
+  void KeepInstallDirOnExit() { keep_install_dir_ = true; }
+  void CancelInstallOnExit() { keep_install_dir_ = false; }
+  // The folder stage confirmed dir, which it created now when created. A
+  // folder an earlier attempt of this run made stays this run's.
+  void RecordInstallDir(const std::wstring& dir, bool created);
 
   // Attribution and post-download registration (mini_manager_attribution.cpp).
   std::wstring GetPromoteID();
@@ -140,8 +161,24 @@ class MiniManager : public VornWndMsgProcessor,
   CCfgMgr* cfg_mgr() const { return cfg_mgr_.get(); }
   bool quit_started() const { return quit_started_; }
 
-  // Members in the order of construction. Windows and stages read and write
-  // several of them directly.
+  // Settings read by Init.
+  bool need_read_tx() const { return need_read_tx_; }
+  bool set_speed_visible() const { return set_speed_visible_; }
+  const std::wstring& user_web_url() const { return user_web_url_; }
+  const std::wstring& game_web_url() const { return game_web_url_; }
+  const std::wstring& child_web_url() const { return child_web_url_; }
+  const std::wstring& third_web_url() const { return third_web_url_; }
+  const std::wstring& bg_link() const { return bg_link_; }
+  const std::string& exe_name() const { return exe_name_; }
+  // The limit a new download session starts with (0: none).
+  int32_t limit_speed() const { return limit_speed_; }
+
+ private:
+  // Tests set up what only Init and the stages reach (tests/app).
+  friend struct MiniManagerTestAccess;
+
+  // Members in the order of construction. Others read them through the
+  // accessors above and change them only through the operations above.
   bool game_auto_run_ = false;
   bool need_read_tx_ = false;
   std::wstring user_web_url_;
@@ -189,12 +226,13 @@ class MiniManager : public VornWndMsgProcessor,
   std::wstring distribute_id_;
   std::string exe_name_;
 
- private:
   // Starting and removing stages.
   void StartStage(StageType type);
   // The main window has no skin: the player is told and the run ends.
   void EndWithoutMainSkin();
   void RemoveCurrentStage();
+  // The current stage when it is of the type; else null.
+  StageBase* CurrentStageOf(StageType type) const;
   // A stage message still queued when its stage is gone must not reach the
   // stage that follows: drop them all before a new stage starts.
   void DropPendingStageMessages();

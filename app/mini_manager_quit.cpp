@@ -22,8 +22,8 @@ void MiniManager::Quit() {
   // removed once, and one delayed quit is enough.
   if (quit_started_) return;
   quit_started_ = true;
-  if (current_stage_ && current_stage_->GetStageType() == STAGE_DOWNLOAD_FILE) {
-    current_stage_->StopDownload();
+  if (StageBase* download = CurrentStageOf(STAGE_DOWNLOAD_FILE)) {
+    download->StopDownload();
     if (WillRemoveInstallDir()) RemoveInstallDir();
   }
   if (tips_wnd_) {

@@ -96,7 +96,7 @@ void MiniManager::OnRepoInfoUpdate(const std::shared_ptr<i_broadcast_repo_info_u
 }
 
 void MiniManager::OnRepoInfoUpdate() {
-  if (current_stage_ && current_stage_->GetStageType() == STAGE_SELECT_DIR) current_stage_->RecheckPath();
+  if (StageBase* stage = CurrentStageOf(STAGE_SELECT_DIR)) stage->RecheckPath();
 }
 
 void MiniManager::RequestClose() {
@@ -136,8 +136,20 @@ void MiniManager::OnUserExit() {
 
 void MiniManager::SetDownloadSpeedLimit(int32_t limit) {
   // Without a running session the next one picks limit_speed_ up.
-  if (current_stage_ && current_stage_->GetStageType() == STAGE_DOWNLOAD_FILE)
-    current_stage_->SetSpeedLimit(limit);
+  if (StageBase* stage = CurrentStageOf(STAGE_DOWNLOAD_FILE)) stage->SetSpeedLimit(limit);
+}
+
+void MiniManager::ChangeSpeedLimit(int32_t limit) {
+  limit_speed_ = limit;
+  SetDownloadSpeedLimit(limit);
+}
+
+void MiniManager::PauseDownload() {
+  if (StageBase* stage = CurrentStageOf(STAGE_DOWNLOAD_FILE)) stage->PauseDownload();
+}
+
+void MiniManager::ResumeDownload() {
+  if (StageBase* stage = CurrentStageOf(STAGE_DOWNLOAD_FILE)) stage->ResumeDownload();
 }
 
 void MiniManager::OnClickStartGameBtn() {
@@ -146,9 +158,10 @@ void MiniManager::OnClickStartGameBtn() {
     PostErrorQuit();
     return;
   }
-  if (current_stage_->GetStageType() != STAGE_COMPLETED) return;
+  StageBase* stage = CurrentStageOf(STAGE_COMPLETED);
+  if (!stage) return;
   StageCallScope call(*this);
-  current_stage_->RestartGame();
+  stage->RestartGame();
 }
 
 void MiniManager::OnClickRestartBtn() {
@@ -158,9 +171,10 @@ void MiniManager::OnClickRestartBtn() {
 }
 
 void MiniManager::ConfirmInstallDir() {
-  if (!current_stage_ || current_stage_->GetStageType() != STAGE_SELECT_DIR) return;
-  if (current_stage_->RecheckPath()) {
-    current_stage_->DoSureDir();
+  StageBase* stage = CurrentStageOf(STAGE_SELECT_DIR);
+  if (!stage) return;
+  if (stage->RecheckPath()) {
+    stage->DoSureDir();
     return;
   }
   // A silent run has nobody to pick another folder: it ends as a failure
@@ -170,4 +184,25 @@ void MiniManager::ConfirmInstallDir() {
     SetExitCode(kExitInstallDirUnusable);
     PostErrorQuit();
   }
+}
+
+void MiniManager::ShowInstallDirSetting() {
+  if (StageBase* stage = CurrentStageOf(STAGE_SELECT_DIR)) stage->UpdatePathState(true);
+}
+
+void MiniManager::BrowseForInstallDir(HWND owner) {
+  StageBase* stage = CurrentStageOf(STAGE_SELECT_DIR);
+  if (!stage) return;
+  // The folder dialog runs a message loop of its own.
+  StageCallScope call(*this);
+  stage->BrowseForFolder(owner);
+}
+
+void MiniManager::SetGameAutoRun(bool autoRun) { game_auto_run_ = autoRun; }
+
+void MiniManager::ClearUserInstallPara() { user_install_para_.clear(); }
+
+void MiniManager::RecordInstallDir(const std::wstring& dir, bool created) {
+  const bool madeBefore = remove_install_dir_ && lstrcmpiW(install_path_.c_str(), dir.c_str()) == 0;
+  remove_install_dir_ = created || madeBefore;
 }

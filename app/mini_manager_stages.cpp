@@ -45,6 +45,10 @@ void MiniManager::StartStage(StageType type) {
   if (starting_stage_.get() == started) MakeCurrent(started);
 }
 
+StageBase* MiniManager::CurrentStageOf(StageType type) const {
+  return current_stage_ && current_stage_->GetStageType() == type ? current_stage_.get() : nullptr;
+}
+
 void MiniManager::RemoveCurrentStage() {
   if (!current_stage_) return;
   current_stage_->UnInit();
@@ -145,9 +149,10 @@ void MiniManager::OnSelectDirRestart() {
 }
 
 void MiniManager::OnDownloadFileRetry() {
-  if (!current_stage_ || current_stage_->GetStageType() != STAGE_DOWNLOAD_FILE) return;
+  StageBase* stage = CurrentStageOf(STAGE_DOWNLOAD_FILE);
+  if (!stage) return;
   logger_.LogE(L"[MiniManager::OnDownloadFileRetry]");
-  current_stage_->RetryDownload();
+  stage->RetryDownload();
 }
 
 void MiniManager::StartSelectDir() {

@@ -58,14 +58,20 @@ class StageBase : public control_base {
   // The controller's side of each stage. A stage overrides those it has;
   // the others do nothing, so the controller needs no concrete stage type.
   virtual void SetInputs(const StageInputs& inputs) { (void)inputs; }
-  // Folder selection: the final install folder, its re-check and confirmation.
+  // Folder selection: the final install folder, its re-check and
+  // confirmation, showing (and checking) the chosen folder, the folder dialog.
   virtual std::wstring GetInstallPath() const { return std::wstring(); }
   virtual bool RecheckPath() { return false; }
   virtual void DoSureDir() {}
-  // Download: the launcher's path, retry, stop (quit path), speed limit.
+  virtual void UpdatePathState(bool validate) { (void)validate; }
+  virtual void BrowseForFolder(HWND owner) { (void)owner; }
+  // Download: the launcher's path, retry, stop (quit path), pause and resume
+  // of the running session, speed limit.
   virtual std::wstring GetGameExePath() const { return std::wstring(); }
   virtual void RetryDownload() {}
   virtual void StopDownload() {}
+  virtual void PauseDownload() {}
+  virtual void ResumeDownload() {}
   // Applies the limit to a running engine session; false when there is none.
   virtual bool SetSpeedLimit(int32_t limitKbps) {
     (void)limitKbps;

@@ -157,7 +157,7 @@ void StageDownloadFile::run() {
 bool StageDownloadFile::LoadDownloader() { return m_engineHost.LoadDownloader(); }
 
 std::string StageDownloadFile::GetInstallScript() {
-  return BuildInstallScript(GetExeDir(), *this, m_manager ? m_manager->exe_name_ : std::string(),
+  return BuildInstallScript(GetExeDir(), *this, m_manager ? m_manager->exe_name() : std::string(),
                             m_isLauncher, Log());
 }
 
@@ -192,7 +192,7 @@ int32_t StageDownloadFile::StartDownLoadClient(const std::wstring& folder) {
   // The previous session is gone (destroyed by a retry or never created),
   // so its sink may go too.
   m_sink.reset(new SessionSink(this, ++m_generation));
-  m_sessionId = m_engineHost.StartSession(*params, m_sink.get(), m_manager ? m_manager->limit_speed_ : 0);
+  m_sessionId = m_engineHost.StartSession(*params, m_sink.get(), m_manager ? m_manager->limit_speed() : 0);
   if (m_sessionId <= 0) {
     Log().LogE(L"create session failed[%d]", m_sessionId);
     return ERR_CREATE_SESSION_FAILED;
@@ -393,7 +393,7 @@ bool StageDownloadFile::UnInit() {
 std::wstring StageDownloadFile::GetGameExePath() const {
   // The controller's name, when it has one, wins over the stage's setting.
   std::wstring exeName = m_exeName;
-  if (m_manager && !m_manager->exe_name_.empty()) Utf8ToWideString(m_manager->exe_name_, exeName);
+  if (m_manager && !m_manager->exe_name().empty()) Utf8ToWideString(m_manager->exe_name(), exeName);
   return m_downloadDir + (m_isLauncher ? L"\\" : L"\\launcher\\") + exeName;
 }
 
@@ -401,6 +401,18 @@ bool StageDownloadFile::SetSpeedLimit(int32_t limitKbps) {
   if (!m_engineHost.engine() || m_sessionId <= 0) return false;
   m_engineHost.engine()->SetSpeedLimit(m_sessionId, limitKbps);
   return true;
+}
+
+void StageDownloadFile::PauseDownload() {
+  if (!m_engineHost.engine() || m_sessionId <= 0) return;
+  m_engineHost.engine()->PauseSession(m_sessionId);
+  SetDownloadState(kUiPaused);
+}
+
+void StageDownloadFile::ResumeDownload() {
+  if (!m_engineHost.engine() || m_sessionId <= 0) return;
+  m_engineHost.engine()->ResumeSession(m_sessionId);
+  SetDownloadState(kUiDownloading);
 }
 
 void StageDownloadFile::ReportDownloadEvent(const std::string& action, const Json::Value& extra) {

@@ -61,18 +61,17 @@ class StageDownloadFile : public StageBase, public CConfig, public VornWndMsgPro
   void RetryDownload() override;
   void StopDownload() override;
   bool SetSpeedLimit(int32_t limitKbps) override;
+  // Pause and resume the running session; nothing without one.
+  void PauseDownload() override;
+  void ResumeDownload() override;
 
   void OnRecvWndMsg(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
 
   void SetDownloadState(int32_t state);
   const std::wstring& GetDownloadDir() const { return m_downloadDir; }
 
-  // For the pause, resume and speed-limit commands, which call the engine
-  // themselves.
-  PVPebrix::Engine* engine() const { return m_engineHost.engine(); }
-  int32_t session_id() const { return m_sessionId; }
-
   // Observers for tests.
+  int32_t session_id() const { return m_sessionId; }
   int32_t ui_state() const { return m_uiState; }
   int32_t retries_left() const { return m_retryTimes; }
   void SetRetryPauseForTest(DWORD ms) { m_retryPauseMs = ms; }

@@ -223,13 +223,8 @@ void StageSelectDir::DoSureDir() {
     created = exists;
   }
   // Only a folder this run made may be removed when the download is
-  // cancelled; one the player picked with files in it never is. The folder
-  // an earlier attempt of this run made stays this run's after a retry.
-  if (m_manager) {
-    const bool madeBefore = m_manager->remove_install_dir_ &&
-                            lstrcmpiW(m_manager->install_path_.c_str(), m_installDir.c_str()) == 0;
-    m_manager->remove_install_dir_ = created || madeBefore;
-  }
+  // cancelled; one the player picked with files in it never is.
+  if (m_manager) m_manager->RecordInstallDir(m_installDir, created);
   if (!m_installDir.empty() && exists) {
     if (m_manager && m_manager->m_wnd) {
       Log().LogT(L"[StageSelectDir::DoSureDir()][%s]", m_installDir.c_str());

@@ -28,8 +28,8 @@ class StageSelectDir : public StageBase, public CConfig {
   std::wstring GetInstallPath() const override { return m_installDir; }
   bool RecheckPath() override;
   void DoSureDir() override;
-  void BrowseForFolder(HWND owner);
-  void UpdatePathState(bool validate);
+  void BrowseForFolder(HWND owner) override;
+  void UpdatePathState(bool validate) override;
 
   // The folder the user picked in the dialog (or typed); runs the checks
   // the browse button runs after its dialog.

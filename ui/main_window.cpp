@@ -215,7 +215,7 @@ void MainWindow::InitControls() {
 void MainWindow::InitAgreementState() {
   if (m_pCheckReadTx && m_owner) {
     ShowBottomLayout(true);
-    if (m_owner->need_read_tx_) {
+    if (m_owner->need_read_tx()) {
       m_pCheckReadTx->Selected(false, true);
     } else {
       EnableInstallButton(true);
@@ -227,8 +227,8 @@ void MainWindow::InitAgreementState() {
     ShowBottomLayout(false);
     EnableInstallButton(true);
   }
-  if (m_pBtnLink) m_pBtnLink->SetVisible(m_owner && !m_owner->bg_link_.empty());
-  if (m_pBtnSpeed && m_owner && m_owner->set_speed_visible_) m_pBtnSpeed->SetVisible(true);
+  if (m_pBtnLink) m_pBtnLink->SetVisible(m_owner && !m_owner->bg_link().empty());
+  if (m_pBtnSpeed && m_owner && m_owner->set_speed_visible()) m_pBtnSpeed->SetVisible(true);
 }
 
 LRESULT MainWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {

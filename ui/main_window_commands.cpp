@@ -1,7 +1,7 @@
 // MainWindow's commands: clicks, selection and text changes of the window's
-// controls turned into calls of the controller and of its current stage, the
-// install button's agreement check, the speed-limit dialog, the links and the
-// log-out tips. UI thread only.
+// controls turned into the controller's commands (which reach the current
+// stage), the install button's agreement check, the speed-limit dialog, the
+// links and the log-out tips. UI thread only.
 #include "ui/main_window.h"
 
 #include <functional>
@@ -9,11 +9,7 @@
 #include <string>
 #include <utility>
 
-#include "app/download_ui_state.h"
 #include "app/mini_manager.h"
-#include "app/pebrix_engine.h"
-#include "app/stage_download_file.h"
-#include "app/stage_select_dir.h"
 #include "bus/comm_center.h"
 #include "bus/tips_messages.h"
 #include "common/cmdline.h"
@@ -25,26 +21,11 @@ namespace {
 // What the speed edit shows when no limit is set.
 const wchar_t kDefaultSpeedLimitText[] = L"4096";
 
-// The current stage as the given class, when its type is the given one.
-template <class Stage>
-Stage* CurrentStageAs(MiniManager* owner, StageType type) {
-  if (!owner || !owner->current_stage()) return nullptr;
-  StageBase* stage = owner->current_stage();
-  return stage->GetStageType() == type ? dynamic_cast<Stage*>(stage) : nullptr;
-}
-
-// The download stage when it has an engine and a running session.
-StageDownloadFile* ActiveDownload(MiniManager* owner) {
-  StageDownloadFile* stage = CurrentStageAs<StageDownloadFile>(owner, STAGE_DOWNLOAD_FILE);
-  if (!stage || !stage->engine() || stage->session_id() <= 0) return nullptr;
-  return stage;
-}
-
 bool IsSelected(const DuiLib::COptionUI* option) { return option && option->IsSelected(); }
 
 // Opens one of the owner's links as it holds it at the time of the click.
-void OpenOwnerLink(const MiniManager* owner, std::wstring MiniManager::*link) {
-  if (owner) OpenWebLink(owner->*link);
+void OpenOwnerLink(const MiniManager* owner, const std::wstring& (MiniManager::*link)() const) {
+  if (owner) OpenWebLink((owner->*link)());
 }
 
 }  // namespace
@@ -86,12 +67,11 @@ void MainWindow::AddFolderCommands() {
   AddCommand(m_pBtnInstall, kNotifyClick, [this] { StartInstall(); });
   AddCommand(Find(L"btn_page_close1"), kNotifyClick, [this] { ShowOverwriteTips(false); });
   AddCommand(m_pBtnSetting, kNotifyClick, [this] {
-    if (auto* stage = CurrentStageAs<StageSelectDir>(m_owner, STAGE_SELECT_DIR)) stage->UpdatePathState(true);
+    if (m_owner) m_owner->ShowInstallDirSetting();
   });
   AddCommand(m_pBtnSettingBack, kNotifyClick, [this] { CloseAdvanceSetting(); });
   AddCommand(m_pBtnBrowse, kNotifyClick, [this] {
-    if (auto* stage = CurrentStageAs<StageSelectDir>(m_owner, STAGE_SELECT_DIR))
-      stage->BrowseForFolder(m_hWnd);
+    if (m_owner) m_owner->BrowseForInstallDir(m_hWnd);
   });
 }
 
@@ -145,25 +125,25 @@ void MainWindow::AddSpeedDialogCommands() {
 
 void MainWindow::AddLinkCommands() {
   using DuiLib::kNotifyClick;
-  AddCommand(m_pBtnReadTx, kNotifyClick, [this] { OpenOwnerLink(m_owner, &MiniManager::user_web_url_); });
+  AddCommand(m_pBtnReadTx, kNotifyClick, [this] { OpenOwnerLink(m_owner, &MiniManager::user_web_url); });
   AddCommand(m_pBtnReadGamePrivacy, kNotifyClick,
-             [this] { OpenOwnerLink(m_owner, &MiniManager::game_web_url_); });
+             [this] { OpenOwnerLink(m_owner, &MiniManager::game_web_url); });
   AddCommand(m_pBtnReadChildPrivacy, kNotifyClick,
-             [this] { OpenOwnerLink(m_owner, &MiniManager::child_web_url_); });
+             [this] { OpenOwnerLink(m_owner, &MiniManager::child_web_url); });
   AddCommand(Find(L"ButtonUIReadThirdTx"), kNotifyClick,
-             [this] { OpenOwnerLink(m_owner, &MiniManager::third_web_url_); });
-  AddCommand(m_pBtnLink, kNotifyClick, [this] { OpenOwnerLink(m_owner, &MiniManager::bg_link_); });
+             [this] { OpenOwnerLink(m_owner, &MiniManager::third_web_url); });
+  AddCommand(m_pBtnLink, kNotifyClick, [this] { OpenOwnerLink(m_owner, &MiniManager::bg_link); });
 }
 
 void MainWindow::OnCloseClicked() {
   if (!m_owner) return;
-  m_owner->keep_install_dir_ = true;
+  m_owner->KeepInstallDirOnExit();
   m_owner->RequestClose();
 }
 
 void MainWindow::OnStopClicked() {
   // Cancelling removes the folder only when this run created it.
-  if (m_owner) m_owner->keep_install_dir_ = false;
+  if (m_owner) m_owner->CancelInstallOnExit();
   ShowExitInstallationTips(true);
 }
 
@@ -175,7 +155,7 @@ void MainWindow::OnExitConfirmed() {
 }
 
 void MainWindow::OnAgreementTickChanged() {
-  if (!m_owner || !m_owner->need_read_tx_) return;
+  if (!m_owner || !m_owner->need_read_tx()) return;
   if (m_pCheckReadTx->IsSelected()) {
     ShowAgreementError(false);
     // The folder check may have waited for the agreement.
@@ -187,10 +167,7 @@ void MainWindow::OnAgreementTickChanged() {
 
 void MainWindow::OnSpeedLimitConfirmed() {
   int32_t limit = 0;
-  if (ReadSpeedLimit(limit) && m_owner) {
-    m_owner->limit_speed_ = limit;
-    m_owner->SetDownloadSpeedLimit(limit);
-  }
+  if (ReadSpeedLimit(limit) && m_owner) m_owner->ChangeSpeedLimit(limit);
   ShowSpeedLimitDialog(false);
 }
 
@@ -204,18 +181,18 @@ void MainWindow::OnSpeedLimitTextChanged() {
 
 bool MainWindow::CheckInstallOptions() {
   // A silent run has nobody to tick the box: the agreement counts as accepted.
-  const bool needTick = m_owner && m_owner->need_read_tx_ && !IsSilentInstall();
+  const bool needTick = m_owner && m_owner->need_read_tx() && !IsSilentInstall();
   if (m_pCheckReadTx && !m_pCheckReadTx->IsSelected() && needTick) {
     ShowAgreementError(true);
     return false;
   }
   ShowAgreementError(false);
-  if (m_owner && m_pGameAtRun) m_owner->game_auto_run_ = m_pGameAtRun->IsSelected();
+  if (m_owner && m_pGameAtRun) m_owner->SetGameAutoRun(m_pGameAtRun->IsSelected());
   if (m_owner && m_pUserInstallPara) {
     if (m_pUserInstallPara->IsSelected()) {
       m_owner->ReadUserInstallPara();
     } else {
-      m_owner->user_install_para_.clear();
+      m_owner->ClearUserInstallPara();
     }
   }
   return true;
@@ -226,17 +203,11 @@ void MainWindow::StartInstall() {
 }
 
 void MainWindow::PauseDownload() {
-  if (StageDownloadFile* stage = ActiveDownload(m_owner)) {
-    stage->engine()->PauseSession(stage->session_id());
-    stage->SetDownloadState(kUiPaused);
-  }
+  if (m_owner) m_owner->PauseDownload();
 }
 
 void MainWindow::ResumeDownload() {
-  if (StageDownloadFile* stage = ActiveDownload(m_owner)) {
-    stage->engine()->ResumeSession(stage->session_id());
-    stage->SetDownloadState(kUiDownloading);
-  }
+  if (m_owner) m_owner->ResumeDownload();
 }
 
 void MainWindow::RequestLogoutTips() { invoke_service(std::make_shared<i_service_show_logout_tips>()); }
@@ -249,7 +220,7 @@ void MainWindow::ShowSpeedLimitDialog(bool show) {
 }
 
 void MainWindow::InitSpeedLimitDialog() {
-  const int32_t limit = m_owner ? m_owner->limit_speed_ : 0;
+  const int32_t limit = m_owner ? m_owner->limit_speed() : 0;
   SetSpeedLimitMode(limit > 0);
   if (m_pSSDlgSpeedEdit) {
     m_pSSDlgSpeedEdit->SetText(limit > 0 ? std::to_wstring(limit) : kDefaultSpeedLimitText);

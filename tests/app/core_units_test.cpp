@@ -10,6 +10,7 @@
 #include "app/windows_version.h"
 #include "bus/comm_center.h"
 #include "common/path_util.h"
+#include "tests/app/mini_manager_test_access.h"
 #include "ui/program_windows_factory.h"
 
 namespace {
@@ -78,8 +79,8 @@ TEST(GameId, GameInformationServiceGoesOnWithABrokenSetting) {
   auto manager = std::make_shared<MiniManager>(MakeProgramWindows);
   for (const auto& c : {std::make_pair(L"2001446", uint64_t{2001446}), std::make_pair(L"abc", uint64_t{0}),
                         std::make_pair(L"18446744073709551616", uint64_t{0})}) {
-    manager->game_id_ = c.first;
-    manager->promote_id_ = L"X7Q2";
+    TestAccess(*manager).game_id() = c.first;
+    TestAccess(*manager).promote_id() = L"X7Q2";
     auto info = std::make_shared<i_service_get_mini_game_info>();
     invoke_service(info);
     EXPECT_EQ(info->game_id, c.second) << c.first;
@@ -134,8 +135,8 @@ TEST_F(InstallCheckTest, FindsAnInstallationWithBothValuesAndTheCheckFile) {
   RegSetValueExW(key, L"setup", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"x"), 4);
   RegCloseKey(key);
   EXPECT_TRUE(manager->CheckInstall());
-  EXPECT_EQ(manager->install_path_, install);
-  EXPECT_TRUE(manager->is_installed_);
+  EXPECT_EQ(TestAccess(*manager).install_path(), install);
+  EXPECT_TRUE(TestAccess(*manager).is_installed());
 }
 
 TEST_F(InstallCheckTest, FullBufferWithoutTerminatorStillReadsAsText) {
@@ -148,7 +149,7 @@ TEST_F(InstallCheckTest, FullBufferWithoutTerminatorStillReadsAsText) {
   RegCloseKey(key);
   auto manager = std::make_shared<MiniManager>(MakeProgramWindows);
   EXPECT_FALSE(manager->CheckInstall());
-  EXPECT_EQ(manager->install_path_, path);
+  EXPECT_EQ(TestAccess(*manager).install_path(), path);
 }
 
 }  // namespace

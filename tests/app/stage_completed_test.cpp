@@ -16,6 +16,7 @@
 #include "common/config_file.h"
 #include "common/path_util.h"
 #include "tests/app/stage_machine_fakes.h"
+#include "tests/app/mini_manager_test_access.h"
 #include "ui/program_windows_factory.h"
 
 namespace {
@@ -269,7 +270,7 @@ TEST_F(StageCompletedTest, ExitCodeOfEachOutcome) {
 TEST_F(StageCompletedTest, AutoRunValueIsWrittenOnlyWhenAsked) {
   WriteSettings(0);
   std::wstring data;
-  manager_->game_auto_run_ = false;
+  manager_->SetGameAutoRun(false);
   manager_->StartSelectDir();
   ASSERT_TRUE(PumpUntilQuit(5000));
   EXPECT_FALSE(ReadRunValue(data));
@@ -283,7 +284,7 @@ TEST_F(StageCompletedTest, AutoRunValueIsWrittenOnlyWhenAsked) {
     if (type == STAGE_COMPLETED) return std::make_unique<StageCompleted>(manager);
     return std::make_unique<FakeStage>(manager, type, record);
   });
-  second->game_auto_run_ = true;
+  second->SetGameAutoRun(true);
   second->StartSelectDir();
   ASSERT_TRUE(PumpUntilQuit(5000));
   ASSERT_TRUE(ReadRunValue(data));

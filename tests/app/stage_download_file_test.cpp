@@ -16,6 +16,7 @@
 #include "tests/app/recording_main_view.h"
 #include "tests/app/stage_test_support.h"
 #include "tests/support/test_support.h"
+#include "tests/app/mini_manager_test_access.h"
 #include "ui/program_windows_factory.h"
 
 namespace {
@@ -302,7 +303,7 @@ TEST_F(StageDownloadFileTest, FailureQueuedBeforeTheStopStartsNoSecondSession) {
     Sleep(20);
   }
 
-  manager->remove_install_dir_ = true;  // the folder stage made it
+  TestAccess(*manager).remove_install_dir() = true;  // the folder stage made it
   manager->Quit();
   ASSERT_TRUE(PumpUntilQuit(10000));
   PumpFor(500);
@@ -365,8 +366,25 @@ TEST_F(StageDownloadFileTest, GameExePathFollowsIsLauncher) {
   dir_ = L"D:\\Games\\X";
   MakeStage("good", 0, "<GameParam><IsLauncher>0</IsLauncher></GameParam>");
   EXPECT_EQ(L"D:\\Games\\X\\launcher\\launcher.exe", stage_->GetGameExePath());
-  controller_->manager().exe_name_ = "client.exe";
+  TestAccess(controller_->manager()).exe_name() = "client.exe";
   EXPECT_EQ(L"D:\\Games\\X\\launcher\\client.exe", stage_->GetGameExePath());
+}
+
+// The pause and resume buttons act on the running session; before it they
+// change nothing, and a paused then resumed session still finishes.
+TEST_F(StageDownloadFileTest, PauseAndResumeActOnTheRunningSessionOnly) {
+  MakeStage("good", 0);
+  const int32_t idle = stage_->ui_state();
+  stage_->PauseDownload();
+  EXPECT_EQ(idle, stage_->ui_state()) << "no session yet";
+  stage_->run();
+  ASSERT_GT(stage_->session_id(), 0);
+  stage_->PauseDownload();
+  EXPECT_EQ(kUiPaused, stage_->ui_state());
+  stage_->ResumeDownload();
+  EXPECT_EQ(kUiDownloading, stage_->ui_state());
+  ASSERT_TRUE(WaitForEnd());
+  EXPECT_EQ(1u, recorder().Count(WM_STAGE_SUCCEEDED));
 }
 
 // Progress records move the panel's state only with action 0; a paused
@@ -473,9 +491,9 @@ TEST(StopAndInstallFolderTest, OnlyACreatedFolderMayBeRemoved) {
     stage.Init();
     stage.AcceptPickedFolder(scratch.path());
     ASSERT_EQ(existing, stage.GetInstallPath());
-    controller.manager().remove_install_dir_ = true;  // left from an earlier choice
+    TestAccess(controller.manager()).remove_install_dir() = true;  // left from an earlier choice
     stage.DoSureDir();
-    EXPECT_FALSE(controller.manager().remove_install_dir_);
+    EXPECT_FALSE(TestAccess(controller.manager()).remove_install_dir());
   }
   {
     StageSelectDir stage(&controller.manager());
@@ -484,8 +502,8 @@ TEST(StopAndInstallFolderTest, OnlyACreatedFolderMayBeRemoved) {
     stage.DoSureDir();
     EXPECT_EQ(scratch.Join(L"new\\Morvessa"), stage.GetInstallPath());
     EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(stage.GetInstallPath().c_str()));
-    EXPECT_TRUE(controller.manager().remove_install_dir_);
-    controller.manager().install_path_ = stage.GetInstallPath();
+    EXPECT_TRUE(TestAccess(controller.manager()).remove_install_dir());
+    TestAccess(controller.manager()).install_path() = stage.GetInstallPath();
   }
   {
     // A retry confirms the folder the first attempt made: still this run's.
@@ -493,7 +511,7 @@ TEST(StopAndInstallFolderTest, OnlyACreatedFolderMayBeRemoved) {
     stage.Init();
     stage.AcceptPickedFolder(scratch.Join(L"new"));
     stage.DoSureDir();
-    EXPECT_TRUE(controller.manager().remove_install_dir_);
+    EXPECT_TRUE(TestAccess(controller.manager()).remove_install_dir());
   }
   {
     // A retry that picks the player's existing folder instead: not this run's.
@@ -501,7 +519,7 @@ TEST(StopAndInstallFolderTest, OnlyACreatedFolderMayBeRemoved) {
     stage.Init();
     stage.AcceptPickedFolder(scratch.path());
     stage.DoSureDir();
-    EXPECT_FALSE(controller.manager().remove_install_dir_);
+    EXPECT_FALSE(TestAccess(controller.manager()).remove_install_dir());
   }
   PumpFor(100);
   EXPECT_EQ(4u, controller.recorder().Count(WM_STAGE_SUCCEEDED));

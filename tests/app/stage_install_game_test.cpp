@@ -13,6 +13,7 @@
 #include "tests/app/app_test_support.h"
 #include "tests/app/stage_test_support.h"
 #include "tests/support/test_support.h"
+#include "tests/app/mini_manager_test_access.h"
 #include "ui/program_windows_factory.h"
 
 namespace {
@@ -136,7 +137,7 @@ TEST_F(StageInstallGameTest, CountdownEndingDuringTheQuitDelayStartsNoLauncher) 
       },
       5000));
   auto* install = static_cast<StageInstallGame*>(manager->current_stage());
-  ASSERT_EQ(launcher, manager->launcher_exe_path_);
+  ASSERT_EQ(launcher, TestAccess(*manager).launcher_exe_path());
 
   manager->Quit();
   // The countdown's last ticks, at once: the stage reports its success.

@@ -7,6 +7,7 @@
 #include "app/exit_codes.h"
 #include "app/mini_manager.h"
 #include "tests/app/stage_machine_fakes.h"
+#include "tests/app/mini_manager_test_access.h"
 #include "ui/program_windows_factory.h"
 
 namespace {
@@ -49,7 +50,7 @@ TEST_F(StageMachineTest, FullRunWalksEveryStageAndEndsWithZero) {
   EXPECT_EQ(manager_->GetExitCode(), 0);
   EXPECT_EQ(manager_->current_stage(), nullptr);
   // Each stage got what the one before it found.
-  EXPECT_EQ(manager_->install_path_, kFakeInstallPath);
+  EXPECT_EQ(TestAccess(*manager_).install_path(), kFakeInstallPath);
   EXPECT_EQ(record_.inputs[STAGE_DOWNLOAD_FILE].install_path, kFakeInstallPath);
   EXPECT_EQ(record_.inputs[STAGE_INSTALL_GAME].launcher_exe_path, kFakeLauncherPath);
   EXPECT_EQ(record_.inputs[STAGE_COMPLETED].launcher_exe_path, kFakeLauncherPath);
@@ -88,7 +89,7 @@ TEST_F(StageMachineTest, FinalFailureKeepsItsCodeAndShowsTheFailureView) {
     PumpPending();
 
     EXPECT_EQ(manager->GetExitCode(), c.exitCode);
-    EXPECT_EQ(manager->phase_, STAGE_COMPLETED);
+    EXPECT_EQ(TestAccess(*manager).phase(), STAGE_COMPLETED);
     EXPECT_FALSE(manager->quit_started()) << "a visible run waits for the user";
     if (c.stageStaysCurrent) {
       ASSERT_NE(manager->current_stage(), nullptr);
@@ -175,7 +176,7 @@ TEST_F(StageMachineTest, MessageWithoutAStageQuitsWithTheCodeUnchanged) {
 
 TEST_F(StageMachineTest, MissingInstallationAfterTheInstallIsAFailedRun) {
   ScriptAllSucceed();
-  manager_->need_check_install_ = true;  // no install key in the test prefix
+  TestAccess(*manager_).need_check_install() = true;  // no install key in the test prefix
   manager_->StartSelectDir();
   ASSERT_TRUE(PumpUntilQuit(5000));
   EXPECT_EQ(manager_->GetExitCode(), kExitInstallCheckFailed);
@@ -210,9 +211,9 @@ TEST_F(StageMachineTest, QuitStopsTheDownloadOnceHoweverOftenItIsCalled) {
   record_.onRun[STAGE_SELECT_DIR] = {kSucceed};
   manager_->StartSelectDir();
   PumpPending();
-  ASSERT_EQ(manager_->phase_, STAGE_DOWNLOAD_FILE);
-  manager_->remove_install_dir_ = true;
-  manager_->need_close_notify_ = false;
+  ASSERT_EQ(TestAccess(*manager_).phase(), STAGE_DOWNLOAD_FILE);
+  TestAccess(*manager_).remove_install_dir() = true;
+  TestAccess(*manager_).need_close_notify() = false;
 
   manager_->RequestClose();  // no confirmation: user exit, then quit
   manager_->Quit();
@@ -303,7 +304,7 @@ TEST_F(StageMachineTest, CloseRequestAsksFirstOnlyWhileDownloadingWithAWindow) {
   record_.onRun[STAGE_SELECT_DIR] = {kSucceed};
   manager_->StartSelectDir();
   PumpPending();
-  manager_->need_close_notify_ = true;
+  TestAccess(*manager_).need_close_notify() = true;
   manager_->RequestClose();
   EXPECT_TRUE(manager_->quit_started());
   ASSERT_TRUE(PumpUntilQuit(5000));

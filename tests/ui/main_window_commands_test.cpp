@@ -19,6 +19,7 @@
 #include "ui/main_window.h"
 #include "ui/my_tray_icon.h"
 #include "ui/tips_wnd.h"
+#include "tests/app/mini_manager_test_access.h"
 #include "ui/program_windows_factory.h"
 
 namespace {
@@ -27,9 +28,14 @@ using uikit_test::PumpMessages;
 
 // A stage of any type that records what the window's commands ask of it.
 struct StageCalls {
+  int made = 0;
   int rechecks = 0;
   int sureDirs = 0;
   int restarts = 0;
+  int pauses = 0;
+  int resumes = 0;
+  int pathShows = 0;  // each with the check
+  int browses = 0;    // each owned by the main window
   std::vector<int32_t> speedLimits;
   bool recheckResult = true;
 };
@@ -50,6 +56,15 @@ class RecordingStage : public StageBase {
   bool SetSpeedLimit(int32_t limit) override {
     m_calls.speedLimits.push_back(limit);
     return true;
+  }
+  void PauseDownload() override { ++m_calls.pauses; }
+  void ResumeDownload() override { ++m_calls.resumes; }
+  void UpdatePathState(bool validate) override {
+    if (validate) ++m_calls.pathShows;
+  }
+  void BrowseForFolder(HWND owner) override {
+    HWND mainWindow = GetManager()->GetMainWindowHandle();
+    if (owner && owner == mainWindow) ++m_calls.browses;
   }
 
  private:
@@ -149,6 +164,7 @@ class MainWindowCommandsTest : public ::testing::Test {
   // Makes a recording stage of the type current.
   void MakeStageCurrent(StageType type) {
     manager->SetStageFactory([this, type](StageType, MiniManager* m) -> std::unique_ptr<StageBase> {
+      ++calls.made;
       return std::make_unique<RecordingStage>(m, type, calls);
     });
     manager->StartSelectDir();
@@ -167,7 +183,7 @@ class MainWindowCommandsTest : public ::testing::Test {
 
 TEST_F(MainWindowCommandsTest, AgreementTickIsNeededOnlyWhenTheSettingsAskForIt) {
   MakeStageCurrent(STAGE_SELECT_DIR);
-  manager->need_read_tx_ = true;
+  TestAccess(*manager).need_read_tx() = true;
   window->InitAgreementState();
   ASSERT_FALSE(FindAs<DuiLib::COptionUI>(L"CheckReadTx")->IsSelected());
 
@@ -186,7 +202,7 @@ TEST_F(MainWindowCommandsTest, AgreementTickIsNeededOnlyWhenTheSettingsAskForIt)
   Click(L"CheckReadTx");  // unticked again: the error comes back
   EXPECT_TRUE(Visible(L"TextUserProError"));
 
-  manager->need_read_tx_ = false;
+  TestAccess(*manager).need_read_tx() = false;
   window->ShowAgreementError(false);
   Click(L"CheckReadTx");
   Click(L"CheckReadTx");
@@ -197,8 +213,8 @@ TEST_F(MainWindowCommandsTest, AgreementTickIsNeededOnlyWhenTheSettingsAskForIt)
 
 TEST_F(MainWindowCommandsTest, InstallTakesTheOptionBoxes) {
   MakeStageCurrent(STAGE_SELECT_DIR);
-  manager->user_install_para_ = L"-fast";
-  manager->game_auto_run_ = true;
+  TestAccess(*manager).user_install_para() = L"-fast";
+  TestAccess(*manager).game_auto_run() = true;
   auto* autoRun = FindAs<DuiLib::COptionUI>(L"GameAtRun");
   auto* para = FindAs<DuiLib::COptionUI>(L"UserInstallPara");
   ASSERT_NE(autoRun, nullptr);
@@ -206,13 +222,13 @@ TEST_F(MainWindowCommandsTest, InstallTakesTheOptionBoxes) {
   autoRun->Selected(false);
   para->Selected(false);
   window->StartInstall();
-  EXPECT_FALSE(manager->game_auto_run_);
-  EXPECT_TRUE(manager->user_install_para_.empty());
+  EXPECT_FALSE(TestAccess(*manager).game_auto_run());
+  EXPECT_TRUE(TestAccess(*manager).user_install_para().empty());
   EXPECT_EQ(calls.sureDirs, 1);
 }
 
 TEST_F(MainWindowCommandsTest, SpeedDialogOpensUnlimitedNormalisesTypingAndSetsTheLimit) {
-  manager->set_speed_visible_ = true;
+  TestAccess(*manager).set_speed_visible() = true;
   window->InitAgreementState();
   MakeStageCurrent(STAGE_DOWNLOAD_FILE);
 
@@ -237,14 +253,14 @@ TEST_F(MainWindowCommandsTest, SpeedDialogOpensUnlimitedNormalisesTypingAndSetsT
   Click(L"SSDlgOK");
   EXPECT_FALSE(Visible(L"SetSpeedDlgCtn"));
   EXPECT_FALSE(Visible(L"wnd_mask"));
-  EXPECT_EQ(manager->limit_speed_, 10240);
+  EXPECT_EQ(manager->limit_speed(), 10240);
   EXPECT_EQ(calls.speedLimits, std::vector<int32_t>{10240}) << "the running download gets it";
 }
 
 TEST_F(MainWindowCommandsTest, SpeedDialogShowsTheLimitAndKeepsItWhenTheEditIsEmpty) {
-  manager->set_speed_visible_ = true;
+  TestAccess(*manager).set_speed_visible() = true;
   window->InitAgreementState();
-  manager->limit_speed_ = 2048;
+  TestAccess(*manager).limit_speed() = 2048;
   Click(L"ButtonSpeed");
   EXPECT_TRUE(FindAs<DuiLib::COptionUI>(L"SSDlgOptLimit")->IsSelected());
   auto* edit = FindAs<DuiLib::CEditUI>(L"SSDlgSpeedEdit");
@@ -254,12 +270,12 @@ TEST_F(MainWindowCommandsTest, SpeedDialogShowsTheLimitAndKeepsItWhenTheEditIsEm
   Type(L"SSDlgSpeedEdit", L"0");
   Click(L"SSDlgOK");
   EXPECT_FALSE(Visible(L"SetSpeedDlgCtn")) << "the dialog closes";
-  EXPECT_EQ(manager->limit_speed_, 2048) << "an empty text changes nothing";
+  EXPECT_EQ(manager->limit_speed(), 2048) << "an empty text changes nothing";
 
   Click(L"ButtonSpeed");
   Click(L"SSDlgOptNoLimit");
   Click(L"SSDlgOK");
-  EXPECT_EQ(manager->limit_speed_, 0) << "no limit";
+  EXPECT_EQ(manager->limit_speed(), 0) << "no limit";
 
   Click(L"ButtonSpeed");
   Click(L"SSDlgCancel");
@@ -268,7 +284,7 @@ TEST_F(MainWindowCommandsTest, SpeedDialogShowsTheLimitAndKeepsItWhenTheEditIsEm
 
 TEST_F(MainWindowCommandsTest, StopThenCancelKeepsTheRunAndStopThenSureEndsIt) {
   MakeStageCurrent(STAGE_DOWNLOAD_FILE);
-  manager->remove_install_dir_ = true;  // as the folder stage sets it for a folder it made
+  TestAccess(*manager).remove_install_dir() = true;  // as the folder stage sets it for a folder it made
   window->SwitchToInstalling();
   window->ShowInstallingLayout();
   window->ShowStopButton(true);
@@ -306,15 +322,15 @@ TEST_F(MainWindowCommandsTest, ExitButtonsNeverMarkAFolderThisRunDidNotMake) {
       {true, L"ButtonClose", false, L"TIPS_CLOSE_DOWNLOAD"},
   };
   MakeStageCurrent(STAGE_DOWNLOAD_FILE);
-  manager->need_close_notify_ = true;
+  TestAccess(*manager).need_close_notify() = true;
   window->SwitchToInstalling();
   window->ShowInstallingLayout();
   window->ShowStopButton(true);
   for (const Case& c : cases) {
     SCOPED_TRACE(std::wstring(c.button) + (c.madeByThisRun ? L" made" : L" existing"));
-    manager->remove_install_dir_ = c.madeByThisRun;
+    TestAccess(*manager).remove_install_dir() = c.madeByThisRun;
     Click(c.button);
-    EXPECT_EQ(manager->remove_install_dir_, c.madeByThisRun) << "a button never changes it";
+    EXPECT_EQ(TestAccess(*manager).remove_install_dir(), c.madeByThisRun) << "a button never changes it";
     EXPECT_EQ(manager->WillRemoveInstallDir(), c.removes);
     ASSERT_TRUE(Visible(L"ExitInstallContainer"));
     EXPECT_EQ(Find(L"txt_cancel_tips")->GetText(), GetLanguageText(c.text));
@@ -349,8 +365,8 @@ TEST_F(MainWindowCommandsTest, FailureViewExitButtonEndsTheRun) {
 
 TEST_F(MainWindowCommandsTest, CloseDuringDownloadAsksFirstAndKeepsTheFolder) {
   MakeStageCurrent(STAGE_DOWNLOAD_FILE);
-  manager->need_close_notify_ = true;
-  manager->remove_install_dir_ = true;
+  TestAccess(*manager).need_close_notify() = true;
+  TestAccess(*manager).remove_install_dir() = true;
   Click(L"ButtonClose");
   EXPECT_FALSE(manager->WillRemoveInstallDir());
   EXPECT_TRUE(Visible(L"ExitInstallContainer"));
@@ -402,15 +418,57 @@ TEST_F(MainWindowCommandsTest, PauseAndResumeWithoutADownloadSessionDoNothing) {
   EXPECT_FALSE(manager->quit_started());
 }
 
+// The stage buttons reach the current stage through the controller, and
+// only a stage of the type that handles them.
+TEST_F(MainWindowCommandsTest, StageButtonsReachOnlyTheStageThatHandlesThem) {
+  struct Case {
+    const wchar_t* button;
+    StageType handler;
+    int StageCalls::*count;
+  };
+  // The folder step's buttons first: the download panel then covers them.
+  const Case cases[] = {
+      {L"ButtonUISetting", STAGE_SELECT_DIR, &StageCalls::pathShows},
+      {L"ButtonBrowse", STAGE_SELECT_DIR, &StageCalls::browses},
+      {L"ButtonUIDLPause", STAGE_DOWNLOAD_FILE, &StageCalls::pauses},
+      {L"ButtonUIDLStart", STAGE_DOWNLOAD_FILE, &StageCalls::resumes},
+  };
+  for (StageType current : {STAGE_SELECT_DIR, STAGE_DOWNLOAD_FILE, STAGE_COMPLETED}) {
+    MakeStageCurrent(current);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << "stage " << static_cast<int>(current) << ", " << c.button);
+      if (c.handler == STAGE_DOWNLOAD_FILE) {
+        window->SwitchToInstalling();
+        window->ShowInstallingLayout();
+        window->SetPauseResumeButtons(true, c.count == &StageCalls::pauses);
+      }
+      const int before = calls.*c.count;
+      Click(c.button);
+      EXPECT_EQ(calls.*c.count - before, current == c.handler ? 1 : 0);
+    }
+  }
+  EXPECT_FALSE(manager->quit_started());
+}
+
+TEST_F(MainWindowCommandsTest, RetryButtonStartsTheFolderStepAgain) {
+  MakeStageCurrent(STAGE_DOWNLOAD_FILE);
+  window->SwitchToInstalling();
+  window->ShowInstallFailLayout();
+  ASSERT_EQ(calls.made, 1);
+  Click(L"ButtonRestart");
+  EXPECT_EQ(calls.made, 2) << "the controller started the folder step again";
+  EXPECT_FALSE(manager->quit_started());
+}
+
 TEST_F(MainWindowCommandsTest, AgreementLinksOpenOnlyWebUrls) {
-  manager->user_web_url_ = L"https://example.com/agreement";
+  TestAccess(*manager).user_web_url() = L"https://example.com/agreement";
   Click(L"ButtonUIReadTx");
   EXPECT_EQ(opened, std::vector<std::wstring>{L"https://example.com/agreement"});
 
   opened.clear();
-  manager->user_web_url_ = L"C:\\Windows\\System32\\calc.exe";
+  TestAccess(*manager).user_web_url() = L"C:\\Windows\\System32\\calc.exe";
   Click(L"ButtonUIReadTx");
-  manager->user_web_url_ = L"";
+  TestAccess(*manager).user_web_url() = L"";
   Click(L"ButtonUIReadTx");
   EXPECT_TRUE(opened.empty()) << "a path or an empty text opens nothing";
 }
@@ -468,7 +526,7 @@ TEST(SilentRunCommands, AgreementCountsAsAcceptedInASilentRun) {
   manager->SetStageFactory([&calls](StageType, MiniManager* m) -> std::unique_ptr<StageBase> {
     return std::make_unique<RecordingStage>(m, STAGE_SELECT_DIR, calls);
   });
-  manager->need_read_tx_ = true;
+  TestAccess(*manager).need_read_tx() = true;
   manager->main_window()->CreateMainWindow();
   EXPECT_FALSE(::IsWindowVisible(manager->main_window()->GetViewHandle()));
   manager->StartSelectDir();
