@@ -23,16 +23,7 @@
 
 namespace {
 
-using main_window_test::CompletedView;
-using main_window_test::CreatedWindow;
-using main_window_test::DownloadingView;
-using main_window_test::ExitView;
-using main_window_test::FailedView;
-using main_window_test::FolderView;
-using main_window_test::InstallingView;
-using main_window_test::OverwriteView;
-using main_window_test::PausedView;
-using main_window_test::SpeedDialogView;
+using namespace main_window_test;  // the created window and the views
 
 constexpr DWORD kBrandBlue = 0x2B6CE8;
 constexpr DWORD kWhite = 0xFFFFFF;
