@@ -135,11 +135,20 @@ bool EngineSession::Stopping() {
 }
 
 bool EngineSession::WaitWhilePaused() {
+  bool held = false;
   for (;;) {
     {
       scoped_lock lock(m_lock);
       if (m_stopping) return true;
-      if (!m_paused) return false;
+      if (!m_paused) {
+        if (held) LogCall("worker resumed session=" + std::to_string(m_id));
+        return false;
+      }
+    }
+    if (!held) {
+      // From here no byte comes until the resume; the windowed test waits for this line.
+      held = true;
+      LogCall("worker held session=" + std::to_string(m_id));
     }
     WaitForSingleObject(m_wake.get(), 100);
   }

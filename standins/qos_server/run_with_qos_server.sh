@@ -5,24 +5,14 @@
 # of the server's request log). Exits with the command's status.
 set -u
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+. "$here/../serve_while.sh"
 bind=$1 answer=$2 work=$3
 shift 3
 [ "${1:-}" = "--" ] && shift
 mkdir -p "$work"
 port_file=$work/qos_port log=$work/qos_requests.jsonl
-rm -f "$port_file" "$log"
-python3 "$here/qos_server.py" --bind "$bind" --port 0 --answer "$answer" \
-  --port-file "$port_file" --log "$log" --lifetime "${QOS_SERVER_LIFETIME:-300}" >/dev/null &
-server=$!
-for _ in $(seq 1 200); do
-  [ -s "$port_file" ] && break
-  kill -0 "$server" 2>/dev/null || { echo "run_with_qos_server: no server" >&2; exit 1; }
-  sleep 0.05
-done
-[ -s "$port_file" ] || { echo "run_with_qos_server: no port" >&2; kill "$server"; exit 1; }
+rm -f "$log"
+serve_while_running run_with_qos_server "$port_file" python3 "$here/qos_server.py" --bind "$bind" --port 0 \
+  --answer "$answer" --port-file "$port_file" --log "$log" --lifetime "${QOS_SERVER_LIFETIME:-300}"
 export QOS_STANDIN_IP=$bind QOS_STANDIN_PORT=$(cat "$port_file") QOS_STANDIN_LOG=$log
-"$@"
-status=$?
-kill "$server" 2>/dev/null
-wait "$server" 2>/dev/null
-exit $status
+run_then_stop_server "$@"

@@ -6,7 +6,7 @@ virtual display.
   demo.py --build BUILD [--window] [--lang CODE] [--work DIR]
 
 Silent ("/S") by default; with --window the window is shown and driven by
-posted clicks (agreement, folder confirmation and start, then the start
+clicks from outside (agreement, folder confirmation and start, then the start
 button), with a screenshot of each step. --lang picks the UI language (a
 file of res/language, e.g. zh_CN); without it the program takes the Wine
 prefix's, as on a player's machine. Exits with the downloader's exit
@@ -26,6 +26,9 @@ import wine_host  # noqa: E402
 from whole_run import WholeRun  # noqa: E402
 
 RUN_TIMEOUT = 900
+# The completed stage's first line: the install step's countdown is over and
+# the start button is being shown.
+COMPLETED_STAGE_LINE = "[StageCompleted::run]"
 LANGUAGE_FOLDER = os.path.join(wine_host.ROOT, "res", "language")
 INTERNATIONAL_KEY = "HKCU\\Control Panel\\International"
 
@@ -64,12 +67,14 @@ class Progress:
 
 
 class WindowSteps:
-    """The windowed run's clicks, one step at a time, each with a screenshot."""
+    """The windowed run's clicks, one step at a time, each with a screenshot;
+    `awaited` names the state the next step waits for."""
 
     def __init__(self, run, shots):
         self.run = run
         self.shots = shots
         self.number = 0
+        self.awaited = "the main window"
         os.makedirs(shots, exist_ok=True)
 
     def shot(self, name):
@@ -78,26 +83,35 @@ class WindowSteps:
         code, text = self.run.drive("screenshot", "MainWindow", wine_host.windows_path(path))
         return path if code == 0 else "no screenshot (%s)" % text.strip()
 
-    def click(self, control, view):
-        self.run.click(control, view)
-        time.sleep(1.0)
+    def until(self, what, reached):
+        """Generator: asks `reached(seconds)` until it holds, handing the
+        caller its turn (None) between looks."""
+        self.awaited = what
+        while not reached(2):
+            yield None
+        self.awaited = None
 
     def steps(self):
-        """Generator: each step runs when the caller asks for the next."""
+        """Generator: each step runs when the caller asks for the next. A
+        click returns once the window has handled it and painted it."""
         shown, text = self.run.wait_for_window()
         if not shown:
             raise RuntimeError("the main window did not appear: " + text.strip())
+        self.awaited = None
         yield "window shown: " + self.shot("agreement")
-        self.click("CheckReadTx", views.FOLDER_CHOICE)
+        self.run.click("CheckReadTx", views.FOLDER_CHOICE)
         yield "agreement ticked: " + self.shot("agreement_ticked")
-        self.click("btn_install", views.FOLDER_CHOICE)
+        self.run.click("btn_install", views.FOLDER_CHOICE)
+        yield from self.until("the start of the download",
+                              lambda seconds: self.run.wait_for_report("start_download", seconds))
         yield "folder confirmed, download started: " + self.shot("download")
-        while not self.run.wait_for_report("download_success", 2):
-            yield None
+        yield from self.until("the end of the download",
+                              lambda seconds: self.run.wait_for_report("download_success", seconds))
         # The install step counts down five seconds before the start button shows.
-        time.sleep(7)
+        yield from self.until("the start button after the install step",
+                              lambda seconds: self.run.wait_for_log(COMPLETED_STAGE_LINE, seconds))
         yield "installed: " + self.shot("completed")
-        self.click("btn_start_game", views.COMPLETED)
+        self.run.click("btn_start_game", views.COMPLETED)
         yield "start button clicked"
 
 
@@ -140,7 +154,8 @@ def run_demo(build, work, window, lang=None):
         say("starting Quillrun.exe %s" % " ".join(arguments))
         run.start(arguments, timeout_ms=RUN_TIMEOUT * 1000)
         progress = Progress(run)
-        steps = WindowSteps(run, os.path.join(work, "screenshots")).steps() if window else None
+        window_steps = WindowSteps(run, os.path.join(work, "screenshots")) if window else None
+        steps = window_steps.steps() if window else None
         deadline = time.monotonic() + RUN_TIMEOUT
         while run.running() and time.monotonic() < deadline:
             if steps is not None:
@@ -153,9 +168,12 @@ def run_demo(build, work, window, lang=None):
                     progress.end()
                     say(step)
             progress.show()
-            time.sleep(0.5)
+            if run.ended_within(0.5):
+                break
         progress.show()
         progress.end()
+        if window_steps and window_steps.awaited:
+            say("the windowed run ended while waiting for %s" % window_steps.awaited)
         result = run.wait(60)
         exit_code = result["exit_code"] if result else None
         record = run.record(exit_code)

@@ -1,5 +1,5 @@
 """The main window's views as its display operations leave them, for placing
-posted clicks: in each view, the containers shown ("+name") and hidden
+clicks: in each view, the containers shown ("+name") and hidden
 ("-name") beyond the skin's own first state. The driver lays the skin out
 with these and clicks the centre of the named control."""
 

@@ -24,6 +24,11 @@ REPOSITORY = "game"
 RUN_KEY = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run"
 OWN_RUN_VALUE = "Quillrun"
 MAIN_WINDOW_CLASS = "MainWindow"
+# A driver try that has not come back by then is taken for stalled and made
+# again: a look at a window still being created can stall under Wine.
+WINDOW_TRY_TIMEOUT = 15
+# A driver started while the machine is loaded can take long to start.
+BOX_TRY_TIMEOUT = 120
 
 
 class WholeRun:
@@ -103,6 +108,17 @@ class WholeRun:
     def running(self):
         return self.process is not None and self.process.poll() is None
 
+    def ended_within(self, seconds):
+        """True once the driver, and so the program, has ended; waits up to
+        `seconds` for it."""
+        if self.process is None:
+            return True
+        try:
+            self.process.wait(seconds)
+            return True
+        except subprocess.TimeoutExpired:
+            return False
+
     def wait(self, timeout):
         """The driver's report once the program has ended; None when it had
         to be stopped after `timeout` seconds."""
@@ -167,25 +183,41 @@ class WholeRun:
                 return False
         return wine_host.wait_until(arrived, timeout, step=0.5)
 
+    def wait_for_log(self, text, timeout):
+        """Waits until the program's log holds a line with `text` (its
+        trace level, where the stages say what they do)."""
+        return wine_host.wait_until(lambda: any(text in line for line in run_record.log_lines(self.folder, "T")),
+                                    timeout, step=0.5)
+
     def wait_for_window(self, timeout=90):
-        """(ok, text): waits for the main window to be painted. Short tries:
-        a look at a window still being created can stall under Wine, and a
-        stalled try is dropped and made again."""
+        """(ok, text): waits for the main window to be painted."""
+        return self.drive_until_done(["wait-window", MAIN_WINDOW_CLASS, "3000"], timeout, WINDOW_TRY_TIMEOUT)
+
+    def answer_box(self, text_file, timeout):
+        """(ok, text): waits for a system message box and answers it with
+        OK; its text goes to `text_file`."""
+        return self.drive_until_done(["answer-box", wine_host.windows_path(text_file), "3000"], timeout,
+                                     BOX_TRY_TIMEOUT)
+
+    def drive_until_done(self, args, timeout, try_timeout):
+        """(ok, text): repeats a driver command that waits a few seconds for
+        a window state itself, until it succeeds or `timeout` seconds have
+        passed; a try that stalls past `try_timeout` is dropped."""
         end = time.monotonic() + timeout
         text = "no try"
         while time.monotonic() < end:
             try:
-                code, text = self.drive("wait-window", MAIN_WINDOW_CLASS, "3000", timeout=15)
+                code, text = self.drive(*args, timeout=try_timeout)
                 if code == 0:
                     return True, text
             except subprocess.TimeoutExpired:
-                text = "a look at the window stalled"
-            time.sleep(1)
+                text = "the driver's %s stalled" % args[0]
         return False, text
 
     def click(self, control, view):
-        """Posts a click on `control` of the main window laid out as `view`
-        (one of views.py); RuntimeError when the driver could not."""
+        """Clicks `control` of the main window laid out as `view` (one of
+        views.py); returns once the window has handled the click and painted
+        what it changed. RuntimeError when the driver could not."""
         skin = wine_host.windows_path(os.path.join(self.folder, "res.zip"))
         code, text = self.drive(*views.click_args(skin, control, view))
         if code != 0:

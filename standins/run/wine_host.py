@@ -5,6 +5,7 @@ and paths of that prefix."""
 import os
 import signal
 import subprocess
+import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -75,10 +76,15 @@ class WineHost:
                                     start_new_session=True)
 
     def run(self, args, cwd=None, timeout=120):
-        """Runs a Windows tool to its end; (exit code, output text)."""
-        done = subprocess.run(self.command(args), cwd=cwd, env=self.environment(), stdout=subprocess.PIPE,
-                              stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, timeout=timeout)
-        return done.returncode, done.stdout.decode("utf-8", "replace")
+        """Runs a Windows tool to its end; (exit code, output text). The
+        output goes through a file, not a pipe: the Wine services that the
+        first program of a session starts keep the pipe open long after the
+        tool has ended."""
+        with tempfile.TemporaryFile() as output:
+            done = subprocess.run(self.command(args), cwd=cwd, env=self.environment(), stdout=output,
+                                  stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, timeout=timeout)
+            output.seek(0)
+            return done.returncode, output.read().decode("utf-8", "replace")
 
     def wait_or_kill(self, process, timeout):
         """The program's exit code, or None when it had to be killed."""

@@ -9,7 +9,10 @@
 //   run_driver wait-window CLASS TIMEOUT_MS      prints "window X Y W H" once painted
 //   run_driver screenshot CLASS OUT.png          the window as the screen shows it
 //   run_driver click CLASS SKIN_SOURCE SKIN_FILE CONTROL [+SHOWN|-HIDDEN ...]
-//       posts a click on a named control of the skin
+//       clicks a named control of the skin; returns once the window has
+//       handled the click and painted what it changed
+//   run_driver answer-box TEXT_FILE [TIMEOUT_MS]
+//       waits for a system message box (none: at once) and answers it with OK
 //
 // Exit status: 0 done, 1 failed (the reason on stderr), 2 usage.
 #include <windows.h>
@@ -41,7 +44,7 @@ int Usage() {
                "       run_driver wait-window CLASS TIMEOUT_MS\n"
                "       run_driver screenshot CLASS OUT.png\n"
                "       run_driver click CLASS SKIN_SOURCE SKIN_FILE CONTROL [+SHOWN|-HIDDEN ...]\n"
-               "       run_driver answer-box TEXT_FILE\n");
+               "       run_driver answer-box TEXT_FILE [TIMEOUT_MS]\n");
   return 2;
 }
 
@@ -77,14 +80,29 @@ int Run(const Args& args) {
   return 0;
 }
 
-HWND WaitForWindow(const std::wstring& windowClass, DWORD timeoutMs) {
+// How long a click may take the window to handle, and a change to paint.
+constexpr DWORD kClickAnswerMs = 10000;
+constexpr DWORD kPaintMs = 10000;
+
+// Checks until `holds` is true or timeoutMs have passed (one check at
+// least); whether it held.
+template <typename Check>
+bool CheckUntil(DWORD timeoutMs, Check holds) {
   const DWORD start = GetTickCount();
-  do {
-    HWND window = run_driver::FindProcessWindow(0, windowClass);
-    if (window && run_driver::IsPaintedOnScreen(window)) return window;
+  for (;;) {
+    if (holds()) return true;
+    if (GetTickCount() - start >= timeoutMs) return false;
     Sleep(20);
-  } while (GetTickCount() - start < timeoutMs);
-  return nullptr;
+  }
+}
+
+HWND WaitForWindow(const std::wstring& windowClass, DWORD timeoutMs) {
+  HWND window = nullptr;
+  const bool painted = CheckUntil(timeoutMs, [&] {
+    window = run_driver::FindProcessWindow(0, windowClass);
+    return window && run_driver::IsPaintedOnScreen(window);
+  });
+  return painted ? window : nullptr;
 }
 
 int WaitWindow(const Args& args) {
@@ -103,10 +121,20 @@ HWND VisibleWindow(const std::wstring& windowClass) {
   return window && IsWindowVisible(window) ? window : nullptr;
 }
 
+// True once the window has painted all it has to (or is gone or hidden:
+// a click may end the program or hide its window).
+bool WaitUntilPainted(HWND window, DWORD timeoutMs) {
+  return CheckUntil(timeoutMs, [window] {
+    return !IsWindow(window) || !IsWindowVisible(window) || run_driver::IsPaintedOnScreen(window);
+  });
+}
+
 int Screenshot(const Args& args) {
   if (args.size() < 4) return Usage();
   HWND window = VisibleWindow(args[2]);
   if (!window) return Fail(L"no visible window of class " + args[2]);
+  // What the window was last asked to show, not a half-drawn frame.
+  WaitUntilPainted(window, kPaintMs);
   DuiLib::CGdiplusSession gdiplus;
   std::wstring error;
   if (!gdiplus.IsStarted()) return Fail(L"GDI+ did not start");
@@ -133,8 +161,12 @@ int Click(const Args& args) {
   DuiLib::CGdiplusSession gdiplus;
   if (!run_driver::LocateControl(request, SIZE{client.right, client.bottom}, &centre, &error))
     return Fail(error);
-  run_driver::PostClick(window, centre);
-  std::printf("clicked %s at %ld,%ld\n", Utf8FromWide(request.control).c_str(), centre.x, centre.y);
+  const char* note = "";
+  if (!run_driver::SendClick(window, centre, kClickAnswerMs))
+    note = " (the window is still handling it)";
+  else if (!WaitUntilPainted(window, kPaintMs))
+    note = " (the window has not painted it yet)";
+  std::printf("clicked %s at %ld,%ld%s\n", Utf8FromWide(request.control).c_str(), centre.x, centre.y, note);
   return 0;
 }
 
@@ -145,12 +177,15 @@ BOOL CALLBACK AppendChildText(HWND child, LPARAM all) {
   return TRUE;
 }
 
-// Answers the visible system message box with its OK button; its text goes
-// to TEXT_FILE (UTF-8) so the caller can tell which box it was.
+// Answers the visible system message box with its OK button, waiting up to
+// TIMEOUT_MS for one; its text goes to TEXT_FILE (UTF-8) so the caller can
+// tell which box it was.
 int AnswerBox(const Args& args) {
   if (args.size() < 3) return Usage();
-  HWND box = VisibleWindow(L"#32770");
-  if (!box) return Fail(L"no visible message box");
+  const DWORD timeoutMs = args.size() > 3 ? static_cast<DWORD>(_wtoi(args[3].c_str())) : 0;
+  HWND box = nullptr;
+  if (!CheckUntil(timeoutMs, [&box] { return (box = VisibleWindow(L"#32770")) != nullptr; }))
+    return Fail(L"no visible message box");
   std::wstring texts;
   EnumChildWindows(box, &AppendChildText, reinterpret_cast<LPARAM>(&texts));
   const std::string utf8 = Utf8FromWide(texts);

@@ -44,14 +44,31 @@ bool LocateControl(const ClickRequest& request, SIZE clientSize, POINT* centre, 
   return true;
 }
 
-void PostClick(HWND window, POINT at) {
+bool SendClick(HWND window, POINT at, DWORD answerMs) {
   const LPARAM where = MAKELPARAM(at.x, at.y);
-  // The pointer comes from elsewhere: a control that took the place of the
-  // last one clicked (resume after pause) becomes the one under the pointer.
-  PostMessageW(window, WM_MOUSEMOVE, 0, MAKELPARAM(1, 1));
-  PostMessageW(window, WM_MOUSEMOVE, 0, where);
-  PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, where);
-  PostMessageW(window, WM_LBUTTONUP, 0, where);
+  const struct {
+    UINT message;
+    WPARAM keys;
+    LPARAM point;
+  } steps[] = {
+      // The pointer comes from elsewhere: a control that took the place of
+      // the last one clicked (resume after pause) becomes the one under it.
+      {WM_MOUSEMOVE, 0, MAKELPARAM(1, 1)},
+      {WM_MOUSEMOVE, 0, where},
+      {WM_LBUTTONDOWN, MK_LBUTTON, where},
+      {WM_LBUTTONUP, 0, where},
+  };
+  const size_t count = sizeof(steps) / sizeof(steps[0]);
+  for (size_t i = 0; i < count; ++i) {
+    DWORD_PTR answer = 0;
+    if (SendMessageTimeoutW(window, steps[i].message, steps[i].keys, steps[i].point, SMTO_NORMAL, answerMs,
+                            &answer))
+      continue;
+    for (size_t rest = i + 1; rest < count; ++rest)
+      PostMessageW(window, steps[rest].message, steps[rest].keys, steps[rest].point);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace run_driver

@@ -17,6 +17,16 @@ struct PercentCase {
   unsigned bar;      // truncated
 };
 
+// The percent for the case's engine figures, as the panel's text and bar show it.
+void ExpectShownAs(const PercentCase& c) {
+  const double p = DisplayPercent(c.step, c.progress, c.down_progress);
+  EXPECT_NEAR(c.percent, p, 1e-9) << c.down_progress << "/" << c.step << "/" << c.progress;
+  char text[32];
+  snprintf(text, sizeof(text), "%.0f", p);
+  EXPECT_STREQ(c.text, text) << c.down_progress << "/" << c.step << "/" << c.progress;
+  EXPECT_EQ(c.bar, static_cast<unsigned>(p));
+}
+
 TEST(DisplayPercentTest, Table) {
   const PercentCase cases[] = {
       {90, kSessionStepDownloading, 50, 44, "44", 44},
@@ -32,14 +42,7 @@ TEST(DisplayPercentTest, Table) {
       {1, kSessionStepInstalling, 50, 1, "1", 1},
       {-5, kSessionStepDownloading, 100, 0, "0", 0},
   };
-  for (const PercentCase& c : cases) {
-    const double p = DisplayPercent(c.step, c.progress, c.down_progress);
-    EXPECT_NEAR(c.percent, p, 1e-9) << c.down_progress << "/" << c.step << "/" << c.progress;
-    char text[32];
-    snprintf(text, sizeof(text), "%.0f", p);
-    EXPECT_STREQ(c.text, text);
-    EXPECT_EQ(c.bar, static_cast<unsigned>(p));
-  }
+  for (const PercentCase& c : cases) ExpectShownAs(c);
 }
 
 // Whatever the engine sends, the percent shown and converted stays within
@@ -62,14 +65,7 @@ TEST(DisplayPercentTest, EngineValuesOutOfRangeAreClamped) {
       {250, kSessionStepDownloading, 100, 100, "100", 100},
       {2147483647, kSessionStepInstalling, 50, 100, "100", 100},
   };
-  for (const PercentCase& c : cases) {
-    const double p = DisplayPercent(c.step, c.progress, c.down_progress);
-    EXPECT_NEAR(c.percent, p, 1e-9) << c.down_progress << "/" << c.step << "/" << c.progress;
-    char text[32];
-    snprintf(text, sizeof(text), "%.0f", p);
-    EXPECT_STREQ(c.text, text);
-    EXPECT_EQ(c.bar, static_cast<unsigned>(p));
-  }
+  for (const PercentCase& c : cases) ExpectShownAs(c);
   EXPECT_EQ(0.0, ClampPercent(nan));
   EXPECT_EQ(42.5, ClampPercent(42.5));
 }

@@ -94,9 +94,15 @@ void MouseUp(HWND window, int x, int y) {
   PumpMessages();
 }
 
+void PostClick(HWND window, int x, int y) {
+  ::PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+  ::PostMessageW(window, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+  PumpMessages();
+}
+
 void Click(HWND window, int x, int y) {
-  MouseDown(window, x, y);
-  MouseUp(window, x, y);
+  MoveMouse(window, x, y);
+  PostClick(window, x, y);
 }
 
 Capture::Capture(HWND window) {

@@ -65,6 +65,10 @@ void PumpMessages();
 void MoveMouse(HWND window, int x, int y);
 void MouseDown(HWND window, int x, int y);
 void MouseUp(HWND window, int x, int y);
+// A click posted to the window without moving the real pointer: tests that
+// share the desktop with others leave it where it rests.
+void PostClick(HWND window, int x, int y);
+// The pointer moved there, then the click.
 void Click(HWND window, int x, int y);
 
 // The client area drawn through WM_PRINTCLIENT into a 32-bit DIB.

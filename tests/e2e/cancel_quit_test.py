@@ -5,7 +5,6 @@ import hashlib
 import os
 import shutil
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import e2e_support  # noqa: E402
@@ -40,13 +39,14 @@ class CancelDuringDownload(E2eTest):
     def cancel_mid_download(self, run):
         """Confirms the folder, waits for the download, then stop and confirm;
         the run's record."""
+        earlier = run.installed_bytes()
         run.start(run.default_arguments(silent=False))
         shown, text = run.wait_for_window()
         self.assertTrue(shown, text)
         self.click(run, "CheckReadTx", views.FOLDER_CHOICE)
         self.click(run, "btn_install", views.FOLDER_CHOICE)
         self.assertTrue(run.wait_for_report("start_download", 60), "the download did not start")
-        time.sleep(2)
+        self.wait_for_state(lambda: run.installed_bytes() > earlier, "no byte of the download arrived")
         self.click(run, "btn_stop", views.INSTALLING)
         self.click(run, "ButtonUISure", EXIT_CONFIRMATION)
         result = run.wait(60)

@@ -5,9 +5,7 @@ and one logged reason, and the damaged file is left exactly as it was.
 The cases are one table; each becomes a test method, run as its own ctest
 test."""
 import os
-import subprocess
 import sys
-import time
 import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -184,17 +182,7 @@ class DamagedInput(E2eTest):
             resources_missing(self, run)
             run.start(run.default_arguments(silent=False))
             text_file = os.path.join(run.work_dir, "box.txt")
-            answered = False
-            for _ in range(60):
-                try:
-                    code, _ = run.drive("answer-box", e2e_support.wine_host.windows_path(text_file), timeout=120)
-                except subprocess.TimeoutExpired:
-                    # A driver started while the machine is loaded can take long: ask again.
-                    continue
-                if code == 0:
-                    answered = True
-                    break
-                time.sleep(1)
+            answered, _ = run.answer_box(text_file, e2e_support.SILENT_RUN_TIMEOUT)
             result = run.wait(e2e_support.SILENT_RUN_TIMEOUT)
             record = run.record(result["exit_code"] if result else None, with_registry=False)
         summary = self.describe(record)

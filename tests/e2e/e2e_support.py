@@ -8,7 +8,6 @@ Run as: python3 <test file> --build BUILD --wine-arch win32|win64 [unittest args
 import argparse
 import os
 import sys
-import time
 import unittest
 
 sys.dont_write_bytecode = True
@@ -25,8 +24,8 @@ from whole_run import WholeRun  # noqa: E402,F401
 BUILD = None
 WINE_ARCH = None
 SILENT_RUN_TIMEOUT = 240
-# After a click, for the window to follow it.
-STEP_PAUSE = 1.5
+# For a state a click or a stage leads to (generous: the machine is shared).
+STATE_TIMEOUT = 60
 # "end_download" comes from the engine's figures, which arrive before its
 # final result; "download_success" from the install step that follows.
 EXPECTED_REPORTS = ["launch_downloader", "start_download", "end_download", "download_success", "launch_game"]
@@ -57,13 +56,17 @@ class E2eTest(unittest.TestCase):
         return result
 
     def click(self, run, control, view):
-        """A posted click on `control` of the main window in `view`, then a
-        pause for the window to follow."""
+        """A click on `control` of the main window in `view`, handled by the
+        window when this returns."""
         try:
             run.click(control, view)
         except RuntimeError as error:
             self.fail(str(error))
-        time.sleep(STEP_PAUSE)
+
+    def wait_for_state(self, condition, missing, timeout=STATE_TIMEOUT):
+        """Waits until `condition()` holds; fails with `missing`, what did
+        not happen, when it does not within `timeout` seconds."""
+        self.assertTrue(wine_host.wait_until(condition, timeout), "%s (waited %d s)" % (missing, timeout))
 
     def assertInstalledIdentical(self, record):
         files = record["files"]

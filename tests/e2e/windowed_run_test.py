@@ -1,9 +1,8 @@
-"""The windowed run driven by posted clicks: the agreement, the start with
+"""The windowed run driven by clicks from outside: the agreement, the start with
 Windows box, the folder confirmation, pause and resume, the speed limit, and
 the start button."""
 import os
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import e2e_support  # noqa: E402
@@ -11,11 +10,17 @@ from e2e_support import E2eTest  # noqa: E402
 
 import views  # noqa: E402
 
+# The completed stage's first line: the install step's countdown is over and
+# the start button is being shown.
+COMPLETED_STAGE_LINE = "[StageCompleted::run]"
 
 
 class WindowedRun(E2eTest):
     def engine_calls(self, run, name):
         return [line for line in e2e_support.run_record.engine_calls(run.folder) if line.startswith(name)]
+
+    def wait_for_engine_call(self, run, name, missing):
+        self.wait_for_state(lambda: self.engine_calls(run, name), missing)
 
     def test_clicked_through_from_agreement_to_start_game(self):
         slow = e2e_support.run_folder.demo_repository(e2e_support.BUILD, size_kb=4096, extra={"rate_kbps": 500})
@@ -29,24 +34,30 @@ class WindowedRun(E2eTest):
             self.click(run, "CheckReadTx", views.FOLDER_CHOICE)
             self.click(run, "GameAtRun", views.FOLDER_CHOICE)
             self.click(run, "btn_install", views.FOLDER_CHOICE)
-            self.assertTrue(e2e_support.wine_host.wait_until(lambda: run.installed_bytes() > 0, 60))
+            self.wait_for_state(lambda: run.installed_bytes() > 0, "no byte of the download arrived")
 
             self.click(run, "ButtonUIDLPause", views.INSTALLING)
+            self.wait_for_engine_call(run, "worker held", "the engine's download did not hold after the pause click")
             self.assertEqual(len(self.engine_calls(run, "PauseSession")), 1)
             held = run.installed_bytes()
-            time.sleep(2)
+            self.assertEqual(self.engine_calls(run, "worker resumed"), [], "the download went on by itself")
             self.assertLessEqual(run.installed_bytes() - held, 64 * 1024, "bytes kept coming while paused")
             self.click(run, "ButtonUIDLStart", views.PAUSED)
+            self.wait_for_engine_call(run, "worker resumed", "the engine's download did not go on after resume")
             self.assertEqual(len(self.engine_calls(run, "ResumeSession")), 1)
+            self.assertEqual(len(self.engine_calls(run, "worker held")), 1, "the download held more than once")
 
             self.click(run, "ButtonSpeed", views.INSTALLING)
             self.click(run, "SSDlgOptLimit", views.SPEED_DIALOG)
             self.click(run, "SSDlgOK", views.SPEED_DIALOG)
+            self.wait_for_state(lambda: any("4096" in line for line in self.engine_calls(run, "SetSpeedLimit")),
+                                "the speed limit 4096 did not reach the engine")
             limits = self.engine_calls(run, "SetSpeedLimit")
             self.assertTrue(any("4096" in line for line in limits), limits)
 
-            self.assertTrue(run.wait_for_report("download_success", 180))
-            time.sleep(7)  # the install step's countdown
+            self.assertTrue(run.wait_for_report("download_success", 180), "the download did not succeed")
+            self.assertTrue(run.wait_for_log(COMPLETED_STAGE_LINE, e2e_support.STATE_TIMEOUT),
+                            "the install step's countdown did not end in the completed stage")
             self.click(run, "btn_start_game", views.COMPLETED)
             result = run.wait(60)
             record = run.record(result["exit_code"] if result else None)

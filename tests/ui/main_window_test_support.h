@@ -1,6 +1,6 @@
 // Shared pieces of the main window tests: the program's res.zip beside the
-// executable as skin source, a language loaded from it, and a created main
-// window without a controller.
+// executable as skin source, a language loaded from it, a created main
+// window without a controller, and the display calls that lead to each view.
 #pragma once
 
 #include <memory>
@@ -31,5 +31,17 @@ class CreatedWindow {
  private:
   std::unique_ptr<MainWindow> m_window;
 };
+
+// The controller's display calls that lead to each view of the main window;
+// the later views start from the download view, as a run reaches them.
+void FolderView(MainWindow& m);
+void DownloadingView(MainWindow& m);
+void PausedView(MainWindow& m);
+void FailedView(MainWindow& m);
+void InstallingView(MainWindow& m);
+void CompletedView(MainWindow& m);
+void ExitView(MainWindow& m);
+void SpeedDialogView(MainWindow& m);
+void OverwriteView(MainWindow& m);
 
 }  // namespace main_window_test

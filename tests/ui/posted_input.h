@@ -10,17 +10,11 @@
 
 namespace ui_test {
 
-inline void PostClick(HWND window, int x, int y) {
-  ::PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
-  ::PostMessageW(window, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
-  uikit_test::PumpMessages();
-}
-
 // A posted click at the centre of a control, laid out afresh first.
 inline void PostClickOn(HWND window, DuiLib::CPaintManagerUI& manager, DuiLib::CControlUI* control) {
   manager.UpdateLayout();
   const RECT pos = control->GetPos();
-  PostClick(window, (pos.left + pos.right) / 2, (pos.top + pos.bottom) / 2);
+  uikit_test::PostClick(window, (pos.left + pos.right) / 2, (pos.top + pos.bottom) / 2);
 }
 
 inline void PlaceTopRight(HWND window) {

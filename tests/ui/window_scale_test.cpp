@@ -17,7 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "app/ui_language.h"
 #include "common/cmdline.h"
 #include "common/text_convert.h"
 #include "lib_src/duilib/UIRender.h"
@@ -31,7 +30,7 @@
 
 namespace {
 
-using main_window_test::CreatedWindow;
+using namespace main_window_test;  // the created window and the views
 
 class ScaleSetting {
  public:
@@ -53,61 +52,6 @@ struct Scale {
   int percent;
 };
 const Scale kScales[] = {{96, 100}, {120, 125}, {144, 150}, {192, 200}};
-
-// The controller's calls that lead to each view.
-void FolderView(MainWindow& m) {
-  m.SetInstallPathText(L"D:\\Morvessa");
-  m.ShowDiskState(true);
-  m.ShowErrorInfo(false,
-                  FormatLanguageText(L"TXT_GAME_INSTALL_SIZE", FormatSize(32.5 * 1073741824.0).c_str()));
-  m.UpdateDiskUsage(476.9, 201.3, 32.5);
-}
-
-void DownloadingView(MainWindow& m) {
-  m.ShowInstallPathLayout(false);
-  m.ShowBottomLayout(false);
-  m.ShowSettingButton(false);
-  m.ShowInstallingLayout();
-  m.ShowStopButton(true);
-  m.SetInfoText(GetLanguageText(L"TIPS_DOWNLOADING"));
-  m.SetPauseResumeButtons(true, true);
-  m.ShowSpeedLayout(true, false);
-  m.SetPercentText(L"45");
-  m.SetSpeedText(2560);
-  m.GetPaintManager().UpdateLayout();  // the marker follows the laid-out bar
-  m.SetProgress(45);
-  m.SetTimeLeft(3661);
-  m.UpdateDownloadSize(14.6 * 1073741824.0, 32.5 * 1073741824.0);
-}
-
-void FailedView(MainWindow& m) {
-  DownloadingView(m);
-  m.ShowInstallFailText(L"download engine error 7200003");
-  m.ShowInstallFailLayout();
-}
-
-void CompletedView(MainWindow& m) {
-  DownloadingView(m);
-  m.HideInstallingLayout();
-  m.SetPauseResumeButtons(false, true);
-  m.ShowStartGameBtn(true, true);
-}
-
-void ExitView(MainWindow& m) {
-  DownloadingView(m);
-  m.ShowExitInstallationTips(true);
-}
-
-void SpeedDialogView(MainWindow& m) {
-  DownloadingView(m);
-  m.GetPaintManager().FindControl(L"SetSpeedDlgCtn")->SetVisible(true);
-  m.ShowMask(true);
-}
-
-void OverwriteView(MainWindow& m) {
-  FolderView(m);
-  m.ShowOverwriteTips(true);
-}
 
 const struct {
   const char* name;
