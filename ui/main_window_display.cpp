@@ -58,7 +58,13 @@ void MainWindow::SetProgress(uint32_t percent) {
   m_pProgress->SetValue(static_cast<int>(minimum + (maximum - minimum) * percent / 100));
   if (!m_pCtnSlider) return;
   const DuiLib::CDPI* dpi = m_pm.GetDPIObj();
-  const RECT bar = m_pProgress->GetRelativePos();
+  RECT bar = m_pProgress->GetRelativePos();
+  if (bar.right <= bar.left && m_pProgress->IsVisible()) {
+    // The panel was shown after the last layout: the bar has no width until
+    // the window is laid out, and the marker would stay at its start.
+    m_pm.UpdateLayout();
+    bar = m_pProgress->GetRelativePos();
+  }
   const uint32_t width = static_cast<uint32_t>(bar.right - bar.left);
   const int offset = dpi->ScaleBack(static_cast<int>(width * percent / 100));
   RECT padding = dpi->ScaleBack(m_pCtnSlider->GetPadding());

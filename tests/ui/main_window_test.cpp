@@ -154,6 +154,18 @@ TEST_F(MainWindowTest, ProgressMovesTheBarAndItsMarker) {
   }
 }
 
+// Progress that arrives before the window next lays out (the panel was just
+// shown, the first paint is yet to come) still puts the marker where the bar ends.
+TEST_F(MainWindowTest, MarkerFollowsProgressThatComesBeforeTheLayout) {
+  CreatedWindow w;
+  w.window().ShowInstallingLayout();
+  w.window().SetProgress(90);
+  w.pm().UpdateLayout();
+  const int width = w.Find(L"ProgressUI1")->GetWidth();
+  ASSERT_GT(width, 0);
+  EXPECT_EQ(width * 90 / 100, w.Find(L"ctn_slider")->GetPadding().left);
+}
+
 TEST_F(MainWindowTest, MaskStaysWhileAnyOverlayIsOpen) {
   CreatedWindow w;
   MainWindow& m = w.window();
