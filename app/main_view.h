@@ -64,6 +64,8 @@ class MainView {
   virtual void ShowInstallPathLayout(bool show) = 0;
   virtual void ShowSettingButton(bool show) = 0;
   virtual void ShowInstallingLayout() = 0;
+  // The folder is confirmed: from the folder view to the installing view.
+  virtual void SwitchToInstalling() = 0;
   virtual void HideInstallingLayout() = 0;
   virtual void ShowInstallFailLayout() = 0;
   virtual void ShowStartGameBtn(bool show, bool enable) = 0;

@@ -174,6 +174,7 @@ void MiniManager::ConfirmInstallDir() {
   StageBase* stage = CurrentStageOf(STAGE_SELECT_DIR);
   if (!stage) return;
   if (stage->RecheckPath()) {
+    if (main_window_) main_window_->SwitchToInstalling();
     stage->DoSureDir();
     return;
   }

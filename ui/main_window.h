@@ -108,7 +108,7 @@ class MainWindow : public DuiLib::CWindowWnd, public DuiLib::INotifyUI, public c
   void ShowBottomLayout(bool show) override;
   void EnableInstallButton(bool enable) override;
   void ShowInstallPathLayout(bool show) override;
-  void SwitchToInstalling();
+  void SwitchToInstalling() override;
   void CloseAdvanceSetting();
   void ShowSettingButton(bool show) override;
   void ShowInstallingLayout() override;

@@ -57,6 +57,7 @@ class RecordingMainView : public MainView {
   void ShowInstallPathLayout(bool) override {}
   void ShowSettingButton(bool) override {}
   void ShowInstallingLayout() override {}
+  void SwitchToInstalling() override {}
   void HideInstallingLayout() override {}
   void ShowInstallFailLayout() override {}
   void ShowStartGameBtn(bool, bool) override {}

@@ -196,8 +196,11 @@ TEST_F(MainWindowCommandsTest, AgreementTickIsNeededOnlyWhenTheSettingsAskForIt)
   EXPECT_FALSE(Visible(L"TextUserProError")) << "ticking hides the error";
   EXPECT_EQ(calls.rechecks, 1) << "and re-checks the folder, whose check waited for it";
   EXPECT_EQ(calls.sureDirs, 0);
+  EXPECT_FALSE(Visible(L"InstallingLayout"));
   Click(L"btn_install");
   EXPECT_EQ(calls.sureDirs, 1);
+  EXPECT_TRUE(Visible(L"InstallingLayout")) << "a confirmed folder switches to the installing view";
+  EXPECT_FALSE(Visible(L"InstallPathLayout"));
 
   Click(L"CheckReadTx");  // unticked again: the error comes back
   EXPECT_TRUE(Visible(L"TextUserProError"));
