@@ -101,15 +101,33 @@ TEST_F(RepaintPacerTest, ALayoutChangeRepaintsTheWholeWindowOnceItsTimeComes) {
   CControlUI* title = window.Find<CControlUI>(L"title");
   ASSERT_TRUE(title);
   now += 10;
-  RECT padding = title->GetPadding();
-  padding.left += 4;
-  title->SetPadding(padding);
+  title->SetFixedWidth(title->GetFixedWidth() + 4);
   title->SetText(L"moved");
   EXPECT_TRUE(NothingInvalid());
   FireTimer();
   RECT client;
   ::GetClientRect(hwnd, &client);
   EXPECT_TRUE(Same(client, Invalid()));
+}
+
+TEST_F(RepaintPacerTest, AControlMovedByItsPaddingRepaintsItsParentNotTheWholeWindow) {
+  window.pm.UpdateLayout();
+  CControlUI* title = window.Find<CControlUI>(L"title");
+  CControlUI* caption = window.Find<CControlUI>(L"caption");
+  CControlUI* gap = window.Find<CControlUI>(L"caption_gap");
+  ASSERT_TRUE(title && caption && gap);
+  const RECT titleBefore = title->GetPos();
+  const RECT gapBefore = gap->GetPos();
+  now += 10;
+  RECT padding = title->GetPadding();
+  padding.left += 4;
+  title->SetPadding(padding);
+  // Laid out at once, the sibling after it moved along; the paint waits.
+  EXPECT_EQ(titleBefore.left + 4, title->GetPos().left);
+  EXPECT_EQ(gapBefore.left + 4, gap->GetPos().left);
+  EXPECT_TRUE(NothingInvalid());
+  FireTimer();
+  EXPECT_TRUE(Same(caption->GetPos(), Invalid()));
 }
 
 }  // namespace
