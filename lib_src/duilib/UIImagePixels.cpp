@@ -32,9 +32,9 @@ ImagePtr NewImageOnDib(UINT width, UINT height) {
   ScopedBitmap dib = CreateDib32(nullptr, static_cast<int>(width), static_cast<int>(height), &bits);
   if (!dib || !bits) return nullptr;
   // Declared after the DIB: on failure it goes first, its pixels after it.
-  std::unique_ptr<Gdiplus::Bitmap> image(new Gdiplus::Bitmap(static_cast<INT>(width), static_cast<INT>(height),
-                                                             static_cast<INT>(width * 4), PixelFormat32bppPARGB,
-                                                             static_cast<BYTE*>(bits)));
+  std::unique_ptr<Gdiplus::Bitmap> image(
+      new Gdiplus::Bitmap(static_cast<INT>(width), static_cast<INT>(height), static_cast<INT>(width * 4),
+                          PixelFormat32bppPARGB, static_cast<BYTE*>(bits)));
   if (image->GetLastStatus() != Gdiplus::Ok) return nullptr;
   DibTable& table = Dibs();
   scoped_lock guard(table.lock);

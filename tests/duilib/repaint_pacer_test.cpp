@@ -1,7 +1,8 @@
 // Repaint spacing and partial repaints: a change right after a paint waits
 // for the pacer's timer, a change after a quiet spell is handed over at
-// once, and only the changed control's area becomes invalid; a change that
-// leaves a control as it is invalidates nothing.
+// once, and only the changed control's area becomes invalid (a control
+// moved by its padding: its parent's); a change that leaves a control as it
+// is invalidates nothing, and a hidden window collects nothing.
 #include <gtest/gtest.h>
 
 #include "lib_src/duilib/UIlib.h"
@@ -128,6 +129,23 @@ TEST_F(RepaintPacerTest, AControlMovedByItsPaddingRepaintsItsParentNotTheWholeWi
   EXPECT_TRUE(NothingInvalid());
   FireTimer();
   EXPECT_TRUE(Same(caption->GetPos(), Invalid()));
+}
+
+TEST_F(RepaintPacerTest, AHiddenWindowCollectsNothingAndIsPaintedWholeWhenShown) {
+  CControlUI* title = window.Find<CControlUI>(L"title");
+  ASSERT_TRUE(title);
+  ::ShowWindow(hwnd, SW_HIDE);
+  ::ValidateRect(hwnd, nullptr);
+  now += CRepaintPacer::kMinRepaintMs;
+  title->SetText(L"56 %");
+  EXPECT_EQ(L"56 %", title->GetText());
+  EXPECT_TRUE(NothingInvalid());
+  FireTimer();
+  EXPECT_TRUE(NothingInvalid());
+  ::ShowWindow(hwnd, SW_SHOWNOACTIVATE);
+  RECT client;
+  ::GetClientRect(hwnd, &client);
+  EXPECT_TRUE(Same(client, Invalid()));
 }
 
 }  // namespace
