@@ -20,6 +20,9 @@ constexpr DWORD kSampleMs = 200;
 constexpr SIZE_T kPeakStep = 512 * 1024;
 // The engine's library is loaded from this folder beside the executable.
 constexpr wchar_t kEngineFolder[] = L"\\pebrix\\";
+// The walks need little stack: a small reservation instead of the
+// executable's 2 MB keeps the address space for the program.
+constexpr SIZE_T kStackReserve = 64 * 1024;
 
 struct Breakdown {
   uint64_t image = 0;
@@ -129,5 +132,6 @@ void StartMemoryTrace() {
   // Only for the benchmark: the walks take the heap locks now and then.
   if (!IsStartupTraceAskedFor()) return;
   // The worker lives as long as the process; its handle is not needed.
-  ScopedHandle thread(CreateThread(nullptr, 0, &WatchPeak, nullptr, 0, nullptr));
+  ScopedHandle thread(
+      CreateThread(nullptr, kStackReserve, &WatchPeak, nullptr, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr));
 }

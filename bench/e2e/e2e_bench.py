@@ -6,8 +6,9 @@ same run:
   server answering), against bare_window.exe showing a window of the same
   size (goal: ratio at most 1.2);
 - UI-thread CPU while the stand-in engine sends 100 progress records a
-  second in a silent run, against the bare window's idle thread (goal: at
-  most 1 % of a core);
+  second, in a windowed run (the download started by clicks, the window
+  painting) and in a silent one, against the bare window's idle thread
+  (goal: at most 1 % of a core);
 - peak working set of a full silent run, against the bare window's
   (goal: at most 1.5 times the bare window's).
 
@@ -150,36 +151,58 @@ def cpu_share(samples, start_ms, end_ms):
     return 100.0 * (c1 - c0) / (t1 - t0) if t1 > t0 else None
 
 
-def streaming_run(build, work, host):
-    """A silent run whose download lasts about ten seconds with 100 progress
-    records a second; (driver report, download start and end in its clock,
-    bare window's report, memory breakdowns of the trace)."""
+def streaming_run(build, work, host, windowed):
+    """A run whose download lasts about ten seconds with 100 progress
+    records a second: silent, or windowed with the download started by
+    clicks (the window painting what the records change); (driver report,
+    download start and end in its clock, bare window's report, memory
+    breakdowns of the trace)."""
     repository = run_folder.demo_repository(build, size_kb=8192, extra={"rate_kbps": 800})
     with WholeRun(build, work, host, repository=repository, plan=STREAM_PLAN) as run:
         total = run.served_bytes()
         with StartupTrace(os.path.join(work, "stream_trace.txt")) as trace:
             started = time.monotonic()
-            run.start(run.default_arguments())
-            first = last = None
-            while run.running():
-                done = run.installed_bytes()
-                now = (time.monotonic() - started) * 1000.0
-                if first is None and done > 0:
-                    first = now
-                if done >= total and last is None:
-                    last = now
-                time.sleep(0.05)
-            result = run.wait(60)
+            run.start(run.default_arguments(silent=not windowed))
+            if windowed:
+                run.start_download_by_clicks()
+            first, last = watch_download(run, total, started)
+            if windowed:
+                # The window waits for the start button: the download's figures are taken.
+                run.wait_for_report("download_success", 60)
+                run.kill_program()
+                result = run.result()
+            else:
+                result = run.wait(60)
         bare = bare_window(run, 462, 652, end_on_window=False, timeout_ms=6000)
     return result, first, last, bare, trace.read()[1]
 
 
-def ui_cpu_and_memory(build, work, host, runs):
+def watch_download(run, total, started):
+    """ms (since `started`) when the first bytes and the last were installed;
+    None for a moment not seen while the program ran."""
+    first = last = None
+    while run.running() and last is None:
+        done = run.installed_bytes()
+        now = (time.monotonic() - started) * 1000.0
+        if first is None and done > 0:
+            first = now
+        if done >= total:
+            last = now
+        time.sleep(0.05)
+    return first, last
+
+
+def streaming_figures(build, work, host, runs, windowed):
+    """UI-thread CPU shares, bare idle shares, peaks, bare peaks, memory breakdowns."""
     shares, idles, peaks, bare_peaks, breakdowns = [], [], [], [], []
     for index in range(runs):
-        result, first, last, bare, memory = streaming_run(build, os.path.join(work, str(index)), host)
+        try:
+            result, first, last, bare, memory = streaming_run(build, os.path.join(work, str(index)), host, windowed)
+        except RuntimeError as error:
+            print("  run %d failed: %s" % (index, error))
+            continue
         if not result:
-            print("UI-thread CPU / peak working set: run %d did not end" % index)
+            print("  run %d did not end" % index)
             continue
         if first is not None and last is not None and last - first > 3000:
             # One second off both ends: start-up of the session and its end.
@@ -193,14 +216,23 @@ def ui_cpu_and_memory(build, work, host, runs):
         bare_peaks.append(bare["peak_working_set"])
         if memory:
             breakdowns.append(memory[-1])
-    print("UI-thread CPU while downloading (100 progress records/s, silent run), % of a core (goal <= 1 %):")
-    print("  Quillrun          %s" % spread(shares, " %", digits=2))
-    print("  bare window idle  %s" % spread(idles, " %", digits=2))
+    return shares, idles, peaks, bare_peaks, breakdowns
+
+
+def ui_cpu_and_memory(build, work, host, runs):
+    silent = streaming_figures(build, os.path.join(work, "silent"), host, runs, windowed=False)
+    windowed = streaming_figures(build, os.path.join(work, "windowed"), host, runs, windowed=True)
+    print("UI-thread CPU while downloading (100 progress records/s), % of a core (goal <= 1 %):")
+    print("  Quillrun, windowed  %s" % spread(windowed[0], " %", digits=2))
+    print("  Quillrun, silent    %s" % spread(silent[0], " %", digits=2))
+    print("  bare window idle    %s" % spread(silent[1] + windowed[1], " %", digits=2))
+    shares, idles, peaks, bare_peaks, breakdowns = silent
     print("peak working set of a full silent run (goal <= 1.5 x bare):")
     print("  Quillrun     %s" % spread(peaks, " MB", 1048576.0, 1))
     print("  bare window  %s" % spread(bare_peaks, " MB", 1048576.0, 1))
     if peaks and bare_peaks:
         print("  ratio %.2f" % (statistics.median(peaks) / statistics.median(bare_peaks)))
+    print("  (windowed run to the end of its download: %s)" % spread(windowed[2], " MB", 1048576.0, 1))
     print_breakdown(breakdowns)
 
 

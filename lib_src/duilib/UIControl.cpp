@@ -82,7 +82,7 @@ RECT CControlUI::GetPadding() const { return Scale(m_rcPadding); }
 void CControlUI::SetPadding(const RECT& padding) {
   if (::EqualRect(&padding, &m_rcPadding)) return;
   m_rcPadding = padding;
-  NeedUpdate();
+  NeedParentUpdate();
 }
 
 int CControlUI::GetFixedWidth() const { return Scale(m_cxyFixed.cx); }
@@ -212,6 +212,19 @@ void CControlUI::Invalidate() {
 
 void CControlUI::NeedUpdate() {
   if (m_manager) m_manager->NeedUpdate();
+}
+
+// A child's padding moves it among its siblings but never changes the
+// parent's own size: a slider moved a hundred times a download redraws its
+// track, not the whole window.
+void CControlUI::NeedParentUpdate() {
+  if (!m_manager || !m_parent || m_manager->IsLayoutPending()) {
+    NeedUpdate();
+    return;
+  }
+  const RECT place = m_parent->GetPos();
+  m_parent->SetPos(place);
+  m_parent->Invalidate();
 }
 
 Gdiplus::Bitmap* CControlUI::GetImage(const std::wstring& name) const {

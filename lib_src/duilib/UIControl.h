@@ -94,6 +94,8 @@ class CControlUI {
 
   void Invalidate();
   void NeedUpdate();
+  // Lays out again only the parent's children, in the parent's place.
+  void NeedParentUpdate();
 
  protected:
   virtual void PaintBkColor(HDC dc);

@@ -221,14 +221,17 @@ void CPaintManagerUI::Paint() {
   ::GetClientRect(m_hWnd, &client);
   if (dc && !::IsRectEmpty(&client)) {
     // Drawn off screen first: the window never shows a half-drawn tree.
-    void* bits = nullptr;
-    ScopedMemoryDC memory(dc);
-    ScopedBitmap bitmap = CreateDib32(dc, client.right, client.bottom, &bits);
+    HBITMAP bitmap = BackBuffer(dc, client);
+    if (!m_backDC) m_backDC.reset(new ScopedMemoryDC(dc));
+    const ScopedMemoryDC& memory = *m_backDC;
     if (memory.Get() && bitmap) {
-      ScopedSelect select(memory.Get(), bitmap.Get());
+      ScopedSelect select(memory.Get(), bitmap);
       // Only the invalid part is drawn: a changed figure costs its own area.
+      // It starts clear, as a new bitmap would.
       const int saved = ::SaveDC(memory.Get());
       ::IntersectClipRect(memory.Get(), ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right, ps.rcPaint.bottom);
+      ::PatBlt(memory.Get(), ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - ps.rcPaint.left,
+               ps.rcPaint.bottom - ps.rcPaint.top, BLACKNESS);
       RenderPart(memory.Get(), client, ps.rcPaint);
       ::RestoreDC(memory.Get(), saved);
       ::BitBlt(dc, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - ps.rcPaint.left,
@@ -237,6 +240,15 @@ void CPaintManagerUI::Paint() {
   }
   ::EndPaint(m_hWnd, &ps);
   m_pacer.OnPainted();
+}
+
+HBITMAP CPaintManagerUI::BackBuffer(HDC dc, const RECT& client) {
+  if (!m_backBuffer || m_backBufferSize.cx != client.right || m_backBufferSize.cy != client.bottom) {
+    void* bits = nullptr;
+    m_backBuffer = CreateDib32(dc, client.right, client.bottom, &bits);
+    m_backBufferSize = m_backBuffer ? SIZE{client.right, client.bottom} : SIZE{0, 0};
+  }
+  return m_backBuffer.Get();
 }
 
 bool CPaintManagerUI::MessageHandler(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& lRes) {

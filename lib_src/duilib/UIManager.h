@@ -88,6 +88,8 @@ class CPaintManagerUI {
   HWND GetToolTipWindow() const { return m_toolTip; }
 
   void NeedUpdate();
+  // True until the next paint lays the whole tree out.
+  bool IsLayoutPending() const { return m_updateNeeded; }
   // Repaints are spaced by the pacer: a burst of changes is painted about
   // ten times a second.
   void Invalidate();
@@ -140,6 +142,7 @@ class CPaintManagerUI {
   void SetHot(CControlUI* control, POINT pt);
   void FitWindowToSkin();
   void FlushDelayedCleanup();
+  HBITMAP BackBuffer(HDC dc, const RECT& client);
 
   HWND m_hWnd = nullptr;
   CControlUI* m_root = nullptr;
@@ -163,6 +166,11 @@ class CPaintManagerUI {
   CControlUI* m_toolTipOwner = nullptr;
   std::wstring m_toolTipText;
   CRepaintPacer m_pacer;
+  // Kept between paints: ten paints a second would otherwise make a DC and
+  // make and zero a bitmap of the whole window each time.
+  ScopedBitmap m_backBuffer;
+  SIZE m_backBufferSize = {0, 0};
+  std::unique_ptr<ScopedMemoryDC> m_backDC;
 };
 
 }  // namespace DuiLib

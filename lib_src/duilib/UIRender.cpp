@@ -8,8 +8,10 @@
 #include <map>
 
 #include "common/com_owners.h"
+#include "common/critical_section.h"
 #include "common/never_destroyed.h"
 #include "lib_src/duilib/UIGdiHandles.h"
+#include "lib_src/duilib/UIImagePixels.h"
 #include "lib_src/duilib/UILog.h"
 #include "lib_src/duilib/UIResource.h"
 
@@ -85,9 +87,9 @@ Gdiplus::Bitmap* AtSize(Gdiplus::Bitmap* image, INT width, INT height) {
   ScaledCopy& copy = ScaledCopies()[image];
   if (copy.image && copy.size.cx == width && copy.size.cy == height) return copy.image.get();
   copy.image.reset();
-  ImagePtr scaled(new Gdiplus::Bitmap(width, height, PixelFormat32bppPARGB));
+  ImagePtr scaled = NewImageOnDib(static_cast<UINT>(width), static_cast<UINT>(height));
+  if (!scaled) return nullptr;
   ::InterlockedExchangeAdd(&g_decodedImageBytes, DecodedBytes(scaled.get()));
-  if (scaled->GetLastStatus() != Gdiplus::Ok) return nullptr;
   {
     Gdiplus::Graphics g(scaled.get());
     DrawStretched(g, image, Gdiplus::Rect(0, 0, width, height));
@@ -97,33 +99,47 @@ Gdiplus::Bitmap* AtSize(Gdiplus::Bitmap* image, INT width, INT height) {
   return copy.image.get();
 }
 
-// An image at its own size needs no resampling: its premultiplied pixels
-// are blended by GDI, many times faster than a GDI+ draw.
-bool BlendAtOwnSize(HDC dc, Gdiplus::Bitmap* image, const RECT& dest) {
-  const INT width = static_cast<INT>(image->GetWidth());
-  const INT height = static_cast<INT>(image->GetHeight());
-  void* bits = nullptr;
-  ScopedBitmap dib = CreateDib32(dc, width, height, &bits);
-  if (!dib || !bits) return false;
-  Gdiplus::Rect all(0, 0, width, height);
-  Gdiplus::BitmapData pixels = {};
-  pixels.Width = static_cast<UINT>(width);
-  pixels.Height = static_cast<UINT>(height);
-  pixels.Stride = width * 4;
-  pixels.PixelFormat = PixelFormat32bppPARGB;
-  pixels.Scan0 = bits;
-  // Read straight into the DIB section's pixels.
-  if (image->LockBits(&all, Gdiplus::ImageLockModeRead | Gdiplus::ImageLockModeUserInputBuf,
-                      PixelFormat32bppPARGB, &pixels) != Gdiplus::Ok) {
-    return false;
-  }
-  image->UnlockBits(&pixels);
-  ScopedMemoryDC memory(dc);
-  if (!memory.Get()) return false;
-  ScopedSelect select(memory.Get(), dib.Get());
+// The memory DC every blend reads from, made once: making and deleting a DC
+// at each draw cost more than the blend. One draw at a time holds it; never
+// deleted, like the other process-wide drawing state.
+struct BlendSource {
+  critical_section lock;
+  HDC dc = ::CreateCompatibleDC(nullptr);
+};
+
+BlendSource& TheBlendSource() {
+  static NeverDestroyed<BlendSource> source;
+  return source.get();
+}
+
+// An image at its own size needs no resampling: GDI blends the part of its
+// premultiplied pixels that the paint shows, many times faster than a GDI+
+// draw, straight from the DIB section under it. `place` is where the whole
+// image lies, `limit` the part of it to draw.
+bool BlendAtOwnSize(HDC dc, Gdiplus::Bitmap* image, const RECT& place, const RECT& limit) {
+  const HBITMAP dib = DibOfImage(image);
+  if (!dib) return false;
+  RECT shown;
+  if (!::IntersectRect(&shown, &place, &limit)) return true;
+  RECT clip;
+  if (::GetClipBox(dc, &clip) != ERROR && !::IntersectRect(&shown, &shown, &clip)) return true;
+  BlendSource& source = TheBlendSource();
+  scoped_lock guard(source.lock);
+  if (!source.dc) return false;
+  ScopedSelect select(source.dc, dib);
+  const int width = shown.right - shown.left;
+  const int height = shown.bottom - shown.top;
   const BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-  return ::AlphaBlend(dc, dest.left, dest.top, width, height, memory.Get(), 0, 0, width, height, blend) !=
-         FALSE;
+  return ::AlphaBlend(dc, shown.left, shown.top, width, height, source.dc, shown.left - place.left,
+                      shown.top - place.top, width, height, blend) != FALSE;
+}
+
+// An opaque colour needs no blending: a GDI fill of the shown part, where a
+// GDI+ fill builds a path and a clip at each call.
+void FillOpaque(HDC dc, const RECT& rc, COLORREF color) {
+  const COLORREF old = ::SetDCBrushColor(dc, color);
+  ::FillRect(dc, &rc, static_cast<HBRUSH>(::GetStockObject(DC_BRUSH)));
+  ::SetDCBrushColor(dc, old);
 }
 
 }  // namespace
@@ -141,6 +157,8 @@ void BitmapDeleter::operator()(Gdiplus::Bitmap* bitmap) const {
   if (!bitmap) return;
   DropScaledCopy(bitmap);
   ::InterlockedExchangeAdd(&g_decodedImageBytes, -DecodedBytes(bitmap));
+  // The pixels outlive the bitmap that wraps them.
+  const ScopedBitmap pixels(TakeDibOfImage(bitmap));
   delete bitmap;
 }
 
@@ -161,10 +179,12 @@ ImagePtr CRenderEngine::LoadImage(const std::wstring& name) {
     if (decoded.GetLastStatus() == Gdiplus::Ok) {
       const UINT width = decoded.GetWidth();
       const UINT height = decoded.GetHeight();
-      copy.reset(new Gdiplus::Bitmap(width, height, PixelFormat32bppPARGB));
-      ::InterlockedExchangeAdd(&g_decodedImageBytes, DecodedBytes(copy.get()));
-      Gdiplus::Graphics g(copy.get());
-      g.DrawImage(&decoded, 0, 0, width, height);
+      copy = NewImageOnDib(width, height);
+      if (copy) {
+        ::InterlockedExchangeAdd(&g_decodedImageBytes, DecodedBytes(copy.get()));
+        Gdiplus::Graphics g(copy.get());
+        g.DrawImage(&decoded, 0, 0, width, height);
+      }
     }
   }
   if (!copy || copy->GetLastStatus() != Gdiplus::Ok) {
@@ -181,6 +201,10 @@ SIZE CRenderEngine::GetImageSize(Gdiplus::Bitmap* image) {
 
 void CRenderEngine::FillColor(HDC dc, const RECT& rc, DWORD argb) {
   if ((argb >> 24) == 0 || ::IsRectEmpty(&rc)) return;
+  if ((argb >> 24) == 0xFF) {
+    FillOpaque(dc, rc, ToColorRef(argb));
+    return;
+  }
   Gdiplus::Graphics g(dc);
   Gdiplus::SolidBrush brush{Gdiplus::Color(argb)};
   g.FillRectangle(&brush, ToGdiplus(rc));
@@ -189,13 +213,16 @@ void CRenderEngine::FillColor(HDC dc, const RECT& rc, DWORD argb) {
 void CRenderEngine::DrawImage(HDC dc, Gdiplus::Bitmap* image, const RECT& dest) {
   if (!image || ::IsRectEmpty(&dest)) return;
   Gdiplus::Bitmap* shown = AtSize(image, dest.right - dest.left, dest.bottom - dest.top);
-  if (shown && BlendAtOwnSize(dc, shown, dest)) return;
+  if (shown && BlendAtOwnSize(dc, shown, dest, dest)) return;
   Gdiplus::Graphics g(dc);
   DrawStretched(g, image, ToGdiplus(dest));
 }
 
 void CRenderEngine::DrawImagePart(HDC dc, Gdiplus::Bitmap* image, const RECT& dest, const RECT& full) {
   if (!image || ::IsRectEmpty(&dest) || ::IsRectEmpty(&full)) return;
+  // The left part of the image drawn at the full size: its scaled copy, cut.
+  Gdiplus::Bitmap* shown = AtSize(image, full.right - full.left, full.bottom - full.top);
+  if (shown && BlendAtOwnSize(dc, shown, full, dest)) return;
   Gdiplus::Graphics g(dc);
   g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
   const Gdiplus::Rect destRect = ToGdiplus(dest);

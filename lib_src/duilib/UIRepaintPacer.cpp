@@ -13,6 +13,10 @@ void CRepaintPacer::SetClockForTest(Clock clock) {
 void CRepaintPacer::Invalidate(const RECT* rc) {
   if (!m_hWnd) return;
   if (rc && ::IsRectEmpty(rc)) return;
+  // A hidden window (a silent run's) is painted whole when it is shown:
+  // each change would otherwise cost a call to the window manager for
+  // nothing.
+  if (!::IsWindowVisible(m_hWnd)) return;
   if (m_waiting) {
     Collect(rc);
     return;

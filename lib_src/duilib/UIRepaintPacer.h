@@ -2,7 +2,8 @@
 // comes less than kMinRepaintMs after the last paint is collected and
 // handed to the window by a timer when that time is up, so figures that
 // change a hundred times a second are painted about ten times a second;
-// an invalidation after a quiet spell is handed over at once. UI thread only.
+// an invalidation after a quiet spell is handed over at once; a hidden
+// window collects nothing. UI thread only.
 #pragma once
 
 #include <windows.h>

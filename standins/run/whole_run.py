@@ -214,6 +214,17 @@ class WholeRun:
                 text = "the driver's %s stalled" % args[0]
         return False, text
 
+    def start_download_by_clicks(self, pause=1.5):
+        """Waits for the main window, ticks the agreement and clicks the
+        install button, as a player starts the download; RuntimeError when
+        the window did not show or a click failed."""
+        shown, text = self.wait_for_window()
+        if not shown:
+            raise RuntimeError("the main window did not appear: " + text.strip())
+        for control in ("CheckReadTx", "btn_install"):
+            self.click(control, views.FOLDER_CHOICE)
+            time.sleep(pause)
+
     def click(self, control, view):
         """Clicks `control` of the main window laid out as `view` (one of
         views.py); returns once the window has handled the click and painted

@@ -1,7 +1,8 @@
 // Repaint spacing and partial repaints: a change right after a paint waits
 // for the pacer's timer, a change after a quiet spell is handed over at
-// once, and only the changed control's area becomes invalid; a change that
-// leaves a control as it is invalidates nothing.
+// once, and only the changed control's area becomes invalid (a control
+// moved by its padding: its parent's); a change that leaves a control as it
+// is invalidates nothing, and a hidden window collects nothing.
 #include <gtest/gtest.h>
 
 #include "lib_src/duilib/UIlib.h"
@@ -101,12 +102,47 @@ TEST_F(RepaintPacerTest, ALayoutChangeRepaintsTheWholeWindowOnceItsTimeComes) {
   CControlUI* title = window.Find<CControlUI>(L"title");
   ASSERT_TRUE(title);
   now += 10;
-  RECT padding = title->GetPadding();
-  padding.left += 4;
-  title->SetPadding(padding);
+  title->SetFixedWidth(title->GetFixedWidth() + 4);
   title->SetText(L"moved");
   EXPECT_TRUE(NothingInvalid());
   FireTimer();
+  RECT client;
+  ::GetClientRect(hwnd, &client);
+  EXPECT_TRUE(Same(client, Invalid()));
+}
+
+TEST_F(RepaintPacerTest, AControlMovedByItsPaddingRepaintsItsParentNotTheWholeWindow) {
+  window.pm.UpdateLayout();
+  CControlUI* title = window.Find<CControlUI>(L"title");
+  CControlUI* caption = window.Find<CControlUI>(L"caption");
+  CControlUI* gap = window.Find<CControlUI>(L"caption_gap");
+  ASSERT_TRUE(title && caption && gap);
+  const RECT titleBefore = title->GetPos();
+  const RECT gapBefore = gap->GetPos();
+  now += 10;
+  RECT padding = title->GetPadding();
+  padding.left += 4;
+  title->SetPadding(padding);
+  // Laid out at once, the sibling after it moved along; the paint waits.
+  EXPECT_EQ(titleBefore.left + 4, title->GetPos().left);
+  EXPECT_EQ(gapBefore.left + 4, gap->GetPos().left);
+  EXPECT_TRUE(NothingInvalid());
+  FireTimer();
+  EXPECT_TRUE(Same(caption->GetPos(), Invalid()));
+}
+
+TEST_F(RepaintPacerTest, AHiddenWindowCollectsNothingAndIsPaintedWholeWhenShown) {
+  CControlUI* title = window.Find<CControlUI>(L"title");
+  ASSERT_TRUE(title);
+  ::ShowWindow(hwnd, SW_HIDE);
+  ::ValidateRect(hwnd, nullptr);
+  now += CRepaintPacer::kMinRepaintMs;
+  title->SetText(L"56 %");
+  EXPECT_EQ(L"56 %", title->GetText());
+  EXPECT_TRUE(NothingInvalid());
+  FireTimer();
+  EXPECT_TRUE(NothingInvalid());
+  ::ShowWindow(hwnd, SW_SHOWNOACTIVATE);
   RECT client;
   ::GetClientRect(hwnd, &client);
   EXPECT_TRUE(Same(client, Invalid()));
