@@ -181,6 +181,13 @@ SIZE CRenderEngine::GetImageSize(Gdiplus::Bitmap* image) {
 
 void CRenderEngine::FillColor(HDC dc, const RECT& rc, DWORD argb) {
   if ((argb >> 24) == 0 || ::IsRectEmpty(&rc)) return;
+  if ((argb >> 24) == 0xFF) {
+    // Nothing to blend: a GDI fill, many times cheaper than a GDI+ drawing.
+    const COLORREF old = ::SetBkColor(dc, ToColorRef(argb));
+    ::ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &rc, nullptr, 0, nullptr);
+    ::SetBkColor(dc, old);
+    return;
+  }
   Gdiplus::Graphics g(dc);
   Gdiplus::SolidBrush brush{Gdiplus::Color(argb)};
   g.FillRectangle(&brush, ToGdiplus(rc));
