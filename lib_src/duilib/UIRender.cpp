@@ -11,6 +11,7 @@
 #include "common/never_destroyed.h"
 #include "lib_src/duilib/UIGdiHandles.h"
 #include "lib_src/duilib/UILog.h"
+#include "lib_src/duilib/UIPngDecode.h"
 #include "lib_src/duilib/UIResource.h"
 
 namespace DuiLib {
@@ -126,6 +127,29 @@ bool BlendAtOwnSize(HDC dc, Gdiplus::Bitmap* image, const RECT& dest) {
          FALSE;
 }
 
+// A bitmap holding the decoded pixels; null when GDI+ cannot make one.
+ImagePtr BitmapOf(const PargbPicture& picture) {
+  const INT width = static_cast<INT>(picture.width);
+  const INT height = static_cast<INT>(picture.height);
+  ImagePtr image(new Gdiplus::Bitmap(width, height, PixelFormat32bppPARGB));
+  ::InterlockedExchangeAdd(&g_decodedImageBytes, DecodedBytes(image.get()));
+  if (image->GetLastStatus() != Gdiplus::Ok) return nullptr;
+  Gdiplus::Rect all(0, 0, width, height);
+  Gdiplus::BitmapData pixels = {};
+  pixels.Width = picture.width;
+  pixels.Height = picture.height;
+  pixels.Stride = width * 4;
+  pixels.PixelFormat = PixelFormat32bppPARGB;
+  pixels.Scan0 = const_cast<uint32_t*>(picture.pixels.data());
+  // Written straight from the decoded pixels.
+  if (image->LockBits(&all, Gdiplus::ImageLockModeWrite | Gdiplus::ImageLockModeUserInputBuf,
+                      PixelFormat32bppPARGB, &pixels) != Gdiplus::Ok) {
+    return nullptr;
+  }
+  image->UnlockBits(&pixels);
+  return image;
+}
+
 }  // namespace
 
 CGdiplusSession::CGdiplusSession() {
@@ -151,6 +175,11 @@ uint64_t CRenderEngine::DecodedImageBytes() {
 ImagePtr CRenderEngine::LoadImage(const std::wstring& name) {
   std::string bytes;
   if (name.empty() || !CResourceSource::ReadFile(name, bytes) || bytes.empty()) return nullptr;
+  PargbPicture picture;
+  if (DecodeSimplePng(bytes, picture)) {
+    ImagePtr image = BitmapOf(picture);
+    if (image) return image;
+  }
   const ComPtr<IStream> stream(StreamOnBytes(bytes));
   if (!stream.get()) return nullptr;
   ImagePtr copy;
