@@ -18,6 +18,7 @@
 #include "common/text_convert.h"
 #include "lib_src/duilib/UIManager.h"
 #include "report/cfg_mgr.h"
+#include "report/machine_id.h"
 #include "report/quillrun_qos.h"
 
 namespace {
@@ -61,6 +62,8 @@ MiniManager::~MiniManager() {
 }
 
 bool MiniManager::Init() {
+  // The launch report, sent while the main window is built, then finds it.
+  StartMacIdLookup();
   cfg_mgr_ = std::make_unique<CCfgMgr>(shared_from_this());
   if (!InitBugReport(weak_from_this())) ExitProcess(static_cast<UINT>(-1));
   logger_.LogT(L"[MiniManager::MiniManager()][init bugreport]");

@@ -51,6 +51,11 @@ std::string Md5Hex(const std::string& text) {
   return result;
 }
 
+DWORD WINAPI LookUpMacId(LPVOID) {
+  GetMacId();
+  return 0;
+}
+
 }  // namespace
 
 bool ReadFirstAdapterAddress(std::vector<uint8_t>& address) {
@@ -87,6 +92,10 @@ std::string GetMacId() {
     OutputDebugStringA(e.what());
   }
   return cache.id;
+}
+
+ScopedHandle StartMacIdLookup() {
+  return ScopedHandle(CreateThread(nullptr, 0, &LookUpMacId, nullptr, 0, nullptr));
 }
 
 void SetAdapterAddressSourceForTest(AdapterAddressSource source) {

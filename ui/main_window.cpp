@@ -32,6 +32,12 @@ HICON LoadIconFile(const std::wstring& path, int size) {
   return static_cast<HICON>(::LoadImageW(nullptr, path.c_str(), IMAGE_ICON, size, size, LR_LOADFROMFILE));
 }
 
+// "icon.ico" beside the executable; empty when the folder is unknown.
+std::wstring IconFilePath() {
+  std::wstring moduleDir;
+  return GetModuleDir(moduleDir) ? PathJoin(moduleDir, L"icon.ico") : std::wstring();
+}
+
 }  // namespace
 
 MainWindow::MainWindow(MiniManager* owner) : m_trayIcon(this) {
@@ -71,12 +77,8 @@ void MainWindow::CreateMainWindow() {
          WS_EX_WINDOWEDGE, 0, 0, kMainWindowWidth, kMainWindowHeight);
   m_created = true;
 
-  std::wstring moduleDir;
-  if (GetModuleDir(moduleDir)) {
-    const std::wstring iconPath = PathJoin(moduleDir, L"icon.ico");
-    m_windowIcon.Reset(LoadIconFile(iconPath, kWindowIconSize));
-    m_trayIconImage.Reset(LoadIconFile(iconPath, kTrayIconSize));
-  }
+  const std::wstring iconPath = IconFilePath();
+  if (!iconPath.empty()) m_windowIcon.Reset(LoadIconFile(iconPath, kWindowIconSize));
   SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_windowIcon.get()));
   CenterWindow();
 
@@ -97,6 +99,8 @@ void MainWindow::CreateTrayIcon() {
   if (!m_trayPending) return;
   m_trayPending = false;
   m_log.LogT(L"[MainWindow::CreateMainWindow()]create tray for unsilent install");
+  const std::wstring iconPath = IconFilePath();
+  if (!iconPath.empty()) m_trayIconImage.Reset(LoadIconFile(iconPath, kTrayIconSize));
   if (m_trayIcon.CreateWnd(false) && m_trayIcon.m_wnd) m_trayIcon.ListenForTaskbarCreated();
   m_trayIcon.Create(m_trayIconImage.get());
 }

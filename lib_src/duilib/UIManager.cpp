@@ -256,6 +256,7 @@ bool CPaintManagerUI::MessageHandler(UINT msg, WPARAM wParam, LPARAM lParam, LRE
   DispatchScope scope(this);
   switch (msg) {
     case WM_PAINT:
+      m_pacer.OnPaintMessage();
       if (!m_root) return false;
       Paint();
       lRes = 0;

@@ -13,6 +13,7 @@
 #include "lib_src/duilib/UIGdiHandles.h"
 #include "lib_src/duilib/UIImagePixels.h"
 #include "lib_src/duilib/UILog.h"
+#include "lib_src/duilib/UIPngDecode.h"
 #include "lib_src/duilib/UIResource.h"
 
 namespace DuiLib {
@@ -142,6 +143,30 @@ void FillOpaque(HDC dc, const RECT& rc, COLORREF color) {
   ::SetDCBrushColor(dc, old);
 }
 
+// An image over a DIB section holding the decoded pixels, like every other
+// image of the kit; null when it cannot be made.
+ImagePtr BitmapOf(const PargbPicture& picture) {
+  const INT width = static_cast<INT>(picture.width);
+  const INT height = static_cast<INT>(picture.height);
+  ImagePtr image = NewImageOnDib(picture.width, picture.height);
+  if (!image) return nullptr;
+  ::InterlockedExchangeAdd(&g_decodedImageBytes, DecodedBytes(image.get()));
+  Gdiplus::Rect all(0, 0, width, height);
+  Gdiplus::BitmapData pixels = {};
+  pixels.Width = picture.width;
+  pixels.Height = picture.height;
+  pixels.Stride = width * 4;
+  pixels.PixelFormat = PixelFormat32bppPARGB;
+  pixels.Scan0 = const_cast<uint32_t*>(picture.pixels.data());
+  // Written straight from the decoded pixels.
+  if (image->LockBits(&all, Gdiplus::ImageLockModeWrite | Gdiplus::ImageLockModeUserInputBuf,
+                      PixelFormat32bppPARGB, &pixels) != Gdiplus::Ok) {
+    return nullptr;
+  }
+  image->UnlockBits(&pixels);
+  return image;
+}
+
 }  // namespace
 
 CGdiplusSession::CGdiplusSession() {
@@ -169,6 +194,11 @@ uint64_t CRenderEngine::DecodedImageBytes() {
 ImagePtr CRenderEngine::LoadImage(const std::wstring& name) {
   std::string bytes;
   if (name.empty() || !CResourceSource::ReadFile(name, bytes) || bytes.empty()) return nullptr;
+  PargbPicture picture;
+  if (DecodeSimplePng(bytes, picture)) {
+    ImagePtr image = BitmapOf(picture);
+    if (image) return image;
+  }
   const ComPtr<IStream> stream(StreamOnBytes(bytes));
   if (!stream.get()) return nullptr;
   ImagePtr copy;

@@ -17,18 +17,19 @@ void CRepaintPacer::Invalidate(const RECT* rc) {
   // each change would otherwise cost a call to the window manager for
   // nothing.
   if (!::IsWindowVisible(m_hWnd)) return;
+  if (m_wholePending) return;
   if (m_waiting) {
     Collect(rc);
     return;
   }
   const DWORD since = m_clock() - m_lastPaint;
   if (!m_painted || since >= kMinRepaintMs) {
-    ::InvalidateRect(m_hWnd, rc, FALSE);
+    InvalidateNow(rc);
     return;
   }
   // Without the timer the area would never be painted: hand it over now.
   if (!::SetTimer(m_hWnd, kTimerId, kMinRepaintMs - since, nullptr)) {
-    ::InvalidateRect(m_hWnd, rc, FALSE);
+    InvalidateNow(rc);
     return;
   }
   m_waiting = true;
@@ -45,7 +46,12 @@ void CRepaintPacer::Collect(const RECT* rc) {
   }
 }
 
+void CRepaintPacer::InvalidateNow(const RECT* rc) {
+  if (::InvalidateRect(m_hWnd, rc, FALSE) && !rc) m_wholePending = true;
+}
+
 void CRepaintPacer::OnPainted() {
+  m_wholePending = false;
   m_painted = true;
   m_lastPaint = m_clock();
 }
@@ -53,9 +59,7 @@ void CRepaintPacer::OnPainted() {
 bool CRepaintPacer::OnTimer(UINT_PTR id) {
   if (id != kTimerId) return false;
   ::KillTimer(m_hWnd, kTimerId);
-  if (m_waiting) {
-    ::InvalidateRect(m_hWnd, m_wholeWindow ? nullptr : &m_collected, FALSE);
-  }
+  if (m_waiting) InvalidateNow(m_wholeWindow ? nullptr : &m_collected);
   m_waiting = false;
   m_wholeWindow = false;
   m_collected = RECT{0, 0, 0, 0};

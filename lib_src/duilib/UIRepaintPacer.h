@@ -26,11 +26,14 @@ class CRepaintPacer {
   // rc null: the whole client area.
   void Invalidate(const RECT* rc);
   void OnPainted();
+  // A paint message arrived: whatever was invalid is being painted now.
+  void OnPaintMessage() { m_wholePending = false; }
   // True when the timer was the pacer's; the collected area is invalidated.
   bool OnTimer(UINT_PTR id);
 
  private:
   void Collect(const RECT* rc);
+  void InvalidateNow(const RECT* rc);
 
   HWND m_hWnd = nullptr;
   Clock m_clock;
@@ -38,6 +41,9 @@ class CRepaintPacer {
   bool m_painted = false;
   bool m_waiting = false;
   bool m_wholeWindow = false;
+  // The whole client area waits for a paint: a further invalidation adds
+  // nothing (building a skin makes hundreds, each a window-system call).
+  bool m_wholePending = false;
   RECT m_collected = {0, 0, 0, 0};
 };
 

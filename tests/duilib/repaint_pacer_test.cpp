@@ -148,4 +148,27 @@ TEST_F(RepaintPacerTest, AHiddenWindowCollectsNothingAndIsPaintedWholeWhenShown)
   EXPECT_TRUE(Same(client, Invalid()));
 }
 
+TEST_F(RepaintPacerTest, AWholeWindowWaitingForItsPaintTakesNoFurtherInvalidations) {
+  CControlUI* title = window.Find<CControlUI>(L"title");
+  ASSERT_TRUE(title);
+  now += CRepaintPacer::kMinRepaintMs;
+  pacer().Invalidate(nullptr);
+  RECT client;
+  ::GetClientRect(hwnd, &client);
+  ASSERT_TRUE(Same(client, Invalid()));
+  // Validated behind the pacer's back: had it asked again, parts would show.
+  ::ValidateRect(hwnd, nullptr);
+  title->SetText(L"waits");
+  pacer().Invalidate(nullptr);
+  EXPECT_TRUE(NothingInvalid());
+
+  // Once a paint message came, a change is handed over again.
+  LRESULT result = 0;
+  window.pm.MessageHandler(WM_PAINT, 0, 0, result);
+  ::ValidateRect(hwnd, nullptr);
+  now += CRepaintPacer::kMinRepaintMs;
+  title->SetText(L"painted");
+  EXPECT_TRUE(Same(title->GetPos(), Invalid()));
+}
+
 }  // namespace

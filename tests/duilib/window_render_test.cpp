@@ -3,6 +3,7 @@
 // progress, round pictures and text; a stretched image is scaled once.
 #include <gtest/gtest.h>
 
+#include "lib_src/duilib/UIImagePixels.h"
 #include "lib_src/duilib/UIlib.h"
 #include "tests/duilib/test_support.h"
 
@@ -122,6 +123,7 @@ TEST(StretchedImageTest, IsScaledOnceAtTheSizeItIsDrawnAndDrawnLikeAtItsOwnSize)
   uikit_test::UseSkinFolder();
   ImagePtr image = CRenderEngine::LoadImage(L"img/red.png");
   ASSERT_TRUE(image);
+  EXPECT_NE(nullptr, DuiLib::DibOfImage(image.get())) << "decoded into a DIB section that blends read";
   const uint64_t decoded = CRenderEngine::DecodedImageBytes();
   HDC screen = ::GetDC(nullptr);
   void* bits = nullptr;

@@ -1,6 +1,8 @@
 // The machine id: the MD5 of the first adapter address, cached once found.
 #include "report/machine_id.h"
 
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -29,6 +31,25 @@ TEST(MachineId, IsTheMd5OfTheFirstAdapterAddressAndAnAllZeroAddressIsRetried) {
   SetAdapterAddressSourceForTest([](std::vector<uint8_t>&) { return false; });
   ResetMacIdCacheForTest();
   EXPECT_EQ(GetMacId(), "");
+  SetAdapterAddressSourceForTest(nullptr);
+  ResetMacIdCacheForTest();
+}
+
+TEST(MachineId, TheLookupOnAWorkerLeavesTheIdCachedForTheNextCaller) {
+  int queries = 0;
+  SetAdapterAddressSourceForTest([&](std::vector<uint8_t>& address) {
+    ++queries;  // under the cache's lock: one caller at a time
+    address = {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E};
+    return true;
+  });
+  ResetMacIdCacheForTest();
+  ScopedHandle worker = StartMacIdLookup();
+  ASSERT_TRUE(worker.valid());
+  // Whichever comes first finds the id; the other takes it from the cache.
+  EXPECT_EQ(GetMacId(), kMacId);
+  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(worker.get(), INFINITE));
+  EXPECT_EQ(GetMacId(), kMacId);
+  EXPECT_EQ(queries, 1);
   SetAdapterAddressSourceForTest(nullptr);
   ResetMacIdCacheForTest();
 }

@@ -244,16 +244,23 @@ def disk_icon(kind):
 
 
 def banner():
-    w, h = 231, 150  # drawn at half size, stretched over the banner area
+    # Drawn at the size the skin shows it (462 x 290): an image at its own
+    # size is blended as it is, never resampled at start-up. The scene is
+    # laid out on a 231 x 150 grid and scaled onto it.
+    w, h = 462, 290
+    sx, sy = w / 231.0, h / 150.0
+
+    def at(points):
+        return [(x * sx, y * sy) for x, y in points]
     c = Canvas(w, h)
     c.vertical_gradient((0x1B, 0x2A, 0x4E, 0xFF), (0x3D, 0x6F, 0xC9, 0xFF))
-    c.polygon([(0, 120), (60, 70), (110, 110), (160, 55), (231, 118), (231, 150), (0, 150)],
+    c.polygon(at([(0, 120), (60, 70), (110, 110), (160, 55), (231, 118), (231, 150), (0, 150)]),
               (0x14, 0x21, 0x3D, 0xFF))
-    c.polygon([(0, 135), (80, 100), (150, 130), (231, 95), (231, 150), (0, 150)],
+    c.polygon(at([(0, 135), (80, 100), (150, 130), (231, 95), (231, 150), (0, 150)]),
               (0x0E, 0x18, 0x2E, 0xFF))
-    c.circle(178, 38, 16, (0xFF, 0xE9, 0xB0, 0xF0))
+    c.circle(178 * sx, 38 * sy, 16 * sx, (0xFF, 0xE9, 0xB0, 0xF0))
     for x, y in ((30, 20), (70, 40), (120, 18), (210, 70), (95, 60)):
-        c.circle(x, y, 1.2, (0xFF, 0xFF, 0xFF, 0xC0))
+        c.circle(x * sx, y * sy, 1.2 * sx, (0xFF, 0xFF, 0xFF, 0xC0))
     return c
 
 
@@ -289,7 +296,7 @@ def images():
         "banner.png": banner(),
         "dialog_bg.png": button(WHITE, GREY_LINE, 370, 200, 10),
         "dialog_tips_bg.png": button(WHITE, GREY_LINE, 360, 220, 10),
-        "edit_path_bg.png": button(WHITE, GREY_LINE, 334, 32, 4),
+        "edit_path_bg.png": button(WHITE, GREY_LINE, 318, 32, 4),
         "edit_speed_bg.png": button(WHITE, GREY_LINE, 100, 30, 4),
         "check_normal.png": check_box(False),
         "check_hot.png": check_box(False, True),
@@ -307,9 +314,11 @@ def images():
         "ico_wait.png": disk_icon("wait"),
         "ico_percent.png": disk_icon("wait"),
     }
-    # Buttons are drawn at the sizes the skins use them: images are stretched.
-    primary = {"": (414, 48), "_m": (282, 44), "_h": (184, 44), "_d": (159, 40)}
-    secondary = {"_s": (72, 32), "_m": (120, 44), "_h": (184, 44), "_d": (159, 40)}
+    # Buttons are drawn at the sizes the skins use them: an image of another
+    # size is resampled when first drawn. The install button ("_w") and the
+    # folder browse button ("_s") are in the first picture, so theirs match.
+    primary = {"": (414, 48), "_w": (414, 44), "_m": (282, 44), "_h": (184, 44), "_d": (159, 40)}
+    secondary = {"_s": (88, 32), "_m": (120, 44), "_h": (184, 44), "_d": (159, 40)}
     for suffix, (w, h) in primary.items():
         out["btn_primary%s_normal.png" % suffix] = button(BRAND, None, w, h)
         out["btn_primary%s_hot.png" % suffix] = button(BRAND_HOT, None, w, h)

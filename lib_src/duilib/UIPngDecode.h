@@ -1,0 +1,27 @@
+// PNG decoding of the kit's own skin pictures (8-bit RGB or RGBA, not
+// interlaced) straight into premultiplied pixels. Under Wine a GDI+ decode
+// first loads the imaging codecs (about 20 ms on the first picture, 1 to
+// 2 ms on each after); this costs a fraction of that. Any other kind of PNG
+// is left to GDI+. Pure: any thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace DuiLib {
+
+struct PargbPicture {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  // Rows top to bottom, 0xAARRGGBB with the colours multiplied by alpha.
+  std::vector<uint32_t> pixels;
+};
+
+// False, with `picture` untouched, for anything but a well-formed 8-bit
+// RGB or RGBA PNG that is not interlaced and holds at most kMaxPngPixels.
+bool DecodeSimplePng(const std::string& bytes, PargbPicture& picture);
+
+constexpr uint32_t kMaxPngPixels = 16u * 1024 * 1024;
+
+}  // namespace DuiLib
