@@ -5,21 +5,20 @@
 // system's function and every later call goes straight to it.
 #include <windows.h>
 
+#include "common/tick_count64.h"
+
 #if defined(__i386__)
 
 namespace {
 
-// The 32-bit tick count extended by the wraps seen since the first call; a
-// caller that asks at least once every 49.7 days sees every wrap, which the
-// thread library's waits do. High half: wraps; low half: the last count.
+// The 32-bit count extended by the wraps seen since the first call; the
+// thread library's waits read it often enough to see every wrap.
 ULONGLONG WINAPI EmulatedTickCount64() {
   static volatile LONGLONG state = 0;
   for (;;) {
     const LONGLONG seen = state;
-    const DWORD now = ::GetTickCount();
-    LONGLONG wraps = seen >> 32;
-    if (now < static_cast<DWORD>(seen)) ++wraps;
-    const LONGLONG next = (wraps << 32) | now;
+    const LONGLONG next =
+        static_cast<LONGLONG>(NextTickCount64(static_cast<uint64_t>(seen), ::GetTickCount()));
     if (__sync_bool_compare_and_swap(&state, seen, next)) return static_cast<ULONGLONG>(next);
   }
 }
