@@ -1,4 +1,4 @@
-// The body of the entry point, in start-up order (see win_main.cpp).
+// The body of the entry point, in start-up order (see entry/win_main.cpp).
 #pragma once
 
 #include <windows.h>

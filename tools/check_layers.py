@@ -39,11 +39,11 @@ def references_into(nm, lower, upper):
     return sorted(found)
 
 
-def includes_into(source_dir, upper_prefix, skipped):
+def includes_into(source_dir, upper_prefix):
     pattern = re.compile(r'^\s*#\s*include\s*"' + re.escape(upper_prefix))
     found = []
     for name in sorted(os.listdir(source_dir)):
-        if not name.endswith(('.h', '.cpp')) or name in skipped:
+        if not name.endswith(('.h', '.cpp')):
             continue
         path = os.path.join(source_dir, name)
         with open(path, encoding='utf-8', errors='replace') as f:
@@ -60,14 +60,12 @@ def main():
     parser.add_argument('--upper', required=True, help='archive built on top of it')
     parser.add_argument('--lower-sources', required=True, help='folder of the lower sources')
     parser.add_argument('--upper-include', required=True, help='include prefix of the upper folder, e.g. ui/')
-    parser.add_argument('--skip', action='append', default=[],
-                        help='a file of the lower folder outside the lower archive (an entry point)')
     args = parser.parse_args()
 
     problems = []
     for member, symbol in references_into(args.nm, args.lower, args.upper):
         problems.append(f'{member} uses {symbol}, defined by {os.path.basename(args.upper)}')
-    for line in includes_into(args.lower_sources, args.upper_include, set(args.skip)):
+    for line in includes_into(args.lower_sources, args.upper_include):
         problems.append(f'{line} (includes {args.upper_include})')
     if problems:
         print(f'layer check: {os.path.basename(args.lower)} reaches into {os.path.basename(args.upper)}:',

@@ -10,7 +10,7 @@
 
 namespace {
 
-std::wstring ProgramDir() { return uikit_test::TestDir() + L"..\\..\\app\\"; }
+std::wstring ProgramDir() { return uikit_test::TestDir() + L"..\\..\\entry\\"; }
 
 class ProgramResourcesTest : public ::testing::Test {
  protected:
