@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "app/download_ui_state.h"
+
 // The caption of the main window: the single-instance check finds a running
 // instance by it.
 constexpr wchar_t kMainWindowCaption[] = L"Morvessa下载器";
@@ -51,7 +53,7 @@ class MainView {
   // info text given is shown in the states that show one), the figures of a
   // running download, the figures kept while it stands still, and the
   // engine's install step with its percent and total size.
-  virtual void ShowDownloadState(int32_t state, const std::wstring& infoText) = 0;
+  virtual void ShowDownloadState(DownloadUiState state, const std::wstring& infoText) = 0;
   virtual void ShowProgressFigures(const std::wstring& infoText, const ProgressFigures& figures) = 0;
   virtual void ShowStalledProgress(uint32_t bar) = 0;
   virtual void ShowInstallStep(const std::wstring& infoText, const std::wstring& percentText,

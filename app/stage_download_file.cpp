@@ -421,7 +421,7 @@ void StageDownloadFile::ReportDownloadEvent(const std::string& action, const Jso
 
 // ---- the download panel ----
 
-void StageDownloadFile::SetDownloadState(int32_t state) {
+void StageDownloadFile::SetDownloadState(DownloadUiState state) {
   if (state == m_uiState) return;
   m_uiState = state;
   if (!m_mainWindow) return;

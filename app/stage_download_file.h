@@ -67,12 +67,12 @@ class StageDownloadFile : public StageBase, public CConfig, public VornWndMsgPro
 
   void OnRecvWndMsg(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
 
-  void SetDownloadState(int32_t state);
+  void SetDownloadState(DownloadUiState state);
   const std::wstring& GetDownloadDir() const { return m_downloadDir; }
 
   // Observers for tests.
   int32_t session_id() const { return m_sessionId; }
-  int32_t ui_state() const { return m_uiState; }
+  DownloadUiState ui_state() const { return m_uiState; }
   int32_t retries_left() const { return m_retryTimes; }
   void SetRetryPauseForTest(DWORD ms) { m_retryPauseMs = ms; }
   double display_percent() const { return m_displayPercent; }
@@ -133,7 +133,7 @@ class StageDownloadFile : public StageBase, public CConfig, public VornWndMsgPro
   bool m_veskGame = false;
   std::wstring m_proxy;
   std::wstring m_repoUri;
-  int32_t m_uiState = kUiIdle;
+  DownloadUiState m_uiState = kUiIdle;
   StallDetector m_stall;
   ErrorCodeTable m_errorTable;
 

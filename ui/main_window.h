@@ -97,7 +97,7 @@ class MainWindow : public DuiLib::CWindowWnd, public DuiLib::INotifyUI, public c
   void SetInstallPathText(const std::wstring& text) override;
 
   // The download panel by state and figures.
-  void ShowDownloadState(int32_t state, const std::wstring& infoText) override;
+  void ShowDownloadState(DownloadUiState state, const std::wstring& infoText) override;
   void ShowProgressFigures(const std::wstring& infoText, const ProgressFigures& figures) override;
   void ShowStalledProgress(uint32_t bar) override;
   void ShowInstallStep(const std::wstring& infoText, const std::wstring& percentText,

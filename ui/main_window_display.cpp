@@ -96,7 +96,7 @@ void MainWindow::SetInstallPathText(const std::wstring& text) {
 
 // ---- The download panel ----
 
-void MainWindow::ShowDownloadState(int32_t state, const std::wstring& infoText) {
+void MainWindow::ShowDownloadState(DownloadUiState state, const std::wstring& infoText) {
   switch (state) {
     case kUiIdle:
     case kUiFinished:

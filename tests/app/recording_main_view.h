@@ -18,7 +18,7 @@ class RecordingMainView : public MainView {
   };
   std::vector<Call> calls;
 
-  void ShowDownloadState(int32_t state, const std::wstring& infoText) override {
+  void ShowDownloadState(DownloadUiState state, const std::wstring& infoText) override {
     calls.push_back({"state", state, infoText, {}});
   }
   void ShowProgressFigures(const std::wstring& infoText, const ProgressFigures& figures) override {
