@@ -1,5 +1,5 @@
-// CPaintManagerUI: tree ownership, notification dispatch, layout, painting
-// and input routing of one window; the process set-up and message loop.
+// CPaintManagerUI, the part of one window: tree ownership, notification
+// dispatch, layout, painting and input routing. UI thread only.
 #include "lib_src/duilib/UIManager.h"
 
 #include <commctrl.h>
@@ -8,7 +8,6 @@
 #include <algorithm>
 
 #include "lib_src/duilib/UIControl.h"
-#include "lib_src/duilib/UIResource.h"
 
 namespace DuiLib {
 namespace {
@@ -17,11 +16,6 @@ constexpr int kFallbackFontId = -1;
 constexpr int kToolTipId = 1;
 constexpr int kToolTipOffsetY = 20;
 constexpr int kToolTipMaxWidth = 400;
-
-std::vector<IMessageFilterUI*>& PreMessageFilters() {
-  static std::vector<IMessageFilterUI*> filters;
-  return filters;
-}
 
 bool IsWithin(CControlUI* control, CControlUI* ancestor) {
   for (CControlUI* c = control; c; c = c->GetParent()) {
@@ -57,42 +51,6 @@ CPaintManagerUI::~CPaintManagerUI() {
   --m_dispatchDepth;
   FlushDelayedCleanup();
   if (m_toolTip && ::IsWindow(m_toolTip)) ::DestroyWindow(m_toolTip);
-}
-
-void CPaintManagerUI::SetInstance(HINSTANCE instance) { CResourceSource::SetInstance(instance); }
-HINSTANCE CPaintManagerUI::GetInstance() { return CResourceSource::GetInstance(); }
-void CPaintManagerUI::SetResourcePath(LPCTSTR path) { CResourceSource::SetResourcePath(path ? path : L""); }
-const std::wstring& CPaintManagerUI::GetResourcePath() { return CResourceSource::GetResourcePath(); }
-void CPaintManagerUI::SetResourceZip(LPCTSTR zip) { CResourceSource::SetResourceZip(zip ? zip : L""); }
-const std::wstring& CPaintManagerUI::GetResourceZip() { return CResourceSource::GetResourceZip(); }
-
-void CPaintManagerUI::MessageLoop() {
-  MSG msg;
-  // -1 is an error, not a message: the loop ends instead of spinning.
-  while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {
-    if (!CPaintManagerUI::TranslateMessage(&msg)) {
-      ::TranslateMessage(&msg);
-      ::DispatchMessageW(&msg);
-    }
-  }
-}
-
-bool CPaintManagerUI::TranslateMessage(const LPMSG msg) {
-  const std::vector<IMessageFilterUI*> filters = PreMessageFilters();
-  for (IMessageFilterUI* filter : filters) {
-    if (filter->PreMessage(*msg)) return true;
-  }
-  return false;
-}
-
-void CPaintManagerUI::AddPreMessageFilter(IMessageFilterUI* filter) {
-  auto& filters = PreMessageFilters();
-  if (std::find(filters.begin(), filters.end(), filter) == filters.end()) filters.push_back(filter);
-}
-
-void CPaintManagerUI::RemovePreMessageFilter(IMessageFilterUI* filter) {
-  auto& filters = PreMessageFilters();
-  filters.erase(std::remove(filters.begin(), filters.end(), filter), filters.end());
 }
 
 void CPaintManagerUI::Init(HWND window) {

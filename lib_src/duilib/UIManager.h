@@ -1,8 +1,9 @@
 // CPaintManagerUI: the per-window manager of the kit. It owns the control
 // tree, dispatches notifications, lays out and paints the tree into the
 // client area, routes mouse and keyboard input to controls, and keeps the
-// skin's window figures, fonts, images and DPI scale. Its static part is the
-// process set-up (instance, skin source) and the message loop. UI thread only.
+// skin's window figures, fonts, images and DPI scale (UIManager.cpp). Its
+// static part is the process set-up (instance, skin source) and the message
+// loop (UIManagerProcess.cpp). UI thread only.
 #pragma once
 
 #include <windows.h>
@@ -29,7 +30,7 @@ class CPaintManagerUI {
   CPaintManagerUI(const CPaintManagerUI&) = delete;
   CPaintManagerUI& operator=(const CPaintManagerUI&) = delete;
 
-  // Process set-up.
+  // Process-wide: set-up, pre-message filters and the message loop.
   static void SetInstance(HINSTANCE instance);
   static HINSTANCE GetInstance();
   static void SetResourcePath(LPCTSTR path);
@@ -43,6 +44,7 @@ class CPaintManagerUI {
   static void AddPreMessageFilter(IMessageFilterUI* filter);
   static void RemovePreMessageFilter(IMessageFilterUI* filter);
 
+  // One window.
   void Init(HWND window);
   HWND GetPaintWindow() const { return m_hWnd; }
   // Takes ownership of the tree; the window is resized to the skin's size.
