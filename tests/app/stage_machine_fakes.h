@@ -11,7 +11,9 @@
 
 #include "app/mini_manager.h"
 #include "app/stage_base.h"
-#include "tests/app/message_pump.h"
+#include "tests/support/message_pump.h"
+
+using testsupport::PumpUntilQuit;
 
 struct StageMessage {
   UINT msg;
@@ -82,15 +84,6 @@ inline StageFactory FakeStageFactory(StageRecord& record) {
   };
 }
 
-// Runs what is queued now, and what that queues in turn, without waiting.
-inline void PumpPending() {
-  MSG msg;
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    if (msg.message == WM_QUIT) {
-      PostQuitMessage(static_cast<int>(msg.wParam));
-      return;
-    }
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-  }
-}
+// Runs what is queued now, and what that queues in turn, without waiting. A
+// quit stays queued for the test's PumpUntilQuit.
+inline void PumpPending() { testsupport::PumpPending(testsupport::QuitMessage::kStaysQueued); }

@@ -57,23 +57,11 @@ TestController::~TestController() {
 }
 
 bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {
-  const DWORD start = GetTickCount();
-  while (!done()) {
-    if (GetTickCount() - start > timeoutMs) return false;
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-      if (done()) return true;
-    }
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-  }
-  return true;
+  return testsupport::PumpUntil(done, timeoutMs, testsupport::QuitMessage::kDropped) ==
+         testsupport::PumpEnd::kDone;
 }
 
-void PumpFor(DWORD ms) {
-  PumpUntil([] { return false; }, ms);
-}
+void PumpFor(DWORD ms) { testsupport::PumpFor(ms, testsupport::QuitMessage::kDropped); }
 
 PassingStage::PassingStage(MiniManager* manager, StageType type, std::wstring installPath)
     : StageBase(manager, type), m_installPath(std::move(installPath)) {}

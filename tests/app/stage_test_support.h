@@ -12,10 +12,12 @@
 
 #include "app/mini_manager.h"
 #include "app/vorn_wnd_msg_processor.h"
-#include "tests/app/message_pump.h"
+#include "tests/support/message_pump.h"
 #include "bus/control_base.h"
 #include "common/critical_section.h"
 #include "bus/report_messages.h"
+
+using testsupport::PumpUntilQuit;
 
 struct StageMessage {
   UINT msg;
@@ -79,7 +81,8 @@ class PassingStage : public StageBase {
   std::wstring m_installPath;
 };
 
-// Dispatches messages until the predicate holds or the time is up.
+// Dispatches messages until the predicate holds or the time is up; a WM_QUIT
+// on the way is dropped (PumpUntilQuit waits for one).
 bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs);
 // Dispatches what is queued, for about the given time.
 void PumpFor(DWORD ms);

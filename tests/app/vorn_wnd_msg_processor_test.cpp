@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/vorn_wnd_msg_processor.h"
+#include "tests/support/message_pump.h"
 
 namespace {
 
@@ -24,10 +25,7 @@ class Processor : public VornWndMsgProcessor {
   WPARAM lastPing = 0;
 };
 
-void Pump() {
-  MSG msg;
-  while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
-}
+void Pump() { testsupport::PumpPending(testsupport::QuitMessage::kDropped); }
 
 TEST(VornWndMsgProcessorTest, ClassNamesAreUniquePerInstance) {
   Processor a;

@@ -3,6 +3,8 @@
 
 #include <cstdlib>
 
+#include "tests/support/message_pump.h"
+
 namespace uikit_test {
 namespace {
 
@@ -66,13 +68,7 @@ bool TestWindow::Open() {
 }
 
 void PumpMessages() {
-  MSG msg;
-  for (int round = 0; round < 3; ++round) {
-    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      ::TranslateMessage(&msg);
-      ::DispatchMessageW(&msg);
-    }
-  }
+  for (int round = 0; round < 3; ++round) testsupport::PumpPending(testsupport::QuitMessage::kDropped);
 }
 
 void MoveMouse(HWND window, int x, int y) {

@@ -60,7 +60,8 @@ class TestWindow : public DuiLib::CWindowWnd {
   std::wstring m_skin;
 };
 
-// Handles every message waiting for this thread.
+// Handles every message waiting for this thread; a WM_QUIT on the way is
+// dropped.
 void PumpMessages();
 void MoveMouse(HWND window, int x, int y);
 void MouseDown(HWND window, int x, int y);

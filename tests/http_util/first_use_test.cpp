@@ -18,6 +18,7 @@
 #include "http_util/http_settings.h"
 #include "http_util/main_thread.h"
 #include "report/report_data.h"
+#include "tests/support/message_pump.h"
 
 using omra_kiv::http_util::http_mgr;
 using omra_kiv::http_util::http_res;
@@ -49,14 +50,7 @@ TEST(HttpFirstUse, EmptyDownloadUrlLeavesNoManagerAndTheFirstIdIsOne) {
   EXPECT_EQ(CurlWrapper::PostJson("http://127.0.0.1:1/x", "{}", ignore), 2);
 }
 
-void PumpFor(DWORD ms) {
-  const DWORD start = GetTickCount();
-  while (GetTickCount() - start < ms) {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-    Sleep(10);
-  }
-}
+void PumpFor(DWORD ms) { testsupport::PumpFor(ms, testsupport::QuitMessage::kDropped); }
 
 // With no reply thread the finished request cannot be posted back: it is
 // freed on the worker (its callback, holding `token`, goes with it) and its

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "common/text_convert.h"
+#include "tests/support/message_pump.h"
 
 namespace {
 
@@ -82,17 +83,8 @@ bool SyncRequest(const std::string& url, const std::string* postBody, std::strin
 }
 
 bool PumpMessagesUntil(const std::function<bool()>& done, DWORD timeoutMs) {
-  const DWORD start = GetTickCount();
-  while (!done()) {
-    if (GetTickCount() - start > timeoutMs) return false;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
-  }
-  return true;
+  return testsupport::PumpUntil(done, timeoutMs, testsupport::QuitMessage::kDropped) ==
+         testsupport::PumpEnd::kDone;
 }
 
 PlatformStandin::~PlatformStandin() { Stop(); }

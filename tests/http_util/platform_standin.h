@@ -45,7 +45,7 @@ class PlatformStandin {
 bool SyncRequest(const std::string& url, const std::string* postBody, std::string* response, long* status);
 
 // Runs the calling thread's message loop until `done` holds or `timeoutMs`
-// passes; returns `done()`.
+// passes; returns `done()`. A WM_QUIT on the way is dropped.
 bool PumpMessagesUntil(const std::function<bool()>& done, DWORD timeoutMs);
 
 // The Unix path of a Windows path under Wine; empty elsewhere.
