@@ -78,7 +78,7 @@ void MainWindow::CreateMainWindow() {
   m_created = true;
 
   const std::wstring iconPath = IconFilePath();
-  if (!iconPath.empty()) m_windowIcon.Reset(LoadIconFile(iconPath, kWindowIconSize));
+  if (!iconPath.empty()) m_windowIcon.reset(LoadIconFile(iconPath, kWindowIconSize));
   SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_windowIcon.get()));
   CenterWindow();
 
@@ -100,7 +100,7 @@ void MainWindow::CreateTrayIcon() {
   m_trayPending = false;
   m_log.LogT(L"[MainWindow::CreateMainWindow()]create tray for unsilent install");
   const std::wstring iconPath = IconFilePath();
-  if (!iconPath.empty()) m_trayIconImage.Reset(LoadIconFile(iconPath, kTrayIconSize));
+  if (!iconPath.empty()) m_trayIconImage.reset(LoadIconFile(iconPath, kTrayIconSize));
   if (m_trayIcon.CreateWnd(false) && m_trayIcon.m_wnd) m_trayIcon.ListenForTaskbarCreated();
   m_trayIcon.Create(m_trayIconImage.get());
 }
@@ -337,7 +337,7 @@ void MainWindow::ResetMaskOverlayCountForTest() { g_maskOverlayCount = 0; }
 
 void MainWindow::ShowTrayMenu() {
   ScopedMenu menu(::LoadMenuW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kTrayMenuResourceId)));
-  if (!menu.valid()) return;
+  if (!menu.is_valid()) return;
   // The popup belongs to the loaded menu and goes with it.
   HMENU popup = ::GetSubMenu(menu.get(), 0);
   if (!popup) return;

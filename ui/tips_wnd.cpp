@@ -160,7 +160,7 @@ void CTipsWnd::OnSize() {
   ::OffsetRect(&rc, -rc.left, -rc.top);
   DuiLib::ScopedRegion region(::CreateRoundRectRgn(0, 0, rc.right + 1, rc.bottom + 1, corner.cx, corner.cy));
   // The window owns the region once it is set.
-  if (::SetWindowRgn(m_hWnd, region.Get(), TRUE)) region.Release();
+  if (::SetWindowRgn(m_hWnd, region.get(), TRUE)) static_cast<void>(region.Take());
 }
 
 void CTipsWnd::FollowWithParent(const WINDOWPOS* pos) {

@@ -1,10 +1,15 @@
 // The one owner template: each valid value is freed exactly once, whatever
-// path it leaves by, and the traits decide what counts as nothing held.
+// path it leaves by, and the traits decide what counts as nothing held. Then
+// the same on real handles and keys.
 #include <gtest/gtest.h>
+
+#include <windows.h>
 
 #include <functional>
 #include <vector>
 
+#include "common/scoped_handle.h"
+#include "common/scoped_key.h"
 #include "common/scoped_owner.h"
 
 namespace {
@@ -60,6 +65,41 @@ TEST(ScopedOwnerTest, EachValidValueIsFreedOnce) {
     c.steps();
     EXPECT_EQ(c.freed, g_freed) << c.name;
   }
+}
+
+bool IsOpenHandle(HANDLE handle) {
+  DWORD flags = 0;
+  return ::GetHandleInformation(handle, &flags) != FALSE;
+}
+
+TEST(ScopedOwnerTest, KernelHandlesCloseOnResetAndStayOpenWhenTaken) {
+  EXPECT_FALSE(ScopedHandle(INVALID_HANDLE_VALUE).is_valid());
+  EXPECT_FALSE(ScopedHandle().is_valid());
+
+  ScopedHandle closed(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  ASSERT_TRUE(closed.is_valid());
+  const HANDLE closedValue = closed.get();
+  closed.reset();
+  EXPECT_FALSE(IsOpenHandle(closedValue));
+
+  HANDLE taken = nullptr;
+  {
+    ScopedHandle owner(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    taken = owner.Take();
+  }
+  EXPECT_TRUE(IsOpenHandle(taken));
+  EXPECT_TRUE(::CloseHandle(taken));
+}
+
+TEST(ScopedOwnerTest, RegistryKeysArriveThroughOut) {
+  ScopedKey key;
+  ASSERT_EQ(ERROR_SUCCESS, ::RegOpenKeyExW(HKEY_CURRENT_USER, L"Software", 0, KEY_READ, key.out()));
+  EXPECT_TRUE(key.is_valid());
+  DWORD subKeys = 0;
+  EXPECT_EQ(ERROR_SUCCESS, ::RegQueryInfoKeyW(key.get(), nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr,
+                                              nullptr, nullptr, nullptr, nullptr, nullptr));
+  key.reset();
+  EXPECT_FALSE(key.is_valid());
 }
 
 }  // namespace
