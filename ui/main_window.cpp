@@ -101,7 +101,7 @@ void MainWindow::CreateTrayIcon() {
   m_log.LogT(L"[MainWindow::CreateMainWindow()]create tray for unsilent install");
   const std::wstring iconPath = IconFilePath();
   if (!iconPath.empty()) m_trayIconImage.reset(LoadIconFile(iconPath, kTrayIconSize));
-  if (m_trayIcon.CreateWnd(false) && m_trayIcon.m_wnd) m_trayIcon.ListenForTaskbarCreated();
+  if (m_trayIcon.CreateWnd(false) && m_trayIcon.GetWnd()) m_trayIcon.ListenForTaskbarCreated();
   m_trayIcon.Create(m_trayIconImage.get());
 }
 

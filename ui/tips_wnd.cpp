@@ -31,7 +31,7 @@ CTipsWnd::CTipsWnd(MiniManager* owner) : m_owner(owner) {}
 CTipsWnd::~CTipsWnd() {
   m_owner = nullptr;
   for (auto& entry : m_subTips) entry.second.reset();
-  if (VornWndMsgProcessor::m_wnd) Uninitialize();
+  if (GetWnd()) Uninitialize();
   m_subTips.clear();
   if (m_hWnd && ::IsWindow(m_hWnd)) ::DestroyWindow(m_hWnd);
 }

@@ -482,7 +482,7 @@ TEST_F(MainWindowTest, TheIconsItLoadsAreDestroyedWithIt) {
 TEST_F(MainWindowTest, TheShellRestartMessageIsLetThroughTheFilter) {
   CreatedWindow w;
   const CMyTrayIcon& tray = w.window().GetTrayIcon();
-  ASSERT_NE(nullptr, tray.m_wnd);
+  ASSERT_NE(nullptr, tray.GetWnd());
   EXPECT_EQ(::RegisterWindowMessageW(L"TaskbarCreated"), tray.GetTaskbarCreatedMessage());
   // Wine's user32, like that of Windows 7 and later, has the per-window call.
   EXPECT_EQ(MessageFilterCall::kWindow, tray.GetTaskbarFilterCall());
@@ -516,7 +516,7 @@ TEST(MainWindowSilentTest, HiddenWithoutTrayIconAndStillReportsTheLaunch) {
   EXPECT_TRUE(window.IsCreated());
   EXPECT_FALSE(::IsWindowVisible(window.GetHWND()));
   EXPECT_EQ(0, shellCalls);
-  EXPECT_EQ(nullptr, window.GetTrayIcon().m_wnd);
+  EXPECT_EQ(nullptr, window.GetTrayIcon().GetWnd());
   EXPECT_EQ(std::vector<std::string>{"launch_downloader"}, reports.actions);
   // Still filled and updated while hidden.
   window.SetPercentText(L"7");
