@@ -236,48 +236,41 @@ void MainWindow::InitAgreementState() {
 }
 
 LRESULT MainWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
-  try {
-    LRESULT result = 0;
-    switch (msg) {
-      case WM_CREATE:
-        return OnCreate();
-      case WM_DESTROY:
-        m_trayIcon.OnDestroy();
-        if (m_owner) m_owner->OnUserExit();
+  LRESULT result = 0;
+  switch (msg) {
+    case WM_CREATE:
+      return OnCreate();
+    case WM_DESTROY:
+      m_trayIcon.OnDestroy();
+      if (m_owner) m_owner->OnUserExit();
+      return 0;
+    case WM_CLOSE:
+      result = 1;
+      break;
+    case WM_COMMAND:
+      if (LOWORD(wParam) == kTrayCommandExit) {
+        if (m_owner) m_owner->RequestClose();
         return 0;
-      case WM_CLOSE:
-        result = 1;
-        break;
-      case WM_COMMAND:
-        if (LOWORD(wParam) == kTrayCommandExit) {
-          if (m_owner) m_owner->RequestClose();
-          return 0;
-        }
-        if (LOWORD(wParam) == kTrayCommandOpen) {
-          ShowAndActivate();
-          return 0;
-        }
-        break;
-      case WM_TIMER:
-        if (wParam == kAgreementErrorTimerId) {
-          OnAgreementTimer();
-          return 0;
-        }
-        break;
-      default:
-        break;
-    }
-    if (HandleSkinnedWindowMessage(msg, wParam, lParam, m_hWnd, m_pm, result)) {
-      if (msg == WM_PAINT) OnPainted();
-      return result;
-    }
-    return CWindowWnd::HandleMessage(msg, wParam, lParam);
-  } catch (const std::exception& e) {
-    g_mainWindowLog.LogE(L"main window message 0x%X failed: %S", msg, e.what());
-  } catch (...) {
-    g_mainWindowLog.LogE(L"main window message 0x%X failed", msg);
+      }
+      if (LOWORD(wParam) == kTrayCommandOpen) {
+        ShowAndActivate();
+        return 0;
+      }
+      break;
+    case WM_TIMER:
+      if (wParam == kAgreementErrorTimerId) {
+        OnAgreementTimer();
+        return 0;
+      }
+      break;
+    default:
+      break;
   }
-  return 0;
+  if (HandleSkinnedWindowMessage(msg, wParam, lParam, m_hWnd, m_pm, result)) {
+    if (msg == WM_PAINT) OnPainted();
+    return result;
+  }
+  return CWindowWnd::HandleMessage(msg, wParam, lParam);
 }
 
 void MainWindow::OnPainted() {

@@ -2,20 +2,12 @@
 // parent along when it is dragged. UI thread only.
 #include "ui/tips_wnd.h"
 
-#include <exception>
-
-#include "common/logger.h"
 #include "lib_src/duilib/UIDlgBuilder.h"
 #include "lib_src/duilib/UIGdiHandles.h"
 #include "ui/skinned_window.h"
 #include "ui/window_scale.h"
 
 namespace {
-
-Logger& Log() {
-  static Logger log("CTipsWnd");
-  return log;
-}
 
 const wchar_t kSkinFile[] = L"UITips.xml";
 const wchar_t kCloseButton[] = L"TMCClose";
@@ -95,29 +87,23 @@ void CTipsWnd::HideOtherSubTips(int id) {
 }
 
 LRESULT CTipsWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
-  try {
-    switch (msg) {
-      case WM_CREATE:
-        return OnCreate();
-      case WM_DESTROY:
-      case WM_SHOWWINDOW:
-        return 0;
-      case WM_SIZE:
-        OnSize();
-        break;
-      case WM_WINDOWPOSCHANGING:
-        FollowWithParent(reinterpret_cast<const WINDOWPOS*>(lParam));
-        return 0;
-      default:
-        break;
-    }
-    LRESULT result = 0;
-    if (HandleSkinnedWindowMessage(msg, wParam, lParam, m_hWnd, m_pm, result)) return result;
-  } catch (const std::exception& e) {
-    Log().LogE(L"[CTipsWnd::HandleMessage] exception in message %u: %S", msg, e.what());
-  } catch (...) {
-    Log().LogE(L"[CTipsWnd::HandleMessage] unknown exception in message %u", msg);
+  switch (msg) {
+    case WM_CREATE:
+      return OnCreate();
+    case WM_DESTROY:
+    case WM_SHOWWINDOW:
+      return 0;
+    case WM_SIZE:
+      OnSize();
+      break;
+    case WM_WINDOWPOSCHANGING:
+      FollowWithParent(reinterpret_cast<const WINDOWPOS*>(lParam));
+      return 0;
+    default:
+      break;
   }
+  LRESULT result = 0;
+  if (HandleSkinnedWindowMessage(msg, wParam, lParam, m_hWnd, m_pm, result)) return result;
   return DuiLib::CWindowWnd::HandleMessage(msg, wParam, lParam);
 }
 
