@@ -73,13 +73,13 @@ void LogCommandLine(const char* cmdLine) {
 
 bool FoundRunningInstance(ScopedOwnedMutex& mutex) {
   ScopedHandle created(CreateMutexW(nullptr, TRUE, kSingleInstanceMutexName));
-  if (!created.valid()) return false;
+  if (!created.is_valid()) return false;
   if (GetLastError() != ERROR_ALREADY_EXISTS) {
-    mutex.Reset(created.Release());
+    mutex.reset(created.Take());
     return false;
   }
   // Another instance owns it; this handle only closes.
-  created.Reset();
+  created.reset();
   HWND running = FindWindowW(nullptr, kMainWindowCaption);
   if (IsWindow(running)) {
     ShowWindow(running, SW_SHOWNORMAL);

@@ -27,9 +27,9 @@ bool EngineHost::LoadDownloader() {
   }
   const std::wstring libraryPath = library_path();
   m_log.LogT(L"download path info[%s][%s]", m_engineFolder.c_str(), libraryPath.c_str());
-  if (!m_module.valid()) {
-    m_module.Reset(LoadLibraryW(libraryPath.c_str()));
-    if (!m_module.valid()) {
+  if (!m_module.is_valid()) {
+    m_module.reset(LoadLibraryW(libraryPath.c_str()));
+    if (!m_module.is_valid()) {
       const DWORD error = GetLastError();
       m_log.LogE(L"load downloader module failed[%d]", static_cast<int>(error));
       return false;
@@ -79,7 +79,7 @@ void EngineHost::Unload(int32_t sessionId) {
     if (m_releaseEngine) m_releaseEngine(&m_engine);
     m_engine = nullptr;
   }
-  m_module.Reset();
+  m_module.reset();
   m_createEngine = nullptr;
   m_releaseEngine = nullptr;
 }

@@ -67,10 +67,10 @@ bool IsRealFolder(DWORD attributes) {
 // link at the end of the path.
 bool RemoveEntry(const std::wstring& path, DWORD attributes, ScopedHandle held) {
   const bool isLink = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-  if (held.valid() && !isLink && (attributes & FILE_ATTRIBUTE_READONLY)) {
+  if (held.is_valid() && !isLink && (attributes & FILE_ATTRIBUTE_READONLY)) {
     SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
   }
-  held.Reset();  // our own handle shares no delete access
+  held.reset();  // our own handle shares no delete access
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) return RemoveDirectoryW(path.c_str()) != FALSE;
   return DeleteFileW(path.c_str()) != FALSE;
 }
@@ -115,16 +115,16 @@ class TreeRemover {
   bool NextEntry(HeldFolder& folder, WIN32_FIND_DATAW& entry) {
     if (folder.listed) return FindNextFileW(folder.find.get(), &entry) != FALSE;
     folder.listed = true;
-    folder.find.Reset(FindFirstFileW((folder.path + L"\\*").c_str(), &entry));
-    Check(folder.find.valid(), folder.path);
-    return folder.find.valid();
+    folder.find.reset(FindFirstFileW((folder.path + L"\\*").c_str(), &entry));
+    Check(folder.find.is_valid(), folder.path);
+    return folder.find.is_valid();
   }
 
   // What the entry is comes from its own handle: the listing may be older
   // than a rename that put a link in a folder's place.
   void Visit(const std::wstring& path, DWORD listedAttributes) {
     ScopedHandle handle = OpenEntry(path);
-    if (!handle.valid()) {
+    if (!handle.is_valid()) {
       // Unchecked, it is never entered; a file or link is still removed by name.
       if (IsRealFolder(listedAttributes)) {
         Check(false, path);
@@ -144,11 +144,11 @@ class TreeRemover {
   }
 
   void RemoveEmptied(HeldFolder& folder) {
-    folder.find.Reset();
+    folder.find.reset();
     if (folder.attributes & FILE_ATTRIBUTE_READONLY) {
       SetFileAttributesW(folder.path.c_str(), folder.attributes & ~FILE_ATTRIBUTE_READONLY);
     }
-    folder.handle.Reset();
+    folder.handle.reset();
     Check(RemoveDirectoryW(folder.path.c_str()) != FALSE, folder.path);
   }
 
@@ -179,7 +179,7 @@ bool RemoveDirectoryTree(const std::wstring& path, Logger& logger, const FolderH
     return false;
   }
   ScopedHandle handle = OpenEntry(root);
-  if (!handle.valid()) {
+  if (!handle.is_valid()) {
     const DWORD error = GetLastError();
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return true;
     LogFailure(logger, path);

@@ -77,7 +77,7 @@ bool IsDriveSSD(const std::wstring& root) {
   if (!device.empty() && device.back() == L'\\') device.pop_back();
   ScopedHandle volume(CreateFileW(device.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                   nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  if (!volume.valid()) return false;
+  if (!volume.is_valid()) return false;
   SeekPenaltyQuery query = {7, 0, {}};
   SeekPenaltyDescriptor descriptor = {};
   DWORD returned = 0;

@@ -250,7 +250,7 @@ void MiniManager::Run() {
 }
 
 void MiniManager::UnInit() {
-  if (m_wnd) Uninitialize();
+  if (GetWnd()) Uninitialize();
 }
 
 int32_t MiniManager::GetNeedLoginSetting() {

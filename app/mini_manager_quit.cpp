@@ -32,7 +32,7 @@ void MiniManager::Quit() {
   }
   auto* record = new QuitRecord{GetMainWindowHandle(), GetCurrentThreadId(), quit_delay_ms_};
   ScopedHandle thread(CreateThread(nullptr, 0, &MiniManager::DelayedQuitThread, record, 0, nullptr));
-  if (!thread.valid()) {
+  if (!thread.is_valid()) {
     logger_.LogE(L"[MiniManager::Quit]no delayed-quit thread, error %d", static_cast<int>(GetLastError()));
     delete record;
     PostQuitMessage(0);

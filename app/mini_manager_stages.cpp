@@ -57,9 +57,9 @@ void MiniManager::RemoveCurrentStage() {
 }
 
 void MiniManager::DropPendingStageMessages() {
-  if (!m_wnd) return;
+  if (!GetWnd()) return;
   MSG msg;
-  while (PeekMessageW(&msg, m_wnd, kFirstStageMessage, kLastStageMessage, PM_REMOVE)) {
+  while (PeekMessageW(&msg, GetWnd(), kFirstStageMessage, kLastStageMessage, PM_REMOVE)) {
     logger_.LogE(L"[MiniManager]dropped message 0x%X of a finished stage", msg.message);
   }
 }
@@ -120,18 +120,18 @@ MiniManager::StageCallScope::StageCallScope(MiniManager& manager) : m_manager(ma
 
 MiniManager::StageCallScope::~StageCallScope() {
   // A restart asked for during the call runs once the call is over.
-  if (--m_manager.stage_calls_running_ == 0 && m_manager.select_dir_restart_pending_ && m_manager.m_wnd)
-    PostMessageW(m_manager.m_wnd, WM_RESTART_SELECT_DIR, 0, 0);
+  if (--m_manager.stage_calls_running_ == 0 && m_manager.select_dir_restart_pending_ && m_manager.GetWnd())
+    PostMessageW(m_manager.GetWnd(), WM_RESTART_SELECT_DIR, 0, 0);
 }
 
 void MiniManager::RequestSelectDirRestart() {
-  if (!m_wnd) {
+  if (!GetWnd()) {
     StartSelectDir();
     return;
   }
   if (select_dir_restart_pending_) return;
   select_dir_restart_pending_ = true;
-  PostMessageW(m_wnd, WM_RESTART_SELECT_DIR, 0, 0);
+  PostMessageW(GetWnd(), WM_RESTART_SELECT_DIR, 0, 0);
 }
 
 void MiniManager::OnSelectDirRestart() {

@@ -41,7 +41,7 @@ bool GetParentProcessId(Logger& logger, DWORD& parentId) {
   BasicProcessInfo info = {};
   // A process that cannot be opened counts as a failed query (invalid handle).
   const LONG status =
-      query(self.valid() ? self.get() : nullptr, kProcessBasicInformation, &info, sizeof(info), nullptr);
+      query(self.is_valid() ? self.get() : nullptr, kProcessBasicInformation, &info, sizeof(info), nullptr);
   if (status < 0) {
     const DWORD error = GetLastError();
     logger.LogE(L"[MiniManager]NtQueryInformationProcess failed! error=%d", error);
@@ -55,7 +55,7 @@ std::wstring FindProcessName(Logger& logger, DWORD processId) {
   ScopedHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
   PROCESSENTRY32W entry = {};
   entry.dwSize = sizeof(entry);
-  if (!snapshot.valid() || !Process32FirstW(snapshot.get(), &entry)) {
+  if (!snapshot.is_valid() || !Process32FirstW(snapshot.get(), &entry)) {
     const DWORD error = GetLastError();
     logger.LogE(L"[MiniManager]GetParentProcessName failed! error=%d", error);
     return std::wstring();

@@ -24,7 +24,7 @@ bool IsLink(const std::wstring& path) {
 ScopedHandle OpenOwnFile(const std::wstring& path, Logger& logger) {
   ScopedHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-  if (!file.valid()) {
+  if (!file.is_valid()) {
     const DWORD error = GetLastError();
     logger.LogE(L"[MiniManager][WritePromoteId] open file=%s failed! error=%d", path.c_str(), error);
     return ScopedHandle();
@@ -73,7 +73,7 @@ bool WritePromoteIdFile(const std::wstring& folder, const std::wstring& promoteI
   }
   const std::wstring path = PathJoin(folder, promoteId + kPromoteIdFileSuffix);
   ScopedHandle file = OpenOwnFile(path, logger);
-  if (!file.valid()) return false;
+  if (!file.is_valid()) return false;
   std::string bytes;
   WideToUtf8String(promoteId, bytes);
   DWORD written = 0;

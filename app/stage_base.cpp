@@ -17,6 +17,6 @@ void StageBase::SetCurrent() {
 }
 
 bool StageBase::PostToManager(UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (!m_manager || !m_manager->m_wnd) return false;
-  return PostMessageW(m_manager->m_wnd, msg, wParam, lParam) != FALSE;
+  if (!m_manager || !m_manager->GetWnd()) return false;
+  return PostMessageW(m_manager->GetWnd(), msg, wParam, lParam) != FALSE;
 }

@@ -74,7 +74,7 @@ void StageCompleted::TellUserToStartByHand(const wchar_t* format, DWORD error) {
   if (m_manager) m_manager->Quit();
 }
 
-bool StageCompleted::ManagerReachable() const { return m_manager && m_manager->m_wnd; }
+bool StageCompleted::ManagerReachable() const { return m_manager && m_manager->GetWnd(); }
 
 void StageCompleted::run() {
   SetCurrent();

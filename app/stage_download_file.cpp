@@ -90,7 +90,7 @@ StageDownloadFile::~StageDownloadFile() {
   // Normally UnInit did this; otherwise the engine must stop calling the
   // sink before the sink goes.
   m_engineHost.Unload(m_sessionId);
-  if (m_wnd) Uninitialize();
+  if (GetWnd()) Uninitialize();
 }
 
 bool StageDownloadFile::Init() {
@@ -140,7 +140,7 @@ void StageDownloadFile::LoadErrorCodeTable() {
 void StageDownloadFile::run() {
   SetCurrent();
   if (!LoadDownloader()) {
-    if (m_wnd) PostMessageW(m_wnd, WM_LOAD_ENGINE_FAILED, ERR_ENGINE_LOAD_FAILED, 0);
+    if (GetWnd()) PostMessageW(GetWnd(), WM_LOAD_ENGINE_FAILED, ERR_ENGINE_LOAD_FAILED, 0);
     return;
   }
   // A retry's start tells where the session it replaces had got to; the new
@@ -148,7 +148,7 @@ void StageDownloadFile::run() {
   const DownloadFigures previous = Figures();
   const int32_t startError = StartDownLoadClient(m_downloadDir);
   if (startError != 0) {
-    if (m_wnd) PostMessageW(m_wnd, WM_CREATE_SESSION_FAILED, static_cast<WPARAM>(startError), 0);
+    if (GetWnd()) PostMessageW(GetWnd(), WM_CREATE_SESSION_FAILED, static_cast<WPARAM>(startError), 0);
     return;
   }
   invoke_service(MakeDownloadEventReport("start_download", Json::Value(), previous));
@@ -204,9 +204,9 @@ int32_t StageDownloadFile::StartDownLoadClient(const std::wstring& folder) {
 // ---- engine threads ----
 
 void StageDownloadFile::OnEngineProgress(uint32_t generation, const SessionProgress* progress) {
-  if (!m_wnd || !progress) return;
+  if (!GetWnd() || !progress) return;
   SessionProgress* copy = new SessionProgress(*progress);
-  if (!PostMessageW(m_wnd, WM_SESSION_PROGRESS, reinterpret_cast<WPARAM>(copy),
+  if (!PostMessageW(GetWnd(), WM_SESSION_PROGRESS, reinterpret_cast<WPARAM>(copy),
                     static_cast<LPARAM>(generation))) {
     delete copy;
   }
@@ -216,18 +216,18 @@ void StageDownloadFile::OnEngineResult(uint32_t generation, const SessionResult*
   if (!result) return;
   Log().LogT(L"OnSessionResult, result:%d, error_code:%d, step:%d", result->result, result->error_code,
              result->step);
-  if (!m_wnd || result->result == kSessionResultNothing) return;
+  if (!GetWnd() || result->result == kSessionResultNothing) return;
   SessionOutcome* outcome = new SessionOutcome{generation, *result};
   const UINT msg = result->result == kSessionResultSuccess ? WM_SESSION_SUCCEEDED : WM_SESSION_FAILED;
-  if (!PostMessageW(m_wnd, msg, reinterpret_cast<WPARAM>(outcome), 0)) delete outcome;
+  if (!PostMessageW(GetWnd(), msg, reinterpret_cast<WPARAM>(outcome), 0)) delete outcome;
 }
 
 void StageDownloadFile::OnEngineCrash(uint32_t generation, int32_t sessionId,
                                       const DownloadFigures& figures) {
   Log().LogTA("[VersionMgr]OnSessionCrash, session_id:%d", sessionId);
   invoke_service(MakeCrashReport(figures));
-  if (!m_wnd) return;
-  PostMessageW(m_wnd, WM_SESSION_CRASHED, static_cast<WPARAM>(generation), static_cast<LPARAM>(sessionId));
+  if (!GetWnd()) return;
+  PostMessageW(GetWnd(), WM_SESSION_CRASHED, static_cast<WPARAM>(generation), static_cast<LPARAM>(sessionId));
 }
 
 void StageDownloadFile::OnEngineQosData(const SessionQosData* data, const DownloadFigures& figures) {
@@ -246,7 +246,7 @@ DownloadFigures StageDownloadFile::Figures() {
 // ---- UI thread ----
 
 void StageDownloadFile::OnRecvWndMsg(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (wnd != m_wnd || !m_mainWindow) return;
+  if (wnd != GetWnd() || !m_mainWindow) return;
   switch (msg) {
     case WM_SESSION_PROGRESS: {
       std::unique_ptr<SessionProgress> record(reinterpret_cast<SessionProgress*>(wParam));
@@ -327,7 +327,7 @@ void StageDownloadFile::OnDownloadFailed(const std::wstring& text, WPARAM code, 
 }
 
 void StageDownloadFile::RequestRetryAfterPause(WPARAM code, LPARAM detail) {
-  if (!m_wnd || m_retryPauseMs == 0 || !SetTimer(m_wnd, kRetryTimerId, m_retryPauseMs, nullptr)) {
+  if (!GetWnd() || m_retryPauseMs == 0 || !SetTimer(GetWnd(), kRetryTimerId, m_retryPauseMs, nullptr)) {
     PostToManager(WM_DOWNLOAD_RETRY, code, detail);
     return;
   }
@@ -338,7 +338,7 @@ void StageDownloadFile::RequestRetryAfterPause(WPARAM code, LPARAM detail) {
 }
 
 void StageDownloadFile::OnRetryPauseOver() {
-  KillTimer(m_wnd, kRetryTimerId);
+  KillTimer(GetWnd(), kRetryTimerId);
   if (!m_retryPending) return;
   m_retryPending = false;
   PostToManager(WM_DOWNLOAD_RETRY, m_retryCode, m_retryDetail);
@@ -368,7 +368,7 @@ void StageDownloadFile::StopDownload() {
   ++m_generation;
   // A retry still waiting for its pause is dropped with the download.
   m_retryPending = false;
-  if (m_wnd) KillTimer(m_wnd, kRetryTimerId);
+  if (GetWnd()) KillTimer(GetWnd(), kRetryTimerId);
   // The engine gets a moment to wind the session down before it goes.
   ClearSession(1000);
   ReportDownloadEvent("cancel_download", Json::Value());
@@ -383,8 +383,8 @@ bool StageDownloadFile::UnInit() {
   }
   m_sink.reset();
   m_retryPending = false;
-  if (m_wnd) {
-    KillTimer(m_wnd, kRetryTimerId);
+  if (GetWnd()) {
+    KillTimer(GetWnd(), kRetryTimerId);
     Uninitialize();
   }
   return true;

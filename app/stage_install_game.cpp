@@ -48,7 +48,7 @@ StageInstallGame::StageInstallGame(MiniManager* manager)
     : StageBase(manager, STAGE_INSTALL_GAME), CConfig(L"Quillrun.xml") {}
 
 StageInstallGame::~StageInstallGame() {
-  if (m_wnd) Uninitialize();
+  if (GetWnd()) Uninitialize();
 }
 
 void StageInstallGame::SetInputs(const StageInputs& inputs) {
@@ -79,7 +79,7 @@ void StageInstallGame::run() {
     SendReport("download_success", std::string());
     if (RunInstalledExe()) {
       m_countdown = kCountdownSeconds;
-      SetTimer(m_wnd, kCountdownTimerId, kCountdownPeriodMs, nullptr);
+      SetTimer(GetWnd(), kCountdownTimerId, kCountdownPeriodMs, nullptr);
     }
     return;
   }
@@ -89,7 +89,7 @@ void StageInstallGame::run() {
       L"The key file is missing, the installation failed, please download and install again!");
   m_mainWindow->SetPercentText(L"0");
   m_mainWindow->SetProgress(0);
-  PostMessageW(m_wnd, WM_INSTALL_EXE_MISSING, ERR_LAUNCHER_EXE_MISSING, 0);
+  PostMessageW(GetWnd(), WM_INSTALL_EXE_MISSING, ERR_LAUNCHER_EXE_MISSING, 0);
 }
 
 bool StageInstallGame::RunInstalledExe() {
@@ -108,12 +108,12 @@ bool StageInstallGame::RunInstalledExe() {
   }
   const DWORD error = GetLastError();
   if (m_mainWindow) m_mainWindow->ShowInstallFailText(L"拉起进程失败！");
-  PostMessageW(m_wnd, WM_INSTALL_START_FAILED, ERR_INSTALL_PROCESS_FAILED, static_cast<LPARAM>(error));
+  PostMessageW(GetWnd(), WM_INSTALL_START_FAILED, ERR_INSTALL_PROCESS_FAILED, static_cast<LPARAM>(error));
   return false;
 }
 
 void StageInstallGame::OnRecvWndMsg(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (!m_manager || !m_manager->m_wnd || !m_mainWindow) {
+  if (!m_manager || !m_manager->GetWnd() || !m_mainWindow) {
     Log().LogE(L"[StageInstallGame::OnRecvWndMsg()][no m_pManager or mainwindow]");
     return;
   }
@@ -148,7 +148,7 @@ void StageInstallGame::OnRecvWndMsg(HWND wnd, UINT msg, WPARAM wParam, LPARAM lP
 
 bool StageInstallGame::UnInit() {
   Log().LogT(L"[StageInstallGame::UnInit()][start]");
-  if (m_wnd) {
+  if (GetWnd()) {
     Log().LogT(L"[StageInstallGame::UnInit()][destory window]");
     Uninitialize();
   }

@@ -226,7 +226,7 @@ void StageSelectDir::DoSureDir() {
   // cancelled; one the player picked with files in it never is.
   if (m_manager) m_manager->RecordInstallDir(m_installDir, created);
   if (!m_installDir.empty() && exists) {
-    if (m_manager && m_manager->m_wnd) {
+    if (m_manager && m_manager->GetWnd()) {
       Log().LogT(L"[StageSelectDir::DoSureDir()][%s]", m_installDir.c_str());
       m_manager->local_config().SetHasDownLoad();
       m_manager->local_config().SetSelectPath(m_chosenDir);

@@ -24,8 +24,12 @@ class VornWndMsgProcessor {
 
   const std::wstring& GetClassName() const { return m_className; }
   bool IsClassRegistered() const { return m_classRegistered; }
+  // The hidden window; null before CreateWnd and after Uninitialize.
+  HWND GetWnd() const { return m_wnd; }
 
-  HWND m_wnd = nullptr;
+  // Test seam: lends the object another object's window. The lender keeps
+  // owning it; the borrower lends it back (null) before it is destroyed.
+  void SetWndForTest(HWND wnd) { m_wnd = wnd; }
 
  protected:
   // Protected and not virtual: an owner is destroyed through its own type,
@@ -43,6 +47,7 @@ class VornWndMsgProcessor {
   // (the window kept) when it cannot be destroyed.
   bool DetachAndDestroyWnd();
 
+  HWND m_wnd = nullptr;
   std::wstring m_className;
   bool m_classRegistered = false;
 };

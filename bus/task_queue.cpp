@@ -76,9 +76,9 @@ void task_queue::stop_worker(worker_record& worker) {
       TerminateThread(worker.thread.get(), DWORD(-1));
       WaitForSingleObject(worker.thread.get(), kWorkerStopWaitMs);
     }
-    worker.thread.Reset();
+    worker.thread.reset();
   }
-  worker.wake_event.Reset();
+  worker.wake_event.reset();
 }
 
 void task_queue::add_worker(std::unique_ptr<worker_record> worker) {

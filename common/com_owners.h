@@ -1,6 +1,7 @@
 // Owners of COM resources: an interface reference, a BSTR, a VARIANT and the
-// thread's COM initialisation. Kernel handle owners are in
-// common/scoped_handle.h.
+// thread's COM initialisation. Here alone Release means COM's "drop a
+// reference"; the owners of handles, keys and GDI objects are on
+// common/scoped_owner.h.
 #pragma once
 
 #include <windows.h>
@@ -16,7 +17,7 @@ class ComPtr {
  public:
   ComPtr() = default;
   explicit ComPtr(T* adopted) : m_ptr(adopted) {}
-  ~ComPtr() { Reset(); }
+  ~ComPtr() { reset(); }
   ComPtr(const ComPtr&) = delete;
   ComPtr& operator=(const ComPtr&) = delete;
   ComPtr(ComPtr&& other) noexcept : m_ptr(std::exchange(other.m_ptr, nullptr)) {}
@@ -25,10 +26,10 @@ class ComPtr {
   T* operator->() const { return m_ptr; }
   // For a call that returns a new reference; drops the held one first.
   T** out() {
-    Reset();
+    reset();
     return &m_ptr;
   }
-  void Reset() {
+  void reset() {
     if (m_ptr) m_ptr->Release();
     m_ptr = nullptr;
   }

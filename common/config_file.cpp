@@ -18,7 +18,7 @@ namespace {
 bool ReadWholeFile(const std::wstring& path, std::string& out) {
   ScopedHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.valid()) return false;
+  if (!file.is_valid()) return false;
   LARGE_INTEGER size;
   if (!GetFileSizeEx(file.get(), &size) || size.QuadPart > 0x7FFFFFF0) return false;
   std::string data(size_t(size.QuadPart), '\0');
@@ -44,14 +44,14 @@ bool ReplaceFileContents(const std::wstring& path, const std::string& bytes) {
   {
     ScopedHandle file(
         CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.valid()) {
+    if (!file.is_valid()) {
       DWORD error = GetLastError();
       LogMsg(kLogE, "ConfigFile", "cannot create %s, error %lu", WideToUtf8(temp.c_str()).c_str(), error);
       return false;
     }
     if (!WriteAll(file.get(), bytes) || !FlushFileBuffers(file.get())) {
       DWORD error = GetLastError();
-      file.Reset();
+      file.reset();
       DeleteFileW(temp.c_str());
       LogMsg(kLogE, "ConfigFile", "cannot write %s, error %lu", WideToUtf8(temp.c_str()).c_str(), error);
       return false;

@@ -205,7 +205,7 @@ void WriteCrashDump(EXCEPTION_POINTERS* pointers) {
   ScopedHandle file(CreateFileW(path, FILE_GENERIC_READ | FILE_GENERIC_WRITE,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_NEW,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.valid()) return;
+  if (!file.is_valid()) return;
   MINIDUMP_EXCEPTION_INFORMATION info = {GetCurrentThreadId(), pointers, TRUE};
   MiniDumpWriteDump(GetCurrentProcess(), GetCurrentProcessId(), file.get(), MiniDumpNormal, &info, nullptr,
                     nullptr);

@@ -153,7 +153,7 @@ void LogFile::PurgeOld(const wchar_t* folder) {
   if (FormatWide(pattern, MAX_PATH, L"%s%s*.log", folder, ExeFileName()) < 0) return;
   WIN32_FIND_DATAW data;
   const ScopedFindHandle find(FindFirstFileW(pattern, &data));
-  if (!find.valid()) return;
+  if (!find.is_valid()) return;
   PurgeEntry entries[kLogPurgeMaxEntries];
   int count = 0;
   do {

@@ -59,7 +59,7 @@ void WriteLine(const char* line) {
   }
   ScopedHandle file(CreateFileW(state.file.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                 nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.valid()) return;
+  if (!file.is_valid()) return;
   DWORD written = 0;
   std::string text = std::string(line) + "\n";
   WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);

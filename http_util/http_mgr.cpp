@@ -174,8 +174,8 @@ void http_mgr::RegisterMessages() {
 
 bool http_mgr::StartWorker() {
   WorkerStartup* startup = new WorkerStartup();
-  startup->event.Reset(CreateEventW(nullptr, FALSE, FALSE, nullptr));
-  if (!startup->event.valid()) {
+  startup->event.reset(CreateEventW(nullptr, FALSE, FALSE, nullptr));
+  if (!startup->event.is_valid()) {
     LogMsg(kLogE, "CurlWrapper", "cannot create the worker's start-up event, error %lu; no request will run",
            GetLastError());
     delete startup;

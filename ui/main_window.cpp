@@ -78,7 +78,7 @@ void MainWindow::CreateMainWindow() {
   m_created = true;
 
   const std::wstring iconPath = IconFilePath();
-  if (!iconPath.empty()) m_windowIcon.Reset(LoadIconFile(iconPath, kWindowIconSize));
+  if (!iconPath.empty()) m_windowIcon.reset(LoadIconFile(iconPath, kWindowIconSize));
   SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_windowIcon.get()));
   CenterWindow();
 
@@ -100,8 +100,8 @@ void MainWindow::CreateTrayIcon() {
   m_trayPending = false;
   m_log.LogT(L"[MainWindow::CreateMainWindow()]create tray for unsilent install");
   const std::wstring iconPath = IconFilePath();
-  if (!iconPath.empty()) m_trayIconImage.Reset(LoadIconFile(iconPath, kTrayIconSize));
-  if (m_trayIcon.CreateWnd(false) && m_trayIcon.m_wnd) m_trayIcon.ListenForTaskbarCreated();
+  if (!iconPath.empty()) m_trayIconImage.reset(LoadIconFile(iconPath, kTrayIconSize));
+  if (m_trayIcon.CreateWnd(false) && m_trayIcon.GetWnd()) m_trayIcon.ListenForTaskbarCreated();
   m_trayIcon.Create(m_trayIconImage.get());
 }
 
@@ -236,48 +236,41 @@ void MainWindow::InitAgreementState() {
 }
 
 LRESULT MainWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
-  try {
-    LRESULT result = 0;
-    switch (msg) {
-      case WM_CREATE:
-        return OnCreate();
-      case WM_DESTROY:
-        m_trayIcon.OnDestroy();
-        if (m_owner) m_owner->OnUserExit();
+  LRESULT result = 0;
+  switch (msg) {
+    case WM_CREATE:
+      return OnCreate();
+    case WM_DESTROY:
+      m_trayIcon.OnDestroy();
+      if (m_owner) m_owner->OnUserExit();
+      return 0;
+    case WM_CLOSE:
+      result = 1;
+      break;
+    case WM_COMMAND:
+      if (LOWORD(wParam) == kTrayCommandExit) {
+        if (m_owner) m_owner->RequestClose();
         return 0;
-      case WM_CLOSE:
-        result = 1;
-        break;
-      case WM_COMMAND:
-        if (LOWORD(wParam) == kTrayCommandExit) {
-          if (m_owner) m_owner->RequestClose();
-          return 0;
-        }
-        if (LOWORD(wParam) == kTrayCommandOpen) {
-          ShowAndActivate();
-          return 0;
-        }
-        break;
-      case WM_TIMER:
-        if (wParam == kAgreementErrorTimerId) {
-          OnAgreementTimer();
-          return 0;
-        }
-        break;
-      default:
-        break;
-    }
-    if (HandleSkinnedWindowMessage(msg, wParam, lParam, m_hWnd, m_pm, result)) {
-      if (msg == WM_PAINT) OnPainted();
-      return result;
-    }
-    return CWindowWnd::HandleMessage(msg, wParam, lParam);
-  } catch (const std::exception& e) {
-    g_mainWindowLog.LogE(L"main window message 0x%X failed: %S", msg, e.what());
-  } catch (...) {
-    g_mainWindowLog.LogE(L"main window message 0x%X failed", msg);
+      }
+      if (LOWORD(wParam) == kTrayCommandOpen) {
+        ShowAndActivate();
+        return 0;
+      }
+      break;
+    case WM_TIMER:
+      if (wParam == kAgreementErrorTimerId) {
+        OnAgreementTimer();
+        return 0;
+      }
+      break;
+    default:
+      break;
   }
-  return 0;
+  if (HandleSkinnedWindowMessage(msg, wParam, lParam, m_hWnd, m_pm, result)) {
+    if (msg == WM_PAINT) OnPainted();
+    return result;
+  }
+  return CWindowWnd::HandleMessage(msg, wParam, lParam);
 }
 
 void MainWindow::OnPainted() {
@@ -337,7 +330,7 @@ void MainWindow::ResetMaskOverlayCountForTest() { g_maskOverlayCount = 0; }
 
 void MainWindow::ShowTrayMenu() {
   ScopedMenu menu(::LoadMenuW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kTrayMenuResourceId)));
-  if (!menu.valid()) return;
+  if (!menu.is_valid()) return;
   // The popup belongs to the loaded menu and goes with it.
   HMENU popup = ::GetSubMenu(menu.get(), 0);
   if (!popup) return;

@@ -30,7 +30,7 @@ CMyTrayIcon::CMyTrayIcon(MainWindow* owner) : m_owner(owner) {
 }
 
 CMyTrayIcon::~CMyTrayIcon() {
-  if (m_wnd) OnDestroy();
+  if (GetWnd()) OnDestroy();
 }
 
 std::wstring CMyTrayIcon::CutTip(const std::wstring& tip) {
@@ -42,7 +42,7 @@ void CMyTrayIcon::Create(HICON icon) {
   m_iconData.hIcon = icon;
   std::memset(m_iconData.szTip, 0, sizeof(m_iconData.szTip));
   std::memcpy(m_iconData.szTip, m_tip.c_str(), m_tip.size() * sizeof(wchar_t));
-  m_iconData.hWnd = m_wnd;
+  m_iconData.hWnd = GetWnd();
   // Any number unique per icon serves as its id; the address is one (only
   // its low half on a 64-bit build, which is still unique per process).
   m_iconData.uID = static_cast<UINT>(reinterpret_cast<UINT_PTR>(this));
@@ -53,7 +53,7 @@ void CMyTrayIcon::Create(HICON icon) {
 
 void CMyTrayIcon::ListenForTaskbarCreated() {
   m_taskbarCreatedMsg = ::RegisterWindowMessageW(L"TaskbarCreated");
-  m_taskbarFilterCall = AllowMessageThroughFilter(m_wnd, m_taskbarCreatedMsg, m_filterLookup);
+  m_taskbarFilterCall = AllowMessageThroughFilter(GetWnd(), m_taskbarCreatedMsg, m_filterLookup);
 }
 
 BOOL CMyTrayIcon::CallShell(DWORD message) {
@@ -79,11 +79,11 @@ bool CMyTrayIcon::RemoveIcon() {
 
 bool CMyTrayIcon::OnDestroy() {
   RemoveIcon();
-  if (m_wnd) {
+  if (GetWnd()) {
     Log().LogT(L"[CTrayIcon::OnDestroy()][destory window]");
     Uninitialize();
   }
-  return m_wnd == nullptr;
+  return GetWnd() == nullptr;
 }
 
 // Exceptions are caught by the base's window procedure.

@@ -2,20 +2,12 @@
 // parent along when it is dragged. UI thread only.
 #include "ui/tips_wnd.h"
 
-#include <exception>
-
-#include "common/logger.h"
 #include "lib_src/duilib/UIDlgBuilder.h"
 #include "lib_src/duilib/UIGdiHandles.h"
 #include "ui/skinned_window.h"
 #include "ui/window_scale.h"
 
 namespace {
-
-Logger& Log() {
-  static Logger log("CTipsWnd");
-  return log;
-}
 
 const wchar_t kSkinFile[] = L"UITips.xml";
 const wchar_t kCloseButton[] = L"TMCClose";
@@ -31,7 +23,7 @@ CTipsWnd::CTipsWnd(MiniManager* owner) : m_owner(owner) {}
 CTipsWnd::~CTipsWnd() {
   m_owner = nullptr;
   for (auto& entry : m_subTips) entry.second.reset();
-  if (VornWndMsgProcessor::m_wnd) Uninitialize();
+  if (GetWnd()) Uninitialize();
   m_subTips.clear();
   if (m_hWnd && ::IsWindow(m_hWnd)) ::DestroyWindow(m_hWnd);
 }
@@ -95,29 +87,23 @@ void CTipsWnd::HideOtherSubTips(int id) {
 }
 
 LRESULT CTipsWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
-  try {
-    switch (msg) {
-      case WM_CREATE:
-        return OnCreate();
-      case WM_DESTROY:
-      case WM_SHOWWINDOW:
-        return 0;
-      case WM_SIZE:
-        OnSize();
-        break;
-      case WM_WINDOWPOSCHANGING:
-        FollowWithParent(reinterpret_cast<const WINDOWPOS*>(lParam));
-        return 0;
-      default:
-        break;
-    }
-    LRESULT result = 0;
-    if (HandleSkinnedWindowMessage(msg, wParam, lParam, m_hWnd, m_pm, result)) return result;
-  } catch (const std::exception& e) {
-    Log().LogE(L"[CTipsWnd::HandleMessage] exception in message %u: %S", msg, e.what());
-  } catch (...) {
-    Log().LogE(L"[CTipsWnd::HandleMessage] unknown exception in message %u", msg);
+  switch (msg) {
+    case WM_CREATE:
+      return OnCreate();
+    case WM_DESTROY:
+    case WM_SHOWWINDOW:
+      return 0;
+    case WM_SIZE:
+      OnSize();
+      break;
+    case WM_WINDOWPOSCHANGING:
+      FollowWithParent(reinterpret_cast<const WINDOWPOS*>(lParam));
+      return 0;
+    default:
+      break;
   }
+  LRESULT result = 0;
+  if (HandleSkinnedWindowMessage(msg, wParam, lParam, m_hWnd, m_pm, result)) return result;
   return DuiLib::CWindowWnd::HandleMessage(msg, wParam, lParam);
 }
 
@@ -160,7 +146,7 @@ void CTipsWnd::OnSize() {
   ::OffsetRect(&rc, -rc.left, -rc.top);
   DuiLib::ScopedRegion region(::CreateRoundRectRgn(0, 0, rc.right + 1, rc.bottom + 1, corner.cx, corner.cy));
   // The window owns the region once it is set.
-  if (::SetWindowRgn(m_hWnd, region.Get(), TRUE)) region.Release();
+  if (::SetWindowRgn(m_hWnd, region.get(), TRUE)) static_cast<void>(region.Take());
 }
 
 void CTipsWnd::FollowWithParent(const WINDOWPOS* pos) {

@@ -11,6 +11,20 @@ namespace {
 
 constexpr UINT kMessageBeingCreated = WM_NCCREATE;
 
+// The one exception boundary of every kit window: C++ exceptions cannot
+// cross the system's frames. A failed message is logged here once and
+// answers 0.
+template <class Call>
+void CallGuarded(UINT msg, Call&& call) {
+  try {
+    call();
+  } catch (const std::exception& e) {
+    KitLog().LogE(L"[CWindowWnd] exception in message %u: %S", msg, e.what());
+  } catch (...) {
+    KitLog().LogE(L"[CWindowWnd] unknown exception in message %u", msg);
+  }
+}
+
 }  // namespace
 
 CWindowWnd::~CWindowWnd() {
@@ -138,17 +152,13 @@ LRESULT CALLBACK CWindowWnd::WindowProc(HWND window, UINT msg, WPARAM wParam, LP
   }
   if (!self) return ::DefWindowProcW(window, msg, wParam, lParam);
   LRESULT result = 0;
-  try {
-    result = self->HandleMessage(msg, wParam, lParam);
-    if (msg == WM_NCDESTROY) {
-      ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-      self->m_hWnd = nullptr;
-      self->OnFinalMessage(window);
-    }
-  } catch (const std::exception& e) {
-    KitLog().LogE(L"[CWindowWnd] exception in message %u: %S", msg, e.what());
-  } catch (...) {
-    KitLog().LogE(L"[CWindowWnd] unknown exception in message %u", msg);
+  CallGuarded(msg, [&] { result = self->HandleMessage(msg, wParam, lParam); });
+  if (msg == WM_NCDESTROY) {
+    // Even after a failed last message: the window is gone either way, and
+    // a later message must not reach the object through it.
+    ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+    self->m_hWnd = nullptr;
+    CallGuarded(msg, [&] { self->OnFinalMessage(window); });
   }
   return result;
 }

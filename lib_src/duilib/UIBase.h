@@ -1,6 +1,9 @@
 // CWindowWnd: the window base class of the kit. The object is bound to its
 // handle before WM_CREATE and every message goes to HandleMessage, whose
-// default is the default window procedure (or the superclass's). UI thread.
+// default is the default window procedure (or the superclass's). The window
+// procedure is the windows' one exception boundary: a message whose handler
+// throws is logged and answers 0, so handlers catch nothing themselves. UI
+// thread.
 #pragma once
 
 #include <windows.h>

@@ -29,7 +29,7 @@ int CDPI::GetMonitorDPI(POINT screenPoint) {
     }
   }
   ScopedScreenDC screen;
-  const int dpi = screen.Get() ? ::GetDeviceCaps(screen.Get(), LOGPIXELSX) : 0;
+  const int dpi = screen.get() ? ::GetDeviceCaps(screen.get(), LOGPIXELSX) : 0;
   return dpi > 0 ? dpi : kBaseDpi;
 }
 

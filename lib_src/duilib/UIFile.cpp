@@ -10,7 +10,7 @@ namespace DuiLib {
 bool ReadWholeFile(const std::wstring& path, std::string& bytes) {
   const ScopedHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                         FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.valid()) return false;
+  if (!file.is_valid()) return false;
   const DWORD size = ::GetFileSize(file.get(), nullptr);
   std::string content;
   bool ok = size != INVALID_FILE_SIZE;

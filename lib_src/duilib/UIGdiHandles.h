@@ -1,53 +1,39 @@
-// Move-only owners of the GDI objects the kit creates.
+// Owners of the GDI objects and DCs the kit creates, on ScopedOwner.
 #pragma once
 
 #include <windows.h>
 
-#include <utility>
+#include "common/scoped_owner.h"
 
 namespace DuiLib {
 
-template <typename T>
-class ScopedGdiObject {
- public:
-  ScopedGdiObject() = default;
-  explicit ScopedGdiObject(T handle) : m_handle(handle) {}
-  ~ScopedGdiObject() { Reset(); }
-  ScopedGdiObject(const ScopedGdiObject&) = delete;
-  ScopedGdiObject& operator=(const ScopedGdiObject&) = delete;
-  ScopedGdiObject(ScopedGdiObject&& other) noexcept : m_handle(other.Release()) {}
-  ScopedGdiObject& operator=(ScopedGdiObject&& other) noexcept {
-    if (this != &other) Reset(other.Release());
-    return *this;
-  }
-  T Get() const { return m_handle; }
-  explicit operator bool() const { return m_handle != nullptr; }
-  T Release() { return std::exchange(m_handle, nullptr); }
-  void Reset(T handle = nullptr) {
-    if (m_handle) ::DeleteObject(m_handle);
-    m_handle = handle;
-  }
-
- private:
-  T m_handle = nullptr;
+template <class T>
+struct GdiObjectTraits : NullIsInvalid<T> {
+  static void Free(T object) { ::DeleteObject(object); }
 };
 
-using ScopedFont = ScopedGdiObject<HFONT>;
-using ScopedBitmap = ScopedGdiObject<HBITMAP>;
-using ScopedRegion = ScopedGdiObject<HRGN>;
+using ScopedFont = ScopedOwner<GdiObjectTraits<HFONT>>;
+using ScopedBitmap = ScopedOwner<GdiObjectTraits<HBITMAP>>;
+using ScopedRegion = ScopedOwner<GdiObjectTraits<HRGN>>;
 
-class ScopedMemoryDC {
+struct CreatedDcTraits : NullIsInvalid<HDC> {
+  static void Free(HDC dc) { ::DeleteDC(dc); }
+};
+
+// A memory DC compatible with the given one, deleted at scope end.
+class ScopedMemoryDC : public ScopedOwner<CreatedDcTraits> {
  public:
-  explicit ScopedMemoryDC(HDC compatible) : m_dc(::CreateCompatibleDC(compatible)) {}
-  ~ScopedMemoryDC() {
-    if (m_dc) ::DeleteDC(m_dc);
-  }
-  ScopedMemoryDC(const ScopedMemoryDC&) = delete;
-  ScopedMemoryDC& operator=(const ScopedMemoryDC&) = delete;
-  HDC Get() const { return m_dc; }
+  explicit ScopedMemoryDC(HDC compatible) : ScopedOwner(::CreateCompatibleDC(compatible)) {}
+};
 
- private:
-  HDC m_dc;
+struct ScreenDcTraits : NullIsInvalid<HDC> {
+  static void Free(HDC dc) { ::ReleaseDC(nullptr, dc); }
+};
+
+// The screen's DC for the scope.
+class ScopedScreenDC : public ScopedOwner<ScreenDcTraits> {
+ public:
+  ScopedScreenDC() : ScopedOwner(::GetDC(nullptr)) {}
 };
 
 // Selects an object into a DC for the scope and puts the old one back.
@@ -63,20 +49,6 @@ class ScopedSelect {
  private:
   HDC m_dc;
   HGDIOBJ m_old;
-};
-
-class ScopedScreenDC {
- public:
-  ScopedScreenDC() : m_dc(::GetDC(nullptr)) {}
-  ~ScopedScreenDC() {
-    if (m_dc) ::ReleaseDC(nullptr, m_dc);
-  }
-  ScopedScreenDC(const ScopedScreenDC&) = delete;
-  ScopedScreenDC& operator=(const ScopedScreenDC&) = delete;
-  HDC Get() const { return m_dc; }
-
- private:
-  HDC m_dc;
 };
 
 // A 32-bit top-down DIB section: GDI+ blends need 32 bits, and its pixels

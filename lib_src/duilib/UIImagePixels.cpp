@@ -30,7 +30,7 @@ ImagePtr NewImageOnDib(UINT width, UINT height) {
   if (width == 0 || height == 0) return nullptr;
   void* bits = nullptr;
   ScopedBitmap dib = CreateDib32(nullptr, static_cast<int>(width), static_cast<int>(height), &bits);
-  if (!dib || !bits) return nullptr;
+  if (!dib.is_valid() || !bits) return nullptr;
   // Declared after the DIB: on failure it goes first, its pixels after it.
   std::unique_ptr<Gdiplus::Bitmap> image(
       new Gdiplus::Bitmap(static_cast<INT>(width), static_cast<INT>(height), static_cast<INT>(width * 4),
@@ -38,7 +38,7 @@ ImagePtr NewImageOnDib(UINT width, UINT height) {
   if (image->GetLastStatus() != Gdiplus::Ok) return nullptr;
   DibTable& table = Dibs();
   scoped_lock guard(table.lock);
-  table.dibs[image.get()] = dib.Release();
+  table.dibs[image.get()] = dib.Take();
   return ImagePtr(image.release());
 }
 

@@ -35,7 +35,7 @@ SIZE CLabelUI::EstimateSize(SIZE available) {
   const RECT pad = Scale(m_rcTextPadding);
   const int width = (size.cx > 0 ? size.cx : available.cx) - pad.left - pad.right;
   ScopedScreenDC screen;
-  const SIZE text = CRenderEngine::MeasureText(screen.Get(), width > 0 ? width : 1, m_text, GetFontHandle(),
+  const SIZE text = CRenderEngine::MeasureText(screen.get(), width > 0 ? width : 1, m_text, GetFontHandle(),
                                                m_textStyle & ~DT_VCENTER & ~DT_BOTTOM);
   size.cy = text.cy + pad.top + pad.bottom;
   return size;

@@ -182,18 +182,18 @@ void CPaintManagerUI::Paint() {
     HBITMAP bitmap = BackBuffer(dc, client);
     if (!m_backDC) m_backDC.reset(new ScopedMemoryDC(dc));
     const ScopedMemoryDC& memory = *m_backDC;
-    if (memory.Get() && bitmap) {
-      ScopedSelect select(memory.Get(), bitmap);
+    if (memory.is_valid() && bitmap) {
+      ScopedSelect select(memory.get(), bitmap);
       // Only the invalid part is drawn: a changed figure costs its own area.
       // It starts clear, as a new bitmap would.
-      const int saved = ::SaveDC(memory.Get());
-      ::IntersectClipRect(memory.Get(), ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right, ps.rcPaint.bottom);
-      ::PatBlt(memory.Get(), ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - ps.rcPaint.left,
+      const int saved = ::SaveDC(memory.get());
+      ::IntersectClipRect(memory.get(), ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right, ps.rcPaint.bottom);
+      ::PatBlt(memory.get(), ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - ps.rcPaint.left,
                ps.rcPaint.bottom - ps.rcPaint.top, BLACKNESS);
-      RenderPart(memory.Get(), client, ps.rcPaint);
-      ::RestoreDC(memory.Get(), saved);
+      RenderPart(memory.get(), client, ps.rcPaint);
+      ::RestoreDC(memory.get(), saved);
       ::BitBlt(dc, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - ps.rcPaint.left,
-               ps.rcPaint.bottom - ps.rcPaint.top, memory.Get(), ps.rcPaint.left, ps.rcPaint.top, SRCCOPY);
+               ps.rcPaint.bottom - ps.rcPaint.top, memory.get(), ps.rcPaint.left, ps.rcPaint.top, SRCCOPY);
     }
   }
   ::EndPaint(m_hWnd, &ps);
@@ -201,12 +201,13 @@ void CPaintManagerUI::Paint() {
 }
 
 HBITMAP CPaintManagerUI::BackBuffer(HDC dc, const RECT& client) {
-  if (!m_backBuffer || m_backBufferSize.cx != client.right || m_backBufferSize.cy != client.bottom) {
+  if (!m_backBuffer.is_valid() || m_backBufferSize.cx != client.right ||
+      m_backBufferSize.cy != client.bottom) {
     void* bits = nullptr;
     m_backBuffer = CreateDib32(dc, client.right, client.bottom, &bits);
-    m_backBufferSize = m_backBuffer ? SIZE{client.right, client.bottom} : SIZE{0, 0};
+    m_backBufferSize = m_backBuffer.is_valid() ? SIZE{client.right, client.bottom} : SIZE{0, 0};
   }
-  return m_backBuffer.Get();
+  return m_backBuffer.get();
 }
 
 bool CPaintManagerUI::MessageHandler(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& lRes) {
@@ -435,7 +436,7 @@ void CPaintManagerUI::SetDPI(int dpi) {
 
 void CPaintManagerUI::SetScale(int percent) {
   m_dpi.SetScale(percent);
-  for (auto& font : m_fonts) font.second.handle.Reset();
+  for (auto& font : m_fonts) font.second.handle.reset();
   FitWindowToSkin();
   NeedUpdate();
 }
@@ -449,7 +450,7 @@ void CPaintManagerUI::AddFont(int id, const std::wstring& face, int size, bool b
   info.bold = bold;
   info.underline = underline;
   info.italic = italic;
-  info.handle.Reset();
+  info.handle.reset();
   if (isDefault || m_defaultFont < 0) m_defaultFont = id;
 }
 
@@ -458,13 +459,13 @@ HFONT CPaintManagerUI::GetFont(int id) {
   if (it == m_fonts.end() || id == kFallbackFontId) it = m_fonts.find(m_defaultFont);
   if (it == m_fonts.end()) it = m_fonts.find(kFallbackFontId);
   FontInfo& info = it->second;
-  if (!info.handle) {
-    info.handle.Reset(::CreateFontW(-m_dpi.Scale(info.size), 0, 0, 0, info.bold ? FW_BOLD : FW_NORMAL,
+  if (!info.handle.is_valid()) {
+    info.handle.reset(::CreateFontW(-m_dpi.Scale(info.size), 0, 0, 0, info.bold ? FW_BOLD : FW_NORMAL,
                                     info.italic, info.underline, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                                     CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
                                     info.face.c_str()));
   }
-  return info.handle.Get();
+  return info.handle.get();
 }
 
 Gdiplus::Bitmap* CPaintManagerUI::GetImage(const std::wstring& name) {

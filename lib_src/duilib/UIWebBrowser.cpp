@@ -144,12 +144,12 @@ void CWebBrowserUI::ReleaseBrowser() {
     }
   }
   m_eventsCookie = 0;
-  m_browser.Reset();
+  m_browser.reset();
   if (m_object.get() != nullptr) {
     m_object->Close(OLECLOSE_NOSAVE);
     m_object->SetClientSite(nullptr);
   }
-  m_object.Reset();
+  m_object.reset();
   if (m_site != nullptr) m_site->Release();
   m_site = nullptr;
 }

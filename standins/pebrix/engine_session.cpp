@@ -79,14 +79,15 @@ struct EngineSession::Transfer {
 };
 
 EngineSession::EngineSession(int32_t id, SessionInputs inputs) : m_id(id), m_inputs(std::move(inputs)) {
-  m_wake.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  m_wake.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
 }
 
 EngineSession::~EngineSession() {
   Stop();
   // The worker never waits on the caller, so joining cannot dead-lock; a
   // worker destroying its own session (from a callback) is not joined.
-  if (m_thread.valid() && m_threadId != GetCurrentThreadId()) WaitForSingleObject(m_thread.get(), INFINITE);
+  if (m_thread.is_valid() && m_threadId != GetCurrentThreadId())
+    WaitForSingleObject(m_thread.get(), INFINITE);
 }
 
 void EngineSession::SetSink(PVPebrix::SessionEvent* sink) {
@@ -101,8 +102,8 @@ PVPebrix::SessionEvent* EngineSession::Sink() {
 
 void EngineSession::Start() {
   scoped_lock lock(m_lock);
-  if (m_thread.valid() || m_stopping) return;
-  m_thread.Reset(reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &ThreadMain, this, 0, &m_threadId)));
+  if (m_thread.is_valid() || m_stopping) return;
+  m_thread.reset(reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &ThreadMain, this, 0, &m_threadId)));
 }
 
 void EngineSession::Pause() {
@@ -271,7 +272,7 @@ EngineSession::Outcome EngineSession::FetchInto(const RepoFile& file, const std:
                                   FILE_ATTRIBUTE_NORMAL, nullptr));
     LARGE_INTEGER position;
     position.QuadPart = static_cast<LONGLONG>(offset);
-    if (!part.valid() || !SetFilePointerEx(part.get(), position, nullptr, FILE_BEGIN) ||
+    if (!part.is_valid() || !SetFilePointerEx(part.get(), position, nullptr, FILE_BEGIN) ||
         !SetEndOfFile(part.get())) {
       return Fail(kSessionStepDownloading, kErrWriteFile, "cannot write " + file.path);
     }

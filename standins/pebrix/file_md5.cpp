@@ -52,7 +52,7 @@ std::string FileMd5Hex(const std::wstring& path) {
   if (!hash.ok()) return {};
   const ScopedHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                       FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-  if (!file.valid()) return {};
+  if (!file.is_valid()) return {};
   char buffer[65536];
   DWORD read = 0;
   bool ok = true;

@@ -129,7 +129,7 @@ bool ParseManifest(const std::string& text, RepoManifest& manifest) {
 std::string ReadFileText(const std::wstring& path) {
   const ScopedHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.valid()) return std::string();
+  if (!file.is_valid()) return std::string();
   std::string text;
   char buffer[4096];
   DWORD read = 0;

@@ -15,15 +15,15 @@ bool CaptureWindowPng(HWND window, const std::wstring& path, std::wstring* error
   const int height = rect.bottom - rect.top;
   void* bits = nullptr;
   DuiLib::ScopedScreenDC screen;
-  DuiLib::ScopedMemoryDC memory(screen.Get());
-  DuiLib::ScopedBitmap bitmap = DuiLib::CreateDib32(screen.Get(), width, height, &bits);
-  if (!memory.Get() || !bitmap || !bits) {
+  DuiLib::ScopedMemoryDC memory(screen.get());
+  DuiLib::ScopedBitmap bitmap = DuiLib::CreateDib32(screen.get(), width, height, &bits);
+  if (!memory.is_valid() || !bitmap.is_valid() || !bits) {
     *error = L"cannot create the drawing surface";
     return false;
   }
   {
-    DuiLib::ScopedSelect select(memory.Get(), bitmap.Get());
-    BitBlt(memory.Get(), 0, 0, width, height, screen.Get(), rect.left, rect.top, SRCCOPY);
+    DuiLib::ScopedSelect select(memory.get(), bitmap.get());
+    BitBlt(memory.get(), 0, 0, width, height, screen.get(), rect.left, rect.top, SRCCOPY);
     GdiFlush();
   }
   return skin_render::WritePng(path, width, height, bits, error);

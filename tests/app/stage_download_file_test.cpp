@@ -219,15 +219,15 @@ TEST_F(StageDownloadFileTest, ResultsOfAReplacedSessionAreIgnored) {
   failure->result.result = 2;
   failure->result.error_code = 99;
   failure->result.step = kSessionStepDownloading;
-  PostMessageW(stage_->m_wnd, WM_SESSION_FAILED, reinterpret_cast<WPARAM>(failure), 0);
+  PostMessageW(stage_->GetWnd(), WM_SESSION_FAILED, reinterpret_cast<WPARAM>(failure), 0);
   SessionOutcome* success = new SessionOutcome{};
   success->generation = 1;
   success->result.step = kSessionStepInstalling;
-  PostMessageW(stage_->m_wnd, WM_SESSION_SUCCEEDED, reinterpret_cast<WPARAM>(success), 0);
-  PostMessageW(stage_->m_wnd, WM_SESSION_CRASHED, 1, first);
+  PostMessageW(stage_->GetWnd(), WM_SESSION_SUCCEEDED, reinterpret_cast<WPARAM>(success), 0);
+  PostMessageW(stage_->GetWnd(), WM_SESSION_CRASHED, 1, first);
   // An engine may reuse the id: the old session's crash then carries the
   // current id, and only its generation tells it apart.
-  PostMessageW(stage_->m_wnd, WM_SESSION_CRASHED, 1, stage_->session_id());
+  PostMessageW(stage_->GetWnd(), WM_SESSION_CRASHED, 1, stage_->session_id());
   PumpFor(500);
   EXPECT_TRUE(recorder().messages.empty());
   EXPECT_EQ(3, stage_->retries_left());
@@ -294,7 +294,7 @@ TEST_F(StageDownloadFileTest, FailureQueuedBeforeTheStopStartsNoSecondSession) {
         return manager->current_stage() && manager->current_stage()->GetStageType() == STAGE_DOWNLOAD_FILE;
       },
       5000));
-  const HWND stageWnd = static_cast<StageDownloadFile*>(manager->current_stage())->m_wnd;
+  const HWND stageWnd = static_cast<StageDownloadFile*>(manager->current_stage())->GetWnd();
   // Nothing is dispatched until the failure waits in the queue.
   MSG queued;
   const DWORD start = GetTickCount();
@@ -397,7 +397,7 @@ TEST_F(StageDownloadFileTest, ProgressRecordsDriveThePanelState) {
     record->step = step;
     record->progress = progress;
     record->speed = 300;
-    PostMessageW(stage_->m_wnd, WM_SESSION_PROGRESS, reinterpret_cast<WPARAM>(record), 0);
+    PostMessageW(stage_->GetWnd(), WM_SESSION_PROGRESS, reinterpret_cast<WPARAM>(record), 0);
     PumpFor(50);
   };
   post(0, kSessionStepInitializing, 100);
@@ -414,7 +414,7 @@ TEST_F(StageDownloadFileTest, ProgressRecordsDriveThePanelState) {
   post(0, kSessionStepInstalling, 50);
   EXPECT_EQ(kUiInstalling, stage_->ui_state());
   EXPECT_NEAR(89.0, stage_->display_percent(), 1e-9);
-  PostMessageW(stage_->m_wnd, WM_SESSION_PROGRESS, 0, 0);  // a null record is dropped
+  PostMessageW(stage_->GetWnd(), WM_SESSION_PROGRESS, 0, 0);  // a null record is dropped
   PumpFor(50);
   EXPECT_EQ(kUiInstalling, stage_->ui_state());
 }
@@ -441,7 +441,7 @@ TEST_F(StageDownloadFileTest, PanelIsToldEachStateAndTheFiguresOfARunningDownloa
     record->remain_time = 30;
     record->finished_size = 50;
     record->total_size = 100;
-    PostMessageW(stage_->m_wnd, WM_SESSION_PROGRESS, reinterpret_cast<WPARAM>(record), 0);
+    PostMessageW(stage_->GetWnd(), WM_SESSION_PROGRESS, reinterpret_cast<WPARAM>(record), 0);
     PumpFor(50);
   };
   post(kSessionStepInitializing, 100);

@@ -141,8 +141,8 @@ TEST_F(StageInstallGameTest, CountdownEndingDuringTheQuitDelayStartsNoLauncher) 
 
   manager->Quit();
   // The countdown's last ticks, at once: the stage reports its success.
-  while (install->countdown() > 0) SendMessageW(install->m_wnd, WM_TIMER, kCountdownTimerId, 0);
-  SendMessageW(install->m_wnd, WM_TIMER, kCountdownTimerId, 0);
+  while (install->countdown() > 0) SendMessageW(install->GetWnd(), WM_TIMER, kCountdownTimerId, 0);
+  SendMessageW(install->GetWnd(), WM_TIMER, kCountdownTimerId, 0);
   ASSERT_TRUE(PumpUntilQuit(10000));
   SetStartProcessExHandlerForTest(nullptr);
 
@@ -158,7 +158,7 @@ TEST_F(StageInstallGameTest, OtherGameIdStartsNothingButCountsDown) {
   stage_->run();
   EXPECT_EQ(kCountdownSeconds, stage_->countdown());
   // A failure arriving during the countdown stops it first.
-  PostMessageW(stage_->m_wnd, WM_INSTALL_CHECK_FAILED, 42, 9);
+  PostMessageW(stage_->GetWnd(), WM_INSTALL_CHECK_FAILED, 42, 9);
   ASSERT_TRUE(PumpUntil([&] { return !recorder().messages.empty(); }, 3000));
   EXPECT_EQ(WM_STAGE_FAILED, recorder().messages[0].msg);
   EXPECT_EQ(42u, recorder().messages[0].wParam);

@@ -159,7 +159,7 @@ TEST_F(StageMachineTest, MessageOfAReplacedStageDoesNotReachItsSuccessor) {
 
   // A failure the download stage queued before a restart replaced it.
   record_.onRun[STAGE_SELECT_DIR] = {};
-  PostMessageW(manager_->m_wnd, WM_STAGE_FAILED, 7200001, 0);
+  PostMessageW(manager_->GetWnd(), WM_STAGE_FAILED, 7200001, 0);
   manager_->StartSelectDir();
   PumpPending();
   EXPECT_EQ(manager_->GetExitCode(), 0);
@@ -169,7 +169,7 @@ TEST_F(StageMachineTest, MessageOfAReplacedStageDoesNotReachItsSuccessor) {
 
 TEST_F(StageMachineTest, MessageWithoutAStageQuitsWithTheCodeUnchanged) {
   manager_->SetExitCode(42);
-  PostMessageW(manager_->m_wnd, WM_STAGE_SUCCEEDED, 0, 0);
+  PostMessageW(manager_->GetWnd(), WM_STAGE_SUCCEEDED, 0, 0);
   ASSERT_TRUE(PumpUntilQuit(5000));
   EXPECT_EQ(manager_->GetExitCode(), 42);
 }
@@ -274,7 +274,7 @@ TEST_F(StageMachineTest, StageMessagesAfterQuitStartNothing) {
     const size_t started = record.started.size();
 
     manager->Quit();
-    PostMessageW(manager->m_wnd, c.message.msg, c.message.wParam, 0);
+    PostMessageW(manager->GetWnd(), c.message.msg, c.message.wParam, 0);
     ASSERT_TRUE(PumpUntilQuit(5000));
 
     EXPECT_EQ(record.started.size(), started) << "no stage started after the quit";

@@ -6,7 +6,7 @@
 StageMessageRecorder::StageMessageRecorder() { CreateWnd(false); }
 
 StageMessageRecorder::~StageMessageRecorder() {
-  if (m_wnd) Uninitialize();
+  if (GetWnd()) Uninitialize();
 }
 
 void StageMessageRecorder::OnRecvWndMsg(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -48,11 +48,11 @@ TestController::TestController() : TestController(MakeProgramWindows) {}
 
 TestController::TestController(const ProgramWindowsFactory& makeWindows)
     : m_manager(std::make_shared<MiniManager>(makeWindows)) {
-  m_manager->m_wnd = m_recorder.m_wnd;
+  m_manager->SetWndForTest(m_recorder.GetWnd());
 }
 
 TestController::~TestController() {
-  m_manager->m_wnd = nullptr;  // the recorder owns that window
+  m_manager->SetWndForTest(nullptr);  // the recorder owns that window
   m_manager.reset();
 }
 

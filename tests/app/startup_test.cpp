@@ -94,7 +94,7 @@ TEST(Startup, FailedComStartEndsWithItsOwnCode) {
   // The mutex was given back: a real start is not taken for a second one.
   ScopedOwnedMutex mutex;
   EXPECT_FALSE(FoundRunningInstance(mutex));
-  EXPECT_TRUE(mutex.valid());
+  EXPECT_TRUE(mutex.is_valid());
 }
 
 LRESULT CALLBACK RefuseWindows(int code, WPARAM wParam, LPARAM lParam) {

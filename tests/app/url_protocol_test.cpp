@@ -28,7 +28,7 @@ class ScratchKey {
                     nullptr);
   }
   ~ScratchKey() {
-    m_key.Reset();
+    m_key.reset();
     SHDeleteKeyW(HKEY_CURRENT_USER, m_path.c_str());
   }
   HKEY get() const { return m_key.get(); }

@@ -42,47 +42,47 @@ TEST(VornWndMsgProcessorTest, ClassNamesAreUniquePerInstance) {
     EXPECT_EQ(address, name.substr(split + 1));
   }
   EXPECT_NE(a.GetClassName(), b->GetClassName());
-  EXPECT_EQ(nullptr, a.m_wnd);
+  EXPECT_EQ(nullptr, a.GetWnd());
   EXPECT_FALSE(a.IsClassRegistered());
 }
 
 TEST(VornWndMsgProcessorTest, OwnClassWindowIsHiddenAndDeliversPostedMessages) {
   Processor p;
   ASSERT_TRUE(p.CreateWnd(false));
-  ASSERT_TRUE(::IsWindow(p.m_wnd));
+  ASSERT_TRUE(::IsWindow(p.GetWnd()));
   EXPECT_TRUE(p.IsClassRegistered());
-  EXPECT_FALSE(::IsWindowVisible(p.m_wnd));
+  EXPECT_FALSE(::IsWindowVisible(p.GetWnd()));
   wchar_t cls[128] = {};
-  ::GetClassNameW(p.m_wnd, cls, 128);
+  ::GetClassNameW(p.GetWnd(), cls, 128);
   EXPECT_EQ(p.GetClassName(), cls);
   RECT rc;
-  ::GetWindowRect(p.m_wnd, &rc);
+  ::GetWindowRect(p.GetWnd(), &rc);
   EXPECT_EQ(0, rc.right - rc.left);
   // Messages of the creation came before the object was attached.
   EXPECT_FALSE(p.Saw(WM_CREATE));
-  ::PostMessageW(p.m_wnd, kPing, 42, 0);
+  ::PostMessageW(p.GetWnd(), kPing, 42, 0);
   Pump();
   EXPECT_EQ(42u, p.lastPing);
   EXPECT_TRUE(p.Uninitialize());
-  EXPECT_EQ(nullptr, p.m_wnd);
+  EXPECT_EQ(nullptr, p.GetWnd());
 }
 
 TEST(VornWndMsgProcessorTest, TheDefaultProcedureStillRunsAndDecidesTheResult) {
   Processor p;
   ASSERT_TRUE(p.CreateWnd(false));
-  EXPECT_TRUE(::SendMessageW(p.m_wnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"hello")));
+  EXPECT_TRUE(::SendMessageW(p.GetWnd(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"hello")));
   EXPECT_TRUE(p.Saw(WM_SETTEXT));
   wchar_t text[16] = {};
-  ::GetWindowTextW(p.m_wnd, text, 16);
+  ::GetWindowTextW(p.GetWnd(), text, 16);
   EXPECT_STREQ(L"hello", text);
-  EXPECT_EQ(0, ::SendMessageW(p.m_wnd, kPing, 1, 0));
+  EXPECT_EQ(0, ::SendMessageW(p.GetWnd(), kPing, 1, 0));
   p.Uninitialize();
 }
 
 TEST(VornWndMsgProcessorTest, NothingReachesTheHandlerDuringOrAfterUninitialize) {
   Processor p;
   ASSERT_TRUE(p.CreateWnd(false));
-  HWND wnd = p.m_wnd;
+  HWND wnd = p.GetWnd();
   p.messages.clear();
   ASSERT_TRUE(p.Uninitialize());
   EXPECT_FALSE(p.Saw(WM_DESTROY));
@@ -93,7 +93,7 @@ TEST(VornWndMsgProcessorTest, NothingReachesTheHandlerDuringOrAfterUninitialize)
 TEST(VornWndMsgProcessorTest, TheOwnerPropertyServesWhenUserDataIsEmpty) {
   Processor p;
   ASSERT_TRUE(p.CreateWnd(false));
-  HWND wnd = p.m_wnd;
+  HWND wnd = p.GetWnd();
   // The state a window is left in when storing the owner in its user data failed.
   ::SetWindowLongPtrW(wnd, GWLP_USERDATA, 0);
   ASSERT_TRUE(::SetPropW(wnd, L"wnd_class", static_cast<HANDLE>(&p)));
@@ -108,7 +108,7 @@ TEST(VornWndMsgProcessorTest, TheOwnerPropertyServesWhenUserDataIsEmpty) {
 TEST(VornWndMsgProcessorTest, StaticWindowIsTakenOverAndReusedOnASecondCall) {
   Processor p;
   ASSERT_TRUE(p.CreateWnd(true));
-  HWND first = p.m_wnd;
+  HWND first = p.GetWnd();
   wchar_t cls[32] = {}, title[128] = {};
   ::GetClassNameW(first, cls, 32);
   ::GetWindowTextW(first, title, 128);
@@ -117,8 +117,8 @@ TEST(VornWndMsgProcessorTest, StaticWindowIsTakenOverAndReusedOnASecondCall) {
   EXPECT_FALSE(p.IsClassRegistered());
   EXPECT_FALSE(::IsWindowVisible(first));
   ASSERT_TRUE(p.CreateWnd(true));
-  EXPECT_EQ(first, p.m_wnd);
-  ::PostMessageW(p.m_wnd, kPing, 7, 0);
+  EXPECT_EQ(first, p.GetWnd());
+  ::PostMessageW(p.GetWnd(), kPing, 7, 0);
   Pump();
   EXPECT_EQ(7u, p.lastPing);
   EXPECT_TRUE(p.Uninitialize());
@@ -130,7 +130,7 @@ TEST(VornWndMsgProcessorTest, DestructorRemovesWindowAndClass) {
   {
     Processor p;
     ASSERT_TRUE(p.CreateWnd(false));
-    wnd = p.m_wnd;
+    wnd = p.GetWnd();
     name = p.GetClassName();
   }
   EXPECT_FALSE(::IsWindow(wnd));

@@ -110,7 +110,7 @@ struct StartedWorker {
 StartedWorker StartWorker(LPTHREAD_START_ROUTINE routine) {
   StartedWorker w;
   w.record.reset(new task_queue::worker_record(CreateEventW(nullptr, FALSE, FALSE, nullptr), nullptr));
-  w.record->thread.Reset(CreateThread(nullptr, 0, routine, w.record.get(), 0, nullptr));
+  w.record->thread.reset(CreateThread(nullptr, 0, routine, w.record.get(), 0, nullptr));
   DuplicateHandle(GetCurrentProcess(), w.record->thread.get(), GetCurrentProcess(), &w.watch, 0, FALSE,
                   DUPLICATE_SAME_ACCESS);
   return w;

@@ -18,7 +18,7 @@ class HkcuStringTest : public ::testing::Test {
     ::RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, m_key.out(), nullptr);
   }
   void TearDown() override {
-    m_key.Reset();
+    m_key.reset();
     ::RegDeleteKeyW(HKEY_CURRENT_USER, kKey);
   }
   void Write(const wchar_t* name, const std::wstring& value) {

@@ -107,20 +107,11 @@ Capture::Capture(HWND window) {
   m_width = client.right;
   m_height = client.bottom;
   void* bits = nullptr;
-  HDC screen = ::GetDC(nullptr);
-  m_dc = ::CreateCompatibleDC(screen);
-  m_bitmap = DuiLib::CreateDib32(screen, m_width, m_height, &bits).Release();
-  ::ReleaseDC(nullptr, screen);
-  m_old = ::SelectObject(m_dc, m_bitmap);
-  ::SendMessageW(window, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(m_dc), PRF_CLIENT);
+  m_bitmap = DuiLib::CreateDib32(m_screen.get(), m_width, m_height, &bits);
+  m_select.emplace(m_dc.get(), m_bitmap.get());
+  ::SendMessageW(window, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(m_dc.get()), PRF_CLIENT);
   ::GdiFlush();
   m_bits = static_cast<const DWORD*>(bits);
-}
-
-Capture::~Capture() {
-  ::SelectObject(m_dc, m_old);
-  ::DeleteObject(m_bitmap);
-  ::DeleteDC(m_dc);
 }
 
 DWORD Capture::Pixel(int x, int y) const {

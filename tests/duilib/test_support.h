@@ -6,9 +6,11 @@
 #include <windows.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "lib_src/duilib/UIGdiHandles.h"
 #include "lib_src/duilib/UIlib.h"
 
 namespace uikit_test {
@@ -76,7 +78,6 @@ void Click(HWND window, int x, int y);
 class Capture {
  public:
   explicit Capture(HWND window);
-  ~Capture();
   Capture(const Capture&) = delete;
   Capture& operator=(const Capture&) = delete;
   // 0xRRGGBB
@@ -85,9 +86,10 @@ class Capture {
   int height() const { return m_height; }
 
  private:
-  HDC m_dc = nullptr;
-  HBITMAP m_bitmap = nullptr;
-  HGDIOBJ m_old = nullptr;
+  DuiLib::ScopedScreenDC m_screen;
+  DuiLib::ScopedMemoryDC m_dc{m_screen.get()};
+  DuiLib::ScopedBitmap m_bitmap;
+  std::optional<DuiLib::ScopedSelect> m_select;  // put back before the bitmap goes
   const DWORD* m_bits = nullptr;
   int m_width = 0;
   int m_height = 0;

@@ -1,7 +1,10 @@
 // The window base and the paint manager's window duties: binding before
 // WM_CREATE, WM_CLOSE reaching the default procedure, centring, the message
-// loop with its pre-translation, and the monitor DPI query.
+// loop with its pre-translation, the exception boundary of the window
+// procedure, and the monitor DPI query.
 #include <gtest/gtest.h>
+
+#include <stdexcept>
 
 #include "lib_src/duilib/UIlib.h"
 #include "tests/duilib/test_support.h"
@@ -96,6 +99,52 @@ TEST(WindowBaseTest, MessageLoopRunsUntilQuitAndHonoursPreTranslation) {
   CPaintManagerUI::RemovePreMessageFilter(&filter);
   EXPECT_EQ((std::vector<UINT>{1, 3}), window.seen);
   ::DestroyWindow(window.GetHWND());
+}
+
+// Throws from the chosen message; every other message answers 7 (the
+// default procedure would give 0, which could not tell the two apart).
+class ThrowingWindow : public CWindowWnd {
+ public:
+  enum class Throw { kStdException, kAnythingElse };
+  ThrowingWindow(UINT failing, Throw what) : m_failing(failing), m_what(what) {}
+  LPCTSTR GetWindowClassName() const override { return L"UikitThrowingWindow"; }
+  LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override {
+    if (msg == m_failing) {
+      if (m_what == Throw::kStdException) throw std::runtime_error("handler failed");
+      throw 42;
+    }
+    if (msg >= WM_APP) return 7;
+    return CWindowWnd::HandleMessage(msg, wParam, lParam);
+  }
+  void OnFinalMessage(HWND window) override { finalWindow = window; }
+  HWND finalWindow = nullptr;
+
+ private:
+  UINT m_failing;
+  Throw m_what;
+};
+
+TEST(WindowBaseTest, AFailingMessageAnswersZeroAndTheWindowGoesOn) {
+  for (const ThrowingWindow::Throw what :
+       {ThrowingWindow::Throw::kStdException, ThrowingWindow::Throw::kAnythingElse}) {
+    ThrowingWindow window(WM_APP + 1, what);
+    HWND hwnd = window.Create(nullptr, L"throwing", WS_POPUP, 0);
+    ASSERT_NE(nullptr, hwnd);
+    EXPECT_EQ(0, window.SendMessage(WM_APP + 1));
+    EXPECT_EQ(7, window.SendMessage(WM_APP + 2));
+    ::DestroyWindow(hwnd);
+    EXPECT_EQ(hwnd, window.finalWindow);
+  }
+}
+
+TEST(WindowBaseTest, AFailingLastMessageStillDetachesTheObject) {
+  ThrowingWindow window(WM_NCDESTROY, ThrowingWindow::Throw::kStdException);
+  HWND hwnd = window.Create(nullptr, L"throwing", WS_POPUP, 0);
+  ASSERT_NE(nullptr, hwnd);
+  ::DestroyWindow(hwnd);
+  EXPECT_FALSE(::IsWindow(hwnd));
+  EXPECT_EQ(nullptr, window.GetHWND());
+  EXPECT_EQ(hwnd, window.finalWindow);
 }
 
 TEST(WindowBaseTest, MonitorDpiIsKnown) {

@@ -130,12 +130,12 @@ TEST(StretchedImageTest, IsScaledOnceAtTheSizeItIsDrawnAndDrawnLikeAtItsOwnSize)
   ScopedBitmap target = CreateDib32(screen, 64, 32, &bits);
   ScopedMemoryDC dc(screen);
   ::ReleaseDC(nullptr, screen);
-  ASSERT_TRUE(target && dc.Get());
-  ScopedSelect select(dc.Get(), target.Get());
+  ASSERT_TRUE(target.is_valid() && dc.is_valid());
+  ScopedSelect select(dc.get(), target.get());
   const RECT wide = {0, 0, 64, 32};
-  CRenderEngine::DrawImage(dc.Get(), image.get(), wide);
+  CRenderEngine::DrawImage(dc.get(), image.get(), wide);
   EXPECT_EQ(decoded + 64 * 32 * 4, CRenderEngine::DecodedImageBytes());
-  CRenderEngine::DrawImage(dc.Get(), image.get(), wide);
+  CRenderEngine::DrawImage(dc.get(), image.get(), wide);
   EXPECT_EQ(decoded + 64 * 32 * 4, CRenderEngine::DecodedImageBytes()) << "scaled again";
   const DWORD* pixels = static_cast<const DWORD*>(bits);
   EXPECT_TRUE(Near(kRed, pixels[16 * 64 + 40] & 0xFFFFFF));

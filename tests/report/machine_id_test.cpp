@@ -44,7 +44,7 @@ TEST(MachineId, TheLookupOnAWorkerLeavesTheIdCachedForTheNextCaller) {
   });
   ResetMacIdCacheForTest();
   ScopedHandle worker = StartMacIdLookup();
-  ASSERT_TRUE(worker.valid());
+  ASSERT_TRUE(worker.is_valid());
   // Whichever comes first finds the id; the other takes it from the cache.
   EXPECT_EQ(GetMacId(), kMacId);
   ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(worker.get(), INFINITE));

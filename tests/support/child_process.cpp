@@ -17,8 +17,8 @@ ChildProcess::ChildProcess(const std::wstring& exe, const std::wstring& argument
     HANDLE readEnd = nullptr;
     HANDLE writeEnd = nullptr;
     if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return;
-    m_outputRead.Reset(readEnd);
-    outputWrite.Reset(writeEnd);
+    m_outputRead.reset(readEnd);
+    outputWrite.reset(writeEnd);
     SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdOutput = writeEnd;
@@ -32,19 +32,19 @@ ChildProcess::ChildProcess(const std::wstring& exe, const std::wstring& argument
                      nullptr, options.workDir.empty() ? nullptr : options.workDir.c_str(), &startup,
                      &process)) {
     CloseHandle(process.hThread);
-    m_process.Reset(process.hProcess);
+    m_process.reset(process.hProcess);
   }
   // Our copy of the write end closes here, so reading ends with the child.
 }
 
 void ChildProcess::ReadOutput() {
-  if (!m_outputRead.valid()) return;
+  if (!m_outputRead.is_valid()) return;
   char buffer[4096];
   DWORD got = 0;
   while (ReadFile(m_outputRead.get(), buffer, sizeof(buffer), &got, nullptr) && got > 0) {
     m_output.append(buffer, got);
   }
-  m_outputRead.Reset();
+  m_outputRead.reset();
 }
 
 DWORD ChildProcess::Wait(DWORD timeoutMs) {

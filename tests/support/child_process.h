@@ -26,7 +26,7 @@ class ChildProcess {
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
 
-  bool started() const { return m_process.valid(); }
+  bool started() const { return m_process.is_valid(); }
   // The exit code; STILL_ACTIVE when it had to be killed after `timeoutMs`,
   // (DWORD)-1 when it could not be started. With captured output, reads it
   // to its end first.

@@ -483,7 +483,7 @@ TEST_F(MainWindowCommandsTest, MinimiseButtonAndTrayDoubleClickBringTheWindowBac
   CMyTrayIcon tray(window);
   tray.SetShellNotifyForTest([](DWORD, NOTIFYICONDATAW*) { return TRUE; });
   ASSERT_TRUE(tray.CreateWnd(false));
-  ::SendMessageW(tray.m_wnd, CMyTrayIcon::kCallbackMessage, 0, WM_LBUTTONDBLCLK);
+  ::SendMessageW(tray.GetWnd(), CMyTrayIcon::kCallbackMessage, 0, WM_LBUTTONDBLCLK);
   PumpMessages();
   EXPECT_FALSE(::IsIconic(hwnd));
   EXPECT_TRUE(::IsWindowVisible(hwnd));

@@ -11,6 +11,7 @@
 #include "bus/report_messages.h"
 #include "bus/repo_messages.h"
 #include "common/cmdline.h"
+#include "common/scoped_key.h"
 #include "app/install_path.h"
 #include "tests/ui/main_window_test_support.h"
 #include "tests/duilib/test_support.h"
@@ -367,19 +368,19 @@ class InstalledLauncherTest : public MainWindowTest {
     MainWindowTest::SetUp();
     // The prompt in its zh_CN words.
     ASSERT_TRUE(main_window_test::LoadLanguage(L"zh_CN"));
-    ::RegCreateKeyExW(HKEY_CURRENT_USER, kUninstallKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &m_key,
+    ::RegCreateKeyExW(HKEY_CURRENT_USER, kUninstallKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, m_key.out(),
                       nullptr);
   }
   void TearDown() override {
-    ::RegCloseKey(m_key);
+    m_key.reset();
     ::RegDeleteKeyW(HKEY_CURRENT_USER, kUninstallKey);
     MainWindowTest::TearDown();
   }
   void Write(const wchar_t* name, const std::wstring& value) {
-    ::RegSetValueExW(m_key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+    ::RegSetValueExW(m_key.get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                      static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
   }
-  HKEY m_key = nullptr;
+  ScopedKey m_key;
 };
 
 TEST_F(InstalledLauncherTest, PromptShowsBothVersions) {
@@ -481,7 +482,7 @@ TEST_F(MainWindowTest, TheIconsItLoadsAreDestroyedWithIt) {
 TEST_F(MainWindowTest, TheShellRestartMessageIsLetThroughTheFilter) {
   CreatedWindow w;
   const CMyTrayIcon& tray = w.window().GetTrayIcon();
-  ASSERT_NE(nullptr, tray.m_wnd);
+  ASSERT_NE(nullptr, tray.GetWnd());
   EXPECT_EQ(::RegisterWindowMessageW(L"TaskbarCreated"), tray.GetTaskbarCreatedMessage());
   // Wine's user32, like that of Windows 7 and later, has the per-window call.
   EXPECT_EQ(MessageFilterCall::kWindow, tray.GetTaskbarFilterCall());
@@ -515,7 +516,7 @@ TEST(MainWindowSilentTest, HiddenWithoutTrayIconAndStillReportsTheLaunch) {
   EXPECT_TRUE(window.IsCreated());
   EXPECT_FALSE(::IsWindowVisible(window.GetHWND()));
   EXPECT_EQ(0, shellCalls);
-  EXPECT_EQ(nullptr, window.GetTrayIcon().m_wnd);
+  EXPECT_EQ(nullptr, window.GetTrayIcon().GetWnd());
   EXPECT_EQ(std::vector<std::string>{"launch_downloader"}, reports.actions);
   // Still filled and updated while hidden.
   window.SetPercentText(L"7");

@@ -32,13 +32,13 @@ constexpr DWORD kWhite = 0xFFFFFF;
 // The window's tree drawn off screen, as its paint would show it.
 class Drawing {
  public:
-  explicit Drawing(DuiLib::CPaintManagerUI& pm) : m_memory(m_screen.Get()) {
+  explicit Drawing(DuiLib::CPaintManagerUI& pm) : m_memory(m_screen.get()) {
     const SIZE size = pm.GetInitSize();
     m_width = size.cx;
     m_height = size.cy;
-    m_bitmap = DuiLib::CreateDib32(m_screen.Get(), m_width, m_height, &m_bits);
-    DuiLib::ScopedSelect select(m_memory.Get(), m_bitmap.Get());
-    pm.RenderTo(m_memory.Get(), RECT{0, 0, m_width, m_height});
+    m_bitmap = DuiLib::CreateDib32(m_screen.get(), m_width, m_height, &m_bits);
+    DuiLib::ScopedSelect select(m_memory.get(), m_bitmap.get());
+    pm.RenderTo(m_memory.get(), RECT{0, 0, m_width, m_height});
     ::GdiFlush();
   }
   DWORD Pixel(int x, int y) const { return static_cast<const DWORD*>(m_bits)[y * m_width + x] & 0x00FFFFFF; }
@@ -98,7 +98,7 @@ void CollectTextFaults(DuiLib::CPaintManagerUI& pm, DuiLib::CControlUI* control,
     const int height = box.bottom - box.top;
     const UINT style = label->GetTextStyle() & ~(DT_VCENTER | DT_BOTTOM | DT_END_ELLIPSIS);
     DuiLib::ScopedScreenDC screen;
-    const SIZE need = DuiLib::CRenderEngine::MeasureText(screen.Get(), width > 0 ? width : 1, text,
+    const SIZE need = DuiLib::CRenderEngine::MeasureText(screen.get(), width > 0 ? width : 1, text,
                                                          pm.GetFont(label->GetFont()), style);
     // A single line is centred in its row and may spill into the font's
     // leading; lines of a multi-line text that do not fit are cut off.
@@ -265,13 +265,13 @@ INSTANTIATE_TEST_SUITE_P(Languages, MainWindowViewsTest,
 std::vector<DWORD> DrawnText(HFONT font, const wchar_t* text) {
   constexpr int kSide = 40;
   DuiLib::ScopedScreenDC screen;
-  DuiLib::ScopedMemoryDC memory(screen.Get());
+  DuiLib::ScopedMemoryDC memory(screen.get());
   void* bits = nullptr;
-  DuiLib::ScopedBitmap bitmap = DuiLib::CreateDib32(screen.Get(), kSide, kSide, &bits);
+  DuiLib::ScopedBitmap bitmap = DuiLib::CreateDib32(screen.get(), kSide, kSide, &bits);
   if (!bits) return {};
   {
-    DuiLib::ScopedSelect select(memory.Get(), bitmap.Get());
-    DuiLib::CRenderEngine::DrawText(memory.Get(), RECT{0, 0, kSide, kSide}, text, 0xFFFFFFFF, font,
+    DuiLib::ScopedSelect select(memory.get(), bitmap.get());
+    DuiLib::CRenderEngine::DrawText(memory.get(), RECT{0, 0, kSide, kSide}, text, 0xFFFFFFFF, font,
                                     DT_LEFT | DT_TOP | DT_SINGLELINE);
     ::GdiFlush();
   }
@@ -290,7 +290,7 @@ bool FontFamilyInstalled(const wchar_t* face) {
   wanted.lfCharSet = DEFAULT_CHARSET;
   lstrcpynW(wanted.lfFaceName, face, LF_FACESIZE);
   bool found = false;
-  ::EnumFontFamiliesExW(screen.Get(), &wanted, NoteFontFound, reinterpret_cast<LPARAM>(&found), 0);
+  ::EnumFontFamiliesExW(screen.get(), &wanted, NoteFontFound, reinterpret_cast<LPARAM>(&found), 0);
   return found;
 }
 

@@ -68,7 +68,7 @@ TEST_F(TrayIconTest, CreateAddsTheIconWithCallbackWindowAndCaptionTip) {
   const ShellCall& add = shell.calls[0];
   EXPECT_EQ(add.message, static_cast<DWORD>(NIM_ADD));
   EXPECT_EQ(add.flags, 7u);
-  EXPECT_EQ(add.wnd, tray.m_wnd);
+  EXPECT_EQ(add.wnd, tray.GetWnd());
   EXPECT_EQ(add.callback, 0x46Fu);
   EXPECT_EQ(add.tip, L"Morvessa\u4E0B\u8F7D\u5668");
   EXPECT_FALSE(tray.IsRemoved());
@@ -93,7 +93,7 @@ TEST_F(TrayIconTest, FailedAddStaysRemovedAndTheShellRestartTriesAgain) {
   tray.Create(nullptr);
   EXPECT_TRUE(tray.IsRemoved());
 
-  ::SendMessageW(tray.m_wnd, tray.GetTaskbarCreatedMessage(), 0, 0);
+  ::SendMessageW(tray.GetWnd(), tray.GetTaskbarCreatedMessage(), 0, 0);
   const std::vector<DWORD> expected = {NIM_ADD, NIM_ADD};
   EXPECT_EQ(shell.Messages(), expected);
   EXPECT_FALSE(tray.IsRemoved());
@@ -101,7 +101,7 @@ TEST_F(TrayIconTest, FailedAddStaysRemovedAndTheShellRestartTriesAgain) {
   // A restarted shell has forgotten the icon: the stale one is removed (the
   // shell may refuse) and the icon added again.
   shell.results.push_back(FALSE);
-  ::SendMessageW(tray.m_wnd, tray.GetTaskbarCreatedMessage(), 0, 0);
+  ::SendMessageW(tray.GetWnd(), tray.GetTaskbarCreatedMessage(), 0, 0);
   const std::vector<DWORD> again = {NIM_ADD, NIM_ADD, NIM_DELETE, NIM_ADD};
   EXPECT_EQ(shell.Messages(), again);
   EXPECT_FALSE(tray.IsRemoved());
@@ -117,9 +117,9 @@ TEST_F(TrayIconTest, FailedRemovalKeepsTheIconMarkedAdded) {
 
 TEST_F(TrayIconTest, OnDestroyRemovesTheIconAndItsWindowOnce) {
   tray.Create(nullptr);
-  const HWND hidden = tray.m_wnd;
+  const HWND hidden = tray.GetWnd();
   EXPECT_TRUE(tray.OnDestroy());
-  EXPECT_EQ(tray.m_wnd, nullptr);
+  EXPECT_EQ(tray.GetWnd(), nullptr);
   EXPECT_FALSE(::IsWindow(hidden));
   EXPECT_TRUE(tray.OnDestroy());
   const std::vector<DWORD> expected = {NIM_ADD, NIM_DELETE};
@@ -129,9 +129,9 @@ TEST_F(TrayIconTest, OnDestroyRemovesTheIconAndItsWindowOnce) {
 TEST_F(TrayIconTest, UnknownMessagesAndCallbacksWithoutOwnerDoNothing) {
   tray.Create(nullptr);
   for (LPARAM mouse : {LPARAM{WM_LBUTTONDBLCLK}, LPARAM{WM_RBUTTONUP}, LPARAM{WM_MOUSEMOVE}}) {
-    ::SendMessageW(tray.m_wnd, CMyTrayIcon::kCallbackMessage, 0, mouse);
+    ::SendMessageW(tray.GetWnd(), CMyTrayIcon::kCallbackMessage, 0, mouse);
   }
-  ::SendMessageW(tray.m_wnd, WM_TIMER, 1, 0);
+  ::SendMessageW(tray.GetWnd(), WM_TIMER, 1, 0);
   EXPECT_EQ(shell.calls.size(), 1u);
 }
 
@@ -226,7 +226,7 @@ TEST_F(TrayIconTest, TheShellRestartMessageIsRegisteredAndLetThroughToItsWindow)
   EXPECT_EQ(::RegisterWindowMessageW(L"TaskbarCreated"), tray.GetTaskbarCreatedMessage());
   EXPECT_EQ(MessageFilterCall::kWindow, tray.GetTaskbarFilterCall());
   EXPECT_EQ(std::vector<std::string>{"Ex"}, g_filter.names);
-  EXPECT_EQ(tray.m_wnd, g_filter.window);
+  EXPECT_EQ(tray.GetWnd(), g_filter.window);
   EXPECT_EQ(tray.GetTaskbarCreatedMessage(), g_filter.message);
 }
 

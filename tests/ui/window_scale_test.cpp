@@ -88,7 +88,7 @@ std::vector<Placed> PlaceAll(DuiLib::CPaintManagerUI& pm) {
     Placed p{control->GetPos(), true, Utf8FromWide(control->GetName() + L" \"" + control->GetText() + L"\"")};
     auto* label = dynamic_cast<DuiLib::CLabelUI*>(control);
     if (label && !label->GetText().empty() && !label->IsMultiLine() && !::IsRectEmpty(&p.pos)) {
-      const SIZE text = DuiLib::CRenderEngine::MeasureText(screen.Get(), 0, label->GetText(),
+      const SIZE text = DuiLib::CRenderEngine::MeasureText(screen.get(), 0, label->GetText(),
                                                            pm.GetFont(label->GetFont()), DT_SINGLELINE);
       p.textFits = text.cx <= control->GetWidth() && text.cy <= control->GetHeight();
     }
@@ -105,11 +105,11 @@ std::string Describe(const RECT& rc) {
 bool SavePng(DuiLib::CPaintManagerUI& pm, const std::wstring& path) {
   const SIZE size = pm.GetInitSize();
   DuiLib::ScopedScreenDC screen;
-  DuiLib::ScopedMemoryDC memory(screen.Get());
+  DuiLib::ScopedMemoryDC memory(screen.get());
   void* bits = nullptr;
-  DuiLib::ScopedBitmap bitmap = DuiLib::CreateDib32(screen.Get(), size.cx, size.cy, &bits);
-  DuiLib::ScopedSelect select(memory.Get(), bitmap.Get());
-  pm.RenderTo(memory.Get(), RECT{0, 0, size.cx, size.cy});
+  DuiLib::ScopedBitmap bitmap = DuiLib::CreateDib32(screen.get(), size.cx, size.cy, &bits);
+  DuiLib::ScopedSelect select(memory.get(), bitmap.get());
+  pm.RenderTo(memory.get(), RECT{0, 0, size.cx, size.cy});
   ::GdiFlush();
   std::wstring error;
   return skin_render::WritePng(path, size.cx, size.cy, bits, &error);

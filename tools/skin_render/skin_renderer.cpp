@@ -57,15 +57,15 @@ bool RenderSkinToPng(const RenderRequest& request, std::wstring* error) {
   }
   void* bits = nullptr;
   DuiLib::ScopedScreenDC screen;
-  DuiLib::ScopedMemoryDC memory(screen.Get());
-  DuiLib::ScopedBitmap bitmap = DuiLib::CreateDib32(screen.Get(), size.cx, size.cy, &bits);
-  if (!memory.Get() || !bitmap || !bits) {
+  DuiLib::ScopedMemoryDC memory(screen.get());
+  DuiLib::ScopedBitmap bitmap = DuiLib::CreateDib32(screen.get(), size.cx, size.cy, &bits);
+  if (!memory.is_valid() || !bitmap.is_valid() || !bits) {
     if (error) *error = L"cannot create the drawing surface";
     return false;
   }
   {
-    DuiLib::ScopedSelect select(memory.Get(), bitmap.Get());
-    manager.RenderTo(memory.Get(), RECT{0, 0, size.cx, size.cy});
+    DuiLib::ScopedSelect select(memory.get(), bitmap.get());
+    manager.RenderTo(memory.get(), RECT{0, 0, size.cx, size.cy});
     ::GdiFlush();
   }
   return WritePng(request.output, size.cx, size.cy, bits, error);
