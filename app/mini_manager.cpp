@@ -262,3 +262,12 @@ HWND MiniManager::GetMainWindowHandle() const {
   HWND wnd = main_window_->GetViewHandle();
   return wnd && IsWindow(wnd) ? wnd : nullptr;
 }
+
+void MiniManager::ShowMainWindow(bool activate) {
+  if (!main_window_) return;
+  if (activate) {
+    main_window_->ShowAndActivate();
+  } else {
+    main_window_->SetWindowVisible(true);
+  }
+}

@@ -17,6 +17,7 @@
 #include "app/program_windows.h"
 #include "app/stage_base.h"
 #include "app/vorn_wnd_msg_processor.h"
+#include "app/window_owner.h"
 #include "bus/control_base.h"
 #include "bus/login_messages.h"
 #include "bus/repo_messages.h"
@@ -43,6 +44,7 @@ constexpr int32_t kMaxPictureListEntries = 64;
 using StageFactory = std::function<std::unique_ptr<StageBase>(StageType type, MiniManager* manager)>;
 
 class MiniManager : public VornWndMsgProcessor,
+                    public WindowOwner,
                     public control_base,
                     public std::enable_shared_from_this<MiniManager>,
                     public CfgMgrOwner {
@@ -66,7 +68,7 @@ class MiniManager : public VornWndMsgProcessor,
   bool CheckInstall();
   void LoadPicInfo();
   bool InitBugReport(std::weak_ptr<MiniManager> self);
-  void ReadUserInstallPara();
+  void ReadUserInstallPara() override;
   // Every setting Init reads, in its order; the ReportUri setting (UTF-8)
   // goes to reportUri.
   void ReadSettings(std::string& reportUri);
@@ -93,34 +95,35 @@ class MiniManager : public VornWndMsgProcessor,
   void OnTipsWndMsg(const std::shared_ptr<i_broadcast_tips_wnd_msg>& msg);
   void OnLoginSuccess(const std::shared_ptr<i_broadcast_login_success>& msg);
   void OnRepoInfoUpdate(const std::shared_ptr<i_broadcast_repo_info_update>& msg);
-  void OnRepoInfoUpdate();
+  void OnRepoInfoUpdate() override;
 
-  // Operations of the windows. What acts on a stage goes to the current
-  // stage when it is of the type that handles it, else does nothing.
-  void RequestClose();
-  void OnUserExit();
+  // Operations of the windows (WindowOwner). What acts on a stage goes to
+  // the current stage when it is of the type that handles it, else does
+  // nothing.
+  void RequestClose() override;
+  void OnUserExit() override;
   // Applies the limit to the running download only.
-  void SetDownloadSpeedLimit(int32_t limit);
+  void SetDownloadSpeedLimit(int32_t limit) override;
   // The speed-limit dialog's choice: kept for the sessions still to come and
   // applied to the running one.
-  void ChangeSpeedLimit(int32_t limit);
-  void PauseDownload();
-  void ResumeDownload();
-  void OnClickStartGameBtn();
-  void OnClickRestartBtn();
+  void ChangeSpeedLimit(int32_t limit) override;
+  void PauseDownload() override;
+  void ResumeDownload() override;
+  void OnClickStartGameBtn() override;
+  void OnClickRestartBtn() override;
   // The install button: re-checks the folder stage's folder and confirms it.
-  void ConfirmInstallDir();
+  void ConfirmInstallDir() override;
   // The folder step's setting button shows and checks the chosen folder;
   // its browse button lets the player pick another.
-  void ShowInstallDirSetting();
-  void BrowseForInstallDir(HWND owner);
+  void ShowInstallDirSetting() override;
+  void BrowseForInstallDir(HWND owner) override;
   // The player's choices at the install button.
-  void SetGameAutoRun(bool autoRun);
-  void ClearUserInstallPara();
+  void SetGameAutoRun(bool autoRun) override;
+  void ClearUserInstallPara() override;
   // The player's exit choice: the close button keeps the install folder for
   // the next run, the stop button cancels the download.
-  void KeepInstallDirOnExit() { keep_install_dir_ = true; }
-  void CancelInstallOnExit() { keep_install_dir_ = false; }
+  void KeepInstallDirOnExit() override { keep_install_dir_ = true; }
+  void CancelInstallOnExit() override { keep_install_dir_ = false; }
   // The folder stage confirmed dir, which it created now when created. A
   // folder an earlier attempt of this run made stays this run's.
   void RecordInstallDir(const std::wstring& dir, bool created);
@@ -133,15 +136,15 @@ class MiniManager : public VornWndMsgProcessor,
   void RemoveInstallDir();
   // Whether quitting during the download removes the install folder: only
   // one this run created, and not after the player chose to close.
-  bool WillRemoveInstallDir() const { return remove_install_dir_ && !keep_install_dir_; }
+  bool WillRemoveInstallDir() const override { return remove_install_dir_ && !keep_install_dir_; }
   void ReportCrash(const std::string& text);
 
   // Quit and shutdown. The side effects of the quit sequence run once,
   // however many paths call Quit.
-  void Quit();
+  void Quit() override;
   void PostErrorQuit();
   static DWORD WINAPI DelayedQuitThread(LPVOID record);
-  DWORD quit_delay_ms() const { return quit_delay_ms_; }
+  DWORD quit_delay_ms() const override { return quit_delay_ms_; }
   // Tests end their runs without the real wait.
   void SetQuitDelayForTest(DWORD ms) { quit_delay_ms_ = ms; }
 
@@ -149,6 +152,7 @@ class MiniManager : public VornWndMsgProcessor,
   std::string GetRepoUri() const override { return repo_uri_; }
   int32_t GetNeedLoginSetting() override;
 
+  void ShowMainWindow(bool activate) override;
   MainView* main_window() const { return main_window_.get(); }
   // The main window's window, or null while it does not exist.
   HWND GetMainWindowHandle() const;
@@ -162,16 +166,16 @@ class MiniManager : public VornWndMsgProcessor,
   bool quit_started() const { return quit_started_; }
 
   // Settings read by Init.
-  bool need_read_tx() const { return need_read_tx_; }
-  bool set_speed_visible() const { return set_speed_visible_; }
-  const std::wstring& user_web_url() const { return user_web_url_; }
-  const std::wstring& game_web_url() const { return game_web_url_; }
-  const std::wstring& child_web_url() const { return child_web_url_; }
-  const std::wstring& third_web_url() const { return third_web_url_; }
-  const std::wstring& bg_link() const { return bg_link_; }
+  bool need_read_tx() const override { return need_read_tx_; }
+  bool set_speed_visible() const override { return set_speed_visible_; }
+  const std::wstring& user_web_url() const override { return user_web_url_; }
+  const std::wstring& game_web_url() const override { return game_web_url_; }
+  const std::wstring& child_web_url() const override { return child_web_url_; }
+  const std::wstring& third_web_url() const override { return third_web_url_; }
+  const std::wstring& bg_link() const override { return bg_link_; }
   const std::string& exe_name() const { return exe_name_; }
   // The limit a new download session starts with (0: none).
-  int32_t limit_speed() const { return limit_speed_; }
+  int32_t limit_speed() const override { return limit_speed_; }
 
  private:
   // Tests set up what only Init and the stages reach (tests/app).

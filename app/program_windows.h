@@ -11,7 +11,7 @@
 
 #include "app/main_view.h"
 
-class MiniManager;
+class WindowOwner;
 
 // The tips overlay over the main window.
 class TipsView {
@@ -39,4 +39,4 @@ struct ProgramWindows {
 };
 
 // Builds the windows of a controller, each constructed with a pointer to it.
-using ProgramWindowsFactory = std::function<ProgramWindows(MiniManager* manager)>;
+using ProgramWindowsFactory = std::function<ProgramWindows(WindowOwner* owner)>;

@@ -2,11 +2,13 @@
 """Fails when a lower library reaches into an upper one.
 
 The program's app library (controller, stages) must not call its ui library
-(the windows): ui builds on app, never the other way. Two checks:
+(the windows): ui builds on app, never the other way. Three checks:
   - no symbol that the lower archive leaves undefined (and does not define
     itself) is defined by the upper archive;
   - no source or header of the lower folder includes a header of the upper
-    folder.
+    folder;
+  - no source or header of the upper folder includes a sealed header of the
+    lower one (the windows see the controller through an interface only).
 """
 import argparse
 import os
@@ -40,7 +42,18 @@ def references_into(nm, lower, upper):
 
 
 def includes_into(source_dir, upper_prefix):
-    pattern = re.compile(r'^\s*#\s*include\s*"' + re.escape(upper_prefix))
+    return includes_matching(source_dir, re.escape(upper_prefix))
+
+
+def includes_of_sealed(source_dir, sealed_headers):
+    if not sealed_headers:
+        return []
+    names = '|'.join(re.escape(header) + '"' for header in sealed_headers)
+    return includes_matching(source_dir, '(?:' + names + ')')
+
+
+def includes_matching(source_dir, include_pattern):
+    pattern = re.compile(r'^\s*#\s*include\s*"' + include_pattern)
     found = []
     for name in sorted(os.listdir(source_dir)):
         if not name.endswith(('.h', '.cpp')):
@@ -60,6 +73,9 @@ def main():
     parser.add_argument('--upper', required=True, help='archive built on top of it')
     parser.add_argument('--lower-sources', required=True, help='folder of the lower sources')
     parser.add_argument('--upper-include', required=True, help='include prefix of the upper folder, e.g. ui/')
+    parser.add_argument('--upper-sources', help='folder of the upper sources')
+    parser.add_argument('--sealed', action='append', default=[],
+                        help='a header of the lower folder, e.g. app/mini_manager.h, that no upper source includes')
     args = parser.parse_args()
 
     problems = []
@@ -67,8 +83,11 @@ def main():
         problems.append(f'{member} uses {symbol}, defined by {os.path.basename(args.upper)}')
     for line in includes_into(args.lower_sources, args.upper_include):
         problems.append(f'{line} (includes {args.upper_include})')
+    if args.sealed and args.upper_sources:
+        for line in includes_of_sealed(args.upper_sources, args.sealed):
+            problems.append(f'{line} (includes a header sealed from {os.path.basename(args.upper)})')
     if problems:
-        print(f'layer check: {os.path.basename(args.lower)} reaches into {os.path.basename(args.upper)}:',
+        print(f'layer check: {os.path.basename(args.lower)} and {os.path.basename(args.upper)} break their layering:',
               file=sys.stderr)
         for problem in problems:
             print('  ' + problem, file=sys.stderr)

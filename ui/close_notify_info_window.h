@@ -11,12 +11,12 @@
 #include "lib_src/duilib/UIlib.h"
 #include "ui/close_notify_owner.h"
 
-class MiniManager;
+class WindowOwner;
 
 class CloseNotifyInfoWindow : public DuiLib::CWindowWnd, public DuiLib::INotifyUI, public CloseNotifyView {
  public:
   // The owner (may be null) outlives the window.
-  explicit CloseNotifyInfoWindow(MiniManager* owner);
+  explicit CloseNotifyInfoWindow(WindowOwner* owner);
   // An owner given by its operations (may be null); it outlives the window.
   explicit CloseNotifyInfoWindow(CloseNotifyOwner* owner);
   ~CloseNotifyInfoWindow() override;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-class MiniManager;
+class WindowOwner;
 
 class CloseNotifyOwner {
  public:
@@ -18,5 +18,5 @@ class CloseNotifyOwner {
   virtual void ShowMainWindow() = 0;
 };
 
-// The owner operations carried out by the manager.
-std::unique_ptr<CloseNotifyOwner> MakeManagerCloseNotifyOwner(MiniManager* manager);
+// The owner operations carried out by the controller.
+std::unique_ptr<CloseNotifyOwner> MakeManagerCloseNotifyOwner(WindowOwner* manager);

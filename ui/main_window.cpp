@@ -5,7 +5,7 @@
 #include <shlwapi.h>
 
 #include "app/install_path.h"
-#include "app/mini_manager.h"
+#include "app/window_owner.h"
 #include "app/ui_language.h"
 #include "bus/login_messages.h"
 #include "bus/report_messages.h"
@@ -40,7 +40,7 @@ std::wstring IconFilePath() {
 
 }  // namespace
 
-MainWindow::MainWindow(MiniManager* owner) : m_trayIcon(this) {
+MainWindow::MainWindow(WindowOwner* owner) : m_trayIcon(this) {
   m_owner = owner;
   SubscribeBroadcasts();
 }

@@ -25,7 +25,7 @@
 #include "lib_src/duilib/UIlib.h"
 #include "ui/my_tray_icon.h"
 
-class MiniManager;
+class WindowOwner;
 class i_broadcast_repo_info_update;
 class i_broadcast_version_info_respond;
 
@@ -47,7 +47,7 @@ enum DiskStateIcon : int { kDiskStateSpace = 0, kDiskStateWarning = 1, kDiskStat
 
 class MainWindow : public DuiLib::CWindowWnd, public DuiLib::INotifyUI, public control_base, public MainView {
  public:
-  explicit MainWindow(MiniManager* owner);
+  explicit MainWindow(WindowOwner* owner);
   ~MainWindow() override;
 
   // CWindowWnd
@@ -141,7 +141,7 @@ class MainWindow : public DuiLib::CWindowWnd, public DuiLib::INotifyUI, public c
   bool IsSkinBuilt() const override { return m_skinBuilt; }
   bool IsDiskStateShown() const { return m_diskStateShown; }
   bool IsKeyFileCfgExists() const { return m_bKeyFileCfgExists; }
-  MiniManager* GetOwner() const { return m_owner; }
+  WindowOwner* GetOwner() const { return m_owner; }
 
   // Starts a timer of the window: SetTimer, unless a test takes the request
   // and delivers WM_TIMER itself instead of waiting for it.
@@ -181,7 +181,7 @@ class MainWindow : public DuiLib::CWindowWnd, public DuiLib::INotifyUI, public c
   DuiLib::CControlUI* Find(const wchar_t* name) const;
 
   DuiLib::CPaintManagerUI m_pm;
-  MiniManager* m_owner = nullptr;
+  WindowOwner* m_owner = nullptr;
   // Loaded from "icon.ico"; they outlive the tray icon that shows one.
   ScopedIcon m_windowIcon;
   ScopedIcon m_trayIconImage;

@@ -9,7 +9,7 @@
 #include <string>
 #include <utility>
 
-#include "app/mini_manager.h"
+#include "app/window_owner.h"
 #include "bus/comm_center.h"
 #include "bus/tips_messages.h"
 #include "common/cmdline.h"
@@ -24,7 +24,7 @@ const wchar_t kDefaultSpeedLimitText[] = L"4096";
 bool IsSelected(const DuiLib::COptionUI* option) { return option && option->IsSelected(); }
 
 // Opens one of the owner's links as it holds it at the time of the click.
-void OpenOwnerLink(const MiniManager* owner, const std::wstring& (MiniManager::*link)() const) {
+void OpenOwnerLink(const WindowOwner* owner, const std::wstring& (WindowOwner::*link)() const) {
   if (owner) OpenWebLink((owner->*link)());
 }
 
@@ -125,14 +125,14 @@ void MainWindow::AddSpeedDialogCommands() {
 
 void MainWindow::AddLinkCommands() {
   using DuiLib::kNotifyClick;
-  AddCommand(m_pBtnReadTx, kNotifyClick, [this] { OpenOwnerLink(m_owner, &MiniManager::user_web_url); });
+  AddCommand(m_pBtnReadTx, kNotifyClick, [this] { OpenOwnerLink(m_owner, &WindowOwner::user_web_url); });
   AddCommand(m_pBtnReadGamePrivacy, kNotifyClick,
-             [this] { OpenOwnerLink(m_owner, &MiniManager::game_web_url); });
+             [this] { OpenOwnerLink(m_owner, &WindowOwner::game_web_url); });
   AddCommand(m_pBtnReadChildPrivacy, kNotifyClick,
-             [this] { OpenOwnerLink(m_owner, &MiniManager::child_web_url); });
+             [this] { OpenOwnerLink(m_owner, &WindowOwner::child_web_url); });
   AddCommand(Find(L"ButtonUIReadThirdTx"), kNotifyClick,
-             [this] { OpenOwnerLink(m_owner, &MiniManager::third_web_url); });
-  AddCommand(m_pBtnLink, kNotifyClick, [this] { OpenOwnerLink(m_owner, &MiniManager::bg_link); });
+             [this] { OpenOwnerLink(m_owner, &WindowOwner::third_web_url); });
+  AddCommand(m_pBtnLink, kNotifyClick, [this] { OpenOwnerLink(m_owner, &WindowOwner::bg_link); });
 }
 
 void MainWindow::OnCloseClicked() {

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "app/download_ui_state.h"
-#include "app/mini_manager.h"
+#include "app/window_owner.h"
 #include "app/ui_language.h"
 #include "bus/repo_messages.h"
 #include "common/text_convert.h"

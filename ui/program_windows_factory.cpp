@@ -7,11 +7,11 @@
 #include "ui/main_window.h"
 #include "ui/tips_wnd.h"
 
-ProgramWindows MakeProgramWindows(MiniManager* manager) {
+ProgramWindows MakeProgramWindows(WindowOwner* owner) {
   ProgramWindows windows;
-  windows.tips = std::make_shared<CTipsWnd>(manager);
-  windows.main = std::make_unique<MainWindow>(manager);
+  windows.tips = std::make_shared<CTipsWnd>(owner);
+  windows.main = std::make_unique<MainWindow>(owner);
   // Kept for the run, its window never made: a close asks through the main window.
-  windows.close_notify = std::make_shared<CloseNotifyInfoWindow>(manager);
+  windows.close_notify = std::make_shared<CloseNotifyInfoWindow>(owner);
   return windows;
 }

@@ -4,8 +4,8 @@
 
 #include "app/program_windows.h"
 
-class MiniManager;
+class WindowOwner;
 
 // The tips overlay, the main window and the close confirmation, each
 // constructed with a pointer to the manager, in that order.
-ProgramWindows MakeProgramWindows(MiniManager* manager);
+ProgramWindows MakeProgramWindows(WindowOwner* owner);

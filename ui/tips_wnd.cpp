@@ -18,7 +18,7 @@ const int kKnownSubTips[] = {kWarningTipsId};
 
 }  // namespace
 
-CTipsWnd::CTipsWnd(MiniManager* owner) : m_owner(owner) {}
+CTipsWnd::CTipsWnd(WindowOwner* owner) : m_owner(owner) {}
 
 CTipsWnd::~CTipsWnd() {
   m_owner = nullptr;

@@ -18,7 +18,7 @@
 #include "lib_src/duilib/UIManager.h"
 #include "ui/sub_tips_wnd.h"
 
-class MiniManager;
+class WindowOwner;
 
 class CTipsWnd : public DuiLib::CWindowWnd,
                  public VornWndMsgProcessor,
@@ -28,7 +28,7 @@ class CTipsWnd : public DuiLib::CWindowWnd,
                  public control_base,
                  public std::enable_shared_from_this<CTipsWnd> {
  public:
-  explicit CTipsWnd(MiniManager* owner);
+  explicit CTipsWnd(WindowOwner* owner);
   ~CTipsWnd() override;
 
   // Creates the window on first use (hidden, owned by parent); later calls
@@ -76,7 +76,7 @@ class CTipsWnd : public DuiLib::CWindowWnd,
   DuiLib::CControlUI* m_closeButton = nullptr;
   bool m_created = false;
   DuiLib::CPaintManagerUI m_pm;
-  MiniManager* m_owner;
+  WindowOwner* m_owner;
   HWND m_parent = nullptr;
   int m_currentId = 0;
   std::map<int, std::shared_ptr<ISubTipsWnd>> m_subTips;

@@ -424,7 +424,7 @@ TEST_F(StageDownloadFileTest, ProgressRecordsDriveThePanelState) {
 // step with its percent and the total size.
 TEST_F(StageDownloadFileTest, PanelIsToldEachStateAndTheFiguresOfARunningDownload) {
   RecordingMainView* view = nullptr;
-  windows_ = [&view](MiniManager*) {
+  windows_ = [&view](WindowOwner*) {
     auto recording = std::make_unique<RecordingMainView>();
     view = recording.get();
     ProgramWindows windows;

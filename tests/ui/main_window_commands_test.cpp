@@ -1,75 +1,23 @@
-// The main window's commands on the real skinned window of a real controller,
-// driven by posted mouse clicks and typed characters: agreement, speed
-// limit, exit confirmation, start game, pause and resume, links, tray.
+// The main window's commands on the real skinned window, driven by posted
+// mouse clicks and typed characters, with a fake owner in place of the
+// controller: which command each control gives, and what the window itself
+// decides (the agreement, the speed dialog, the exit panel, the links).
 #include <gtest/gtest.h>
 
-#include <cwchar>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "app/mini_manager.h"
-#include "app/stage_base.h"
-#include "app/ui_language.h"
 #include "app/ui_seams.h"
-#include "common/cmdline.h"
-#include "tests/app/stage_machine_fakes.h"
-#include "tests/ui/tips_test_support.h"
+#include "app/ui_language.h"
 #include "tests/duilib/test_support.h"
+#include "tests/ui/fake_window_owner.h"
 #include "ui/main_window.h"
 #include "ui/my_tray_icon.h"
-#include "ui/tips_wnd.h"
-#include "tests/app/mini_manager_test_access.h"
-#include "ui/program_windows_factory.h"
 
 namespace {
 
 using uikit_test::PumpMessages;
-
-// A stage of any type that records what the window's commands ask of it.
-struct StageCalls {
-  int made = 0;
-  int rechecks = 0;
-  int sureDirs = 0;
-  int restarts = 0;
-  int pauses = 0;
-  int resumes = 0;
-  int pathShows = 0;  // each with the check
-  int browses = 0;    // each owned by the main window
-  std::vector<int32_t> speedLimits;
-  bool recheckResult = true;
-};
-
-class RecordingStage : public StageBase {
- public:
-  RecordingStage(MiniManager* manager, StageType type, StageCalls& calls)
-      : StageBase(manager, type), m_calls(calls) {}
-  bool Init() override { return true; }
-  bool UnInit() override { return true; }
-  void run() override { SetCurrent(); }
-  bool RecheckPath() override {
-    ++m_calls.rechecks;
-    return m_calls.recheckResult;
-  }
-  void DoSureDir() override { ++m_calls.sureDirs; }
-  void RestartGame() override { ++m_calls.restarts; }
-  bool SetSpeedLimit(int32_t limit) override {
-    m_calls.speedLimits.push_back(limit);
-    return true;
-  }
-  void PauseDownload() override { ++m_calls.pauses; }
-  void ResumeDownload() override { ++m_calls.resumes; }
-  void UpdatePathState(bool validate) override {
-    if (validate) ++m_calls.pathShows;
-  }
-  void BrowseForFolder(HWND owner) override {
-    HWND mainWindow = GetManager()->GetMainWindowHandle();
-    if (owner && owner == mainWindow) ++m_calls.browses;
-  }
-
- private:
-  StageCalls& m_calls;
-};
+using Commands = std::vector<std::string>;
 
 class MainWindowCommandsTest : public ::testing::Test {
  protected:
@@ -82,10 +30,11 @@ class MainWindowCommandsTest : public ::testing::Test {
           opened.push_back(file);
           return reinterpret_cast<HINSTANCE>(42);
         });
-    manager = std::make_shared<MiniManager>(MakeProgramWindows);
-    ASSERT_TRUE(manager->CreateWnd(false)) << "error " << ::GetLastError();
-    window = static_cast<MainWindow*>(manager->main_window());
-    ASSERT_NE(window, nullptr);
+    // The mask's overlay count is the process's: a panel a test left open
+    // must not keep the mask up in the next.
+    MainWindow::ResetMaskOverlayCountForTest();
+    window = std::make_unique<MainWindow>(&owner);
+    window->GetTrayIcon().SetShellNotifyForTest([](DWORD, NOTIFYICONDATAW*) { return TRUE; });
     window->CreateMainWindow();
     hwnd = window->GetHWND();
     ASSERT_TRUE(::IsWindow(hwnd));
@@ -93,18 +42,8 @@ class MainWindowCommandsTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    // The run ends as the program's does: the delayed quit closes the window
-    // and posts WM_QUIT; the manager must outlive that thread.
-    if (manager) {
-      if (!manager->quit_started()) {
-        manager->SetQuitDelayForTest(0);
-        manager->Quit();
-      }
-      if (!quitSeen) {
-        EXPECT_TRUE(WaitForQuit());
-      }
-      manager->UnInit();
-    }
+    if (::IsWindow(hwnd)) ::DestroyWindow(hwnd);
+    PumpMessages();
     SetStartProcessHandlerForTest(nullptr);
   }
 
@@ -118,36 +57,19 @@ class MainWindowCommandsTest : public ::testing::Test {
     return control && control->IsVisible();
   }
 
-  // The middle of a control, which must be the control found there.
-  void Centre(const wchar_t* name, POINT& centre) {
+  // Clicks the middle of a control, which must be the control found there,
+  // and runs what the click caused.
+  void Click(const wchar_t* name) {
     DuiLib::CPaintManagerUI& pm = window->GetPaintManager();
     PumpMessages();
     pm.UpdateLayout();
     DuiLib::CControlUI* control = pm.FindControl(name);
     ASSERT_NE(control, nullptr) << "no control";
     const RECT& rc = control->GetPos();
-    centre = {(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
+    const POINT centre = {(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
     ASSERT_EQ(pm.FindControl(centre), control) << "the control is hidden or covered";
-  }
-
-  // Clicks the middle of a control and runs what the click caused.
-  void Click(const wchar_t* name) {
-    POINT centre = {};
-    ASSERT_NO_FATAL_FAILURE(Centre(name, centre));
     uikit_test::Click(hwnd, centre.x, centre.y);
     PumpMessages();
-  }
-
-  // Posts a click that ends the run: the quit is then waited for, so its
-  // WM_QUIT is not run away with by another pump.
-  void ClickAndWaitForQuit(const wchar_t* name) {
-    POINT centre = {};
-    ASSERT_NO_FATAL_FAILURE(Centre(name, centre));
-    const LPARAM at = MAKELPARAM(centre.x, centre.y);
-    ::PostMessageW(hwnd, WM_MOUSEMOVE, 0, at);
-    ::PostMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, at);
-    ::PostMessageW(hwnd, WM_LBUTTONUP, 0, at);
-    EXPECT_TRUE(WaitForQuit());
   }
 
   void Type(const wchar_t* name, const std::wstring& text) {
@@ -156,68 +78,49 @@ class MainWindowCommandsTest : public ::testing::Test {
     PumpMessages();
   }
 
-  bool WaitForQuit() {
-    quitSeen = PumpUntilQuit(5000);
-    return quitSeen;
+  void ShowDownloadPanel(bool paused) {
+    window->SwitchToInstalling();
+    window->ShowInstallingLayout();
+    window->ShowStopButton(true);
+    window->SetPauseResumeButtons(true, !paused);
   }
 
-  // Makes a recording stage of the type current.
-  void MakeStageCurrent(StageType type) {
-    manager->SetStageFactory([this, type](StageType, MiniManager* m) -> std::unique_ptr<StageBase> {
-      ++calls.made;
-      return std::make_unique<RecordingStage>(m, type, calls);
-    });
-    manager->StartSelectDir();
-    PumpMessages();
-    ASSERT_NE(manager->current_stage(), nullptr);
-    ASSERT_EQ(manager->current_stage()->GetStageType(), type);
-  }
-
-  std::shared_ptr<MiniManager> manager;
-  MainWindow* window = nullptr;
+  FakeWindowOwner owner;
+  std::unique_ptr<MainWindow> window;
   HWND hwnd = nullptr;
-  StageCalls calls;
   std::vector<std::wstring> opened;
-  bool quitSeen = false;
 };
 
 TEST_F(MainWindowCommandsTest, AgreementTickIsNeededOnlyWhenTheSettingsAskForIt) {
-  MakeStageCurrent(STAGE_SELECT_DIR);
-  TestAccess(*manager).need_read_tx() = true;
+  owner.read_tx = true;
   window->InitAgreementState();
   ASSERT_FALSE(FindAs<DuiLib::COptionUI>(L"CheckReadTx")->IsSelected());
 
   Click(L"btn_install");
   EXPECT_TRUE(Visible(L"TextUserProError"));
-  EXPECT_EQ(calls.rechecks, 0) << "the install does not start";
+  EXPECT_EQ(owner.commands, Commands{}) << "the install does not start";
 
   Click(L"CheckReadTx");
   EXPECT_TRUE(FindAs<DuiLib::COptionUI>(L"CheckReadTx")->IsSelected());
   EXPECT_FALSE(Visible(L"TextUserProError")) << "ticking hides the error";
-  EXPECT_EQ(calls.rechecks, 1) << "and re-checks the folder, whose check waited for it";
-  EXPECT_EQ(calls.sureDirs, 0);
-  EXPECT_FALSE(Visible(L"InstallingLayout"));
+  EXPECT_EQ(owner.commands, Commands{"OnRepoInfoUpdate"}) << "the folder check that waited for it runs";
   Click(L"btn_install");
-  EXPECT_EQ(calls.sureDirs, 1);
-  EXPECT_TRUE(Visible(L"InstallingLayout")) << "a confirmed folder switches to the installing view";
-  EXPECT_FALSE(Visible(L"InstallPathLayout"));
+  EXPECT_EQ(owner.Count("ConfirmInstallDir"), 1);
 
   Click(L"CheckReadTx");  // unticked again: the error comes back
   EXPECT_TRUE(Visible(L"TextUserProError"));
 
-  TestAccess(*manager).need_read_tx() = false;
+  owner.read_tx = false;
   window->ShowAgreementError(false);
   Click(L"CheckReadTx");
   Click(L"CheckReadTx");
   EXPECT_FALSE(Visible(L"TextUserProError")) << "without the setting the tick never shows an error";
   Click(L"btn_install");
-  EXPECT_EQ(calls.sureDirs, 2) << "and never blocks the install";
+  EXPECT_EQ(owner.Count("ConfirmInstallDir"), 2) << "and never blocks the install";
 }
 
-TEST_F(MainWindowCommandsTest, InstallTakesTheOptionBoxes) {
-  MakeStageCurrent(STAGE_SELECT_DIR);
-  TestAccess(*manager).user_install_para() = L"-fast";
-  TestAccess(*manager).game_auto_run() = true;
+TEST_F(MainWindowCommandsTest, InstallTakesTheOptionBoxesBeforeItConfirms) {
+  owner.game_auto_run = true;
   auto* autoRun = FindAs<DuiLib::COptionUI>(L"GameAtRun");
   auto* para = FindAs<DuiLib::COptionUI>(L"UserInstallPara");
   ASSERT_NE(autoRun, nullptr);
@@ -225,15 +128,18 @@ TEST_F(MainWindowCommandsTest, InstallTakesTheOptionBoxes) {
   autoRun->Selected(false);
   para->Selected(false);
   window->StartInstall();
-  EXPECT_FALSE(TestAccess(*manager).game_auto_run());
-  EXPECT_TRUE(TestAccess(*manager).user_install_para().empty());
-  EXPECT_EQ(calls.sureDirs, 1);
+  EXPECT_FALSE(owner.game_auto_run);
+  EXPECT_EQ(owner.commands, (Commands{"SetGameAutoRun", "ClearUserInstallPara", "ConfirmInstallDir"}));
+
+  owner.commands.clear();
+  para->Selected(true);
+  window->StartInstall();
+  EXPECT_EQ(owner.commands, (Commands{"SetGameAutoRun", "ReadUserInstallPara", "ConfirmInstallDir"}));
 }
 
 TEST_F(MainWindowCommandsTest, SpeedDialogOpensUnlimitedNormalisesTypingAndSetsTheLimit) {
-  TestAccess(*manager).set_speed_visible() = true;
+  owner.speed_visible = true;
   window->InitAgreementState();
-  MakeStageCurrent(STAGE_DOWNLOAD_FILE);
 
   Click(L"ButtonSpeed");
   ASSERT_TRUE(Visible(L"SetSpeedDlgCtn"));
@@ -256,14 +162,14 @@ TEST_F(MainWindowCommandsTest, SpeedDialogOpensUnlimitedNormalisesTypingAndSetsT
   Click(L"SSDlgOK");
   EXPECT_FALSE(Visible(L"SetSpeedDlgCtn"));
   EXPECT_FALSE(Visible(L"wnd_mask"));
-  EXPECT_EQ(manager->limit_speed(), 10240);
-  EXPECT_EQ(calls.speedLimits, std::vector<int32_t>{10240}) << "the running download gets it";
+  EXPECT_EQ(owner.commands, Commands{"ChangeSpeedLimit"});
+  EXPECT_EQ(owner.limit, 10240);
 }
 
 TEST_F(MainWindowCommandsTest, SpeedDialogShowsTheLimitAndKeepsItWhenTheEditIsEmpty) {
-  TestAccess(*manager).set_speed_visible() = true;
+  owner.speed_visible = true;
   window->InitAgreementState();
-  TestAccess(*manager).limit_speed() = 2048;
+  owner.limit = 2048;
   Click(L"ButtonSpeed");
   EXPECT_TRUE(FindAs<DuiLib::COptionUI>(L"SSDlgOptLimit")->IsSelected());
   auto* edit = FindAs<DuiLib::CEditUI>(L"SSDlgSpeedEdit");
@@ -273,205 +179,103 @@ TEST_F(MainWindowCommandsTest, SpeedDialogShowsTheLimitAndKeepsItWhenTheEditIsEm
   Type(L"SSDlgSpeedEdit", L"0");
   Click(L"SSDlgOK");
   EXPECT_FALSE(Visible(L"SetSpeedDlgCtn")) << "the dialog closes";
-  EXPECT_EQ(manager->limit_speed(), 2048) << "an empty text changes nothing";
+  EXPECT_EQ(owner.commands, Commands{}) << "an empty text changes nothing";
 
   Click(L"ButtonSpeed");
   Click(L"SSDlgOptNoLimit");
   Click(L"SSDlgOK");
-  EXPECT_EQ(manager->limit_speed(), 0) << "no limit";
+  EXPECT_EQ(owner.limit, 0) << "no limit";
 
   Click(L"ButtonSpeed");
   Click(L"SSDlgCancel");
   EXPECT_FALSE(Visible(L"SetSpeedDlgCtn"));
 }
 
-TEST_F(MainWindowCommandsTest, StopThenCancelKeepsTheRunAndStopThenSureEndsIt) {
-  MakeStageCurrent(STAGE_DOWNLOAD_FILE);
-  TestAccess(*manager).remove_install_dir() = true;  // as the folder stage sets it for a folder it made
-  window->SwitchToInstalling();
-  window->ShowInstallingLayout();
-  window->ShowStopButton(true);
-
-  Click(L"btn_stop");
-  EXPECT_TRUE(Visible(L"ExitInstallContainer"));
-  EXPECT_TRUE(Visible(L"wnd_mask"));
-  Click(L"ButtonUICancel");
-  EXPECT_FALSE(Visible(L"ExitInstallContainer"));
-  EXPECT_FALSE(Visible(L"wnd_mask"));
-  EXPECT_FALSE(manager->quit_started());
-
-  Click(L"btn_stop");
-  Click(L"ButtonUISure");
-  EXPECT_TRUE(manager->quit_started());
-  EXPECT_TRUE(manager->WillRemoveInstallDir()) << "the quit removes the folder this run made";
-  EXPECT_TRUE(WaitForQuit());
-  EXPECT_FALSE(::IsWindow(hwnd)) << "the delayed quit closed the window";
-}
-
-// Only the folder stage says whether this run made the folder; the stop and
-// close buttons choose between cancelling and closing, and the panel says
-// what the confirmation will do.
-TEST_F(MainWindowCommandsTest, ExitButtonsNeverMarkAFolderThisRunDidNotMake) {
+// Each button gives its one command, and nothing else.
+TEST_F(MainWindowCommandsTest, ButtonsGiveTheirCommands) {
   struct Case {
-    bool madeByThisRun;
     const wchar_t* button;
-    bool removes;
-    const wchar_t* text;
+    bool downloadPanel;
+    bool paused;
+    Commands commands;
   };
   const Case cases[] = {
-      {false, L"btn_stop", false, L"TIPS_CLOSE_DOWNLOAD"},
-      {true, L"btn_stop", true, L"TIPS_CANCEL_DOWNLOAD"},
-      {false, L"ButtonClose", false, L"TIPS_CLOSE_DOWNLOAD"},
-      {true, L"ButtonClose", false, L"TIPS_CLOSE_DOWNLOAD"},
+      {L"ButtonUISetting", false, false, {"ShowInstallDirSetting"}},
+      {L"ButtonBrowse", false, false, {"BrowseForInstallDir"}},
+      {L"ButtonClose", false, false, {"KeepInstallDirOnExit", "RequestClose"}},
+      {L"ButtonUIDLPause", true, false, {"PauseDownload"}},
+      {L"ButtonUIDLStart", true, true, {"ResumeDownload"}},
+      {L"btn_stop", true, false, {"CancelInstallOnExit"}},
   };
-  MakeStageCurrent(STAGE_DOWNLOAD_FILE);
-  TestAccess(*manager).need_close_notify() = true;
-  window->SwitchToInstalling();
-  window->ShowInstallingLayout();
-  window->ShowStopButton(true);
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::wstring(c.button) + (c.madeByThisRun ? L" made" : L" existing"));
-    TestAccess(*manager).remove_install_dir() = c.madeByThisRun;
+    SCOPED_TRACE(c.button);
+    if (c.downloadPanel) ShowDownloadPanel(c.paused);
+    owner.commands.clear();
     Click(c.button);
-    EXPECT_EQ(TestAccess(*manager).remove_install_dir(), c.madeByThisRun) << "a button never changes it";
-    EXPECT_EQ(manager->WillRemoveInstallDir(), c.removes);
-    ASSERT_TRUE(Visible(L"ExitInstallContainer"));
-    EXPECT_EQ(Find(L"txt_cancel_tips")->GetText(), GetLanguageText(c.text));
-    Click(L"ButtonUICancel");
-    EXPECT_FALSE(manager->quit_started());
+    EXPECT_EQ(owner.commands, c.commands);
   }
+  EXPECT_EQ(owner.browse_owner, hwnd) << "the folder dialog is owned by the main window";
 }
 
-// The buttons found by their names: the overwrite tips' continue and exit,
-// and the failure view's exit.
-TEST_F(MainWindowCommandsTest, OverwriteTipsContinueOrEndTheRun) {
-  manager->SetQuitDelayForTest(0);
+TEST_F(MainWindowCommandsTest, EndOfRunButtonsGiveTheirCommands) {
+  window->ShowStartGameBtn(true, true);
+  Click(L"btn_start_game");
+  EXPECT_EQ(owner.commands, Commands{"OnClickStartGameBtn"});
+
+  owner.commands.clear();
+  window->SwitchToInstalling();
+  window->ShowInstallFailLayout();
+  Click(L"ButtonRestart");
+  EXPECT_EQ(owner.commands, Commands{"OnClickRestartBtn"});
+
+  owner.commands.clear();
+  Click(L"btn_exit_confirm1");
+  EXPECT_EQ(owner.commands, Commands{"Quit"}) << "the failure view's exit";
+
+  owner.commands.clear();
   window->ShowOverwriteTips(true);
   Click(L"btn_page_close1");
   EXPECT_FALSE(Visible(L"page_overwrite_tips"));
-  EXPECT_FALSE(manager->quit_started());
-
+  EXPECT_EQ(owner.commands, Commands{}) << "continue changes nothing";
   window->ShowOverwriteTips(true);
-  ClickAndWaitForQuit(L"btn_exit_confirm");
-  EXPECT_TRUE(manager->quit_started());
-  EXPECT_FALSE(::IsWindow(hwnd)) << "the delayed quit closed the window";
+  Click(L"btn_exit_confirm");
+  EXPECT_EQ(owner.commands, Commands{"Quit"}) << "the overwrite tips' exit";
 }
 
-TEST_F(MainWindowCommandsTest, FailureViewExitButtonEndsTheRun) {
-  manager->SetQuitDelayForTest(0);
-  window->SwitchToInstalling();
-  window->ShowInstallFailLayout();
-  ClickAndWaitForQuit(L"btn_exit_confirm1");
-  EXPECT_TRUE(manager->quit_started());
-  EXPECT_FALSE(::IsWindow(hwnd));
-}
-
-TEST_F(MainWindowCommandsTest, CloseDuringDownloadAsksFirstAndKeepsTheFolder) {
-  MakeStageCurrent(STAGE_DOWNLOAD_FILE);
-  TestAccess(*manager).need_close_notify() = true;
-  TestAccess(*manager).remove_install_dir() = true;
-  Click(L"ButtonClose");
-  EXPECT_FALSE(manager->WillRemoveInstallDir());
-  EXPECT_TRUE(Visible(L"ExitInstallContainer"));
-  EXPECT_FALSE(manager->quit_started());
+// The exit panel says what its confirmation will do, as the owner tells;
+// cancel closes it and gives no command, sure ends the run.
+TEST_F(MainWindowCommandsTest, ExitPanelSaysWhetherTheFolderGoesAndSureExits) {
+  ShowDownloadPanel(false);
+  for (bool removes : {false, true}) {
+    SCOPED_TRACE(removes ? "removes" : "keeps");
+    owner.removes_folder = removes;
+    owner.commands.clear();
+    Click(L"btn_stop");
+    ASSERT_TRUE(Visible(L"ExitInstallContainer"));
+    EXPECT_TRUE(Visible(L"wnd_mask"));
+    EXPECT_EQ(Find(L"txt_cancel_tips")->GetText(),
+              GetLanguageText(removes ? L"TIPS_CANCEL_DOWNLOAD" : L"TIPS_CLOSE_DOWNLOAD"));
+    Click(L"ButtonUICancel");
+    EXPECT_FALSE(Visible(L"ExitInstallContainer"));
+    EXPECT_FALSE(Visible(L"wnd_mask"));
+    EXPECT_EQ(owner.commands, Commands{"CancelInstallOnExit"});
+  }
+  Click(L"btn_stop");
+  owner.commands.clear();
   Click(L"ButtonUISure");
-  EXPECT_TRUE(manager->quit_started());
-  EXPECT_FALSE(manager->WillRemoveInstallDir());
-}
-
-TEST_F(MainWindowCommandsTest, CloseInTheFolderStepQuitsAtOnce) {
-  MakeStageCurrent(STAGE_SELECT_DIR);
-  Click(L"ButtonClose");
-  EXPECT_TRUE(manager->quit_started());
+  EXPECT_EQ(owner.commands, Commands{"OnUserExit"});
   EXPECT_FALSE(Visible(L"ExitInstallContainer"));
 }
 
-TEST_F(MainWindowCommandsTest, StartGameRestartsOnlyTheCompletedStage) {
-  MakeStageCurrent(STAGE_DOWNLOAD_FILE);
-  window->ShowStartGameBtn(true, true);
-  Click(L"btn_start_game");
-  EXPECT_EQ(calls.restarts, 0) << "nothing while downloading";
-  EXPECT_FALSE(manager->quit_started());
-
-  MakeStageCurrent(STAGE_COMPLETED);
-  window->ShowStartGameBtn(true, true);
-  Click(L"btn_start_game");
-  EXPECT_EQ(calls.restarts, 1);
-}
-
-TEST_F(MainWindowCommandsTest, StartGameWithoutAnyStageEndsTheRun) {
-  window->ShowStartGameBtn(true, true);
-  Click(L"btn_start_game");
-  EXPECT_TRUE(manager->quit_started());
-}
-
-TEST_F(MainWindowCommandsTest, PauseAndResumeWithoutADownloadSessionDoNothing) {
-  for (StageType type : {STAGE_SELECT_DIR, STAGE_DOWNLOAD_FILE}) {
-    SCOPED_TRACE(static_cast<int>(type));
-    MakeStageCurrent(type);
-    window->SwitchToInstalling();
-    window->ShowInstallingLayout();
-    window->SetPauseResumeButtons(true, true);
-    Click(L"ButtonUIDLPause");
-    EXPECT_TRUE(Visible(L"ButtonUIDLPause")) << "no pause without a session";
-    window->SetPauseResumeButtons(true, false);
-    Click(L"ButtonUIDLStart");
-    EXPECT_TRUE(Visible(L"ButtonUIDLStart"));
-  }
-  EXPECT_FALSE(manager->quit_started());
-}
-
-// The stage buttons reach the current stage through the controller, and
-// only a stage of the type that handles them.
-TEST_F(MainWindowCommandsTest, StageButtonsReachOnlyTheStageThatHandlesThem) {
-  struct Case {
-    const wchar_t* button;
-    StageType handler;
-    int StageCalls::*count;
-  };
-  // The folder step's buttons first: the download panel then covers them.
-  const Case cases[] = {
-      {L"ButtonUISetting", STAGE_SELECT_DIR, &StageCalls::pathShows},
-      {L"ButtonBrowse", STAGE_SELECT_DIR, &StageCalls::browses},
-      {L"ButtonUIDLPause", STAGE_DOWNLOAD_FILE, &StageCalls::pauses},
-      {L"ButtonUIDLStart", STAGE_DOWNLOAD_FILE, &StageCalls::resumes},
-  };
-  for (StageType current : {STAGE_SELECT_DIR, STAGE_DOWNLOAD_FILE, STAGE_COMPLETED}) {
-    MakeStageCurrent(current);
-    for (const Case& c : cases) {
-      SCOPED_TRACE(testing::Message() << "stage " << static_cast<int>(current) << ", " << c.button);
-      if (c.handler == STAGE_DOWNLOAD_FILE) {
-        window->SwitchToInstalling();
-        window->ShowInstallingLayout();
-        window->SetPauseResumeButtons(true, c.count == &StageCalls::pauses);
-      }
-      const int before = calls.*c.count;
-      Click(c.button);
-      EXPECT_EQ(calls.*c.count - before, current == c.handler ? 1 : 0);
-    }
-  }
-  EXPECT_FALSE(manager->quit_started());
-}
-
-TEST_F(MainWindowCommandsTest, RetryButtonStartsTheFolderStepAgain) {
-  MakeStageCurrent(STAGE_DOWNLOAD_FILE);
-  window->SwitchToInstalling();
-  window->ShowInstallFailLayout();
-  ASSERT_EQ(calls.made, 1);
-  Click(L"ButtonRestart");
-  EXPECT_EQ(calls.made, 2) << "the controller started the folder step again";
-  EXPECT_FALSE(manager->quit_started());
-}
-
 TEST_F(MainWindowCommandsTest, AgreementLinksOpenOnlyWebUrls) {
-  TestAccess(*manager).user_web_url() = L"https://example.com/agreement";
+  owner.user_url = L"https://example.com/agreement";
   Click(L"ButtonUIReadTx");
   EXPECT_EQ(opened, std::vector<std::wstring>{L"https://example.com/agreement"});
 
   opened.clear();
-  TestAccess(*manager).user_web_url() = L"C:\\Windows\\System32\\calc.exe";
+  owner.user_url = L"C:\\Windows\\System32\\calc.exe";
   Click(L"ButtonUIReadTx");
-  TestAccess(*manager).user_web_url() = L"";
+  owner.user_url = L"";
   Click(L"ButtonUIReadTx");
   EXPECT_TRUE(opened.empty()) << "a path or an empty text opens nothing";
 }
@@ -480,7 +284,7 @@ TEST_F(MainWindowCommandsTest, MinimiseButtonAndTrayDoubleClickBringTheWindowBac
   Click(L"ButtonMin");
   EXPECT_TRUE(::IsIconic(hwnd));
 
-  CMyTrayIcon tray(window);
+  CMyTrayIcon tray(window.get());
   tray.SetShellNotifyForTest([](DWORD, NOTIFYICONDATAW*) { return TRUE; });
   ASSERT_TRUE(tray.CreateWnd(false));
   ::SendMessageW(tray.GetWnd(), CMyTrayIcon::kCallbackMessage, 0, WM_LBUTTONDBLCLK);
@@ -489,56 +293,12 @@ TEST_F(MainWindowCommandsTest, MinimiseButtonAndTrayDoubleClickBringTheWindowBac
   EXPECT_TRUE(::IsWindowVisible(hwnd));
 }
 
-TEST_F(MainWindowCommandsTest, LogoutButtonShowsTheQuestionOverTheWindowAndItsButtonsClose) {
-  Find(L"LECLogoutBtn")->SetVisible(true);  // the skin hides it
-  Click(L"LECLogoutBtn");
-  const std::shared_ptr<CTipsWnd> tips = std::static_pointer_cast<CTipsWnd>(manager->tips_wnd());
-  ASSERT_NE(tips, nullptr);
-  ASSERT_TRUE(tips_test::IsShown(tips->GetHWND()));
-  const RECT overlay = tips_test::WindowRect(tips->GetHWND());
-  const RECT main = tips_test::WindowRect(hwnd);
-  EXPECT_TRUE(::EqualRect(&overlay, &main)) << "the overlay lies over the main window";
-  DuiLib::CPaintManagerUI* pm = tips->GetPaintManager();
-  EXPECT_TRUE(pm->FindControl(L"WTCCancel")->IsVisible());
-  EXPECT_TRUE(pm->FindControl(L"WTCOK")->IsVisible());
-  EXPECT_EQ(pm->FindControl(L"WTCContent")->GetText(),
-            L"\u662F\u5426\u786E\u8BA4\u6CE8\u9500\u5F53\u524D\u767B\u5F55\u8D26\u53F7\uFF1F");
-
-  tips_test::ClickControl(*tips, L"WTCOK");
-  EXPECT_FALSE(tips_test::IsShown(tips->GetHWND()));
-  EXPECT_FALSE(manager->quit_started()) << "confirming changes nothing else";
-
-  Click(L"LECLogoutBtn");
-  ASSERT_TRUE(tips_test::IsShown(tips->GetHWND()));
-  tips_test::ClickControl(*tips, L"WTCCancel");
-  EXPECT_FALSE(tips_test::IsShown(tips->GetHWND()));
-}
-
-// Run with "/S" by its own test entry: the window stays hidden, so the
-// install is started as the controller starts it in a silent run.
-TEST(SilentRunCommands, AgreementCountsAsAcceptedInASilentRun) {
-  if (!IsSilentInstall()) {
-    ASSERT_EQ(std::wcsstr(::GetCommandLineW(), L" /S"), nullptr) << "/S given but not taken";
-    GTEST_SKIP() << "needs /S";
-  }
-  DuiLib::CResourceSource::SetResourceZip(L"");
-  DuiLib::CResourceSource::SetResourcePath(uikit_test::TestDir() + L"res\\");
-  auto manager = std::make_shared<MiniManager>(MakeProgramWindows);
-  ASSERT_TRUE(manager->CreateWnd(false));
-  StageCalls calls;
-  manager->SetStageFactory([&calls](StageType, MiniManager* m) -> std::unique_ptr<StageBase> {
-    return std::make_unique<RecordingStage>(m, STAGE_SELECT_DIR, calls);
-  });
-  TestAccess(*manager).need_read_tx() = true;
-  manager->main_window()->CreateMainWindow();
-  EXPECT_FALSE(::IsWindowVisible(manager->main_window()->GetViewHandle()));
-  manager->StartSelectDir();
-  manager->main_window()->StartInstall();
-  EXPECT_EQ(calls.sureDirs, 1) << "a silent run does not wait for a tick nobody can give";
-  manager->SetQuitDelayForTest(0);
-  manager->Quit();
-  EXPECT_TRUE(PumpUntilQuit(5000));
-  manager->UnInit();
+TEST_F(MainWindowCommandsTest, TrayMenuExitAsksToCloseAndTheWindowsEndExits) {
+  ::SendMessageW(hwnd, WM_COMMAND, MAKEWPARAM(kTrayCommandExit, 0), 0);
+  EXPECT_EQ(owner.commands, Commands{"RequestClose"});
+  owner.commands.clear();
+  ::DestroyWindow(hwnd);
+  EXPECT_EQ(owner.commands, Commands{"OnUserExit"});
 }
 
 }  // namespace

@@ -1,0 +1,418 @@
+// The main window's commands through a real controller to the current
+// stage, driven by posted mouse clicks on the real skinned window: what the
+// controller does with them (which stage they reach, when the run ends, what
+// the exit panel offers).
+#include <gtest/gtest.h>
+
+#include <cwchar>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/mini_manager.h"
+#include "app/stage_base.h"
+#include "app/ui_language.h"
+#include "app/ui_seams.h"
+#include "common/cmdline.h"
+#include "tests/app/stage_machine_fakes.h"
+#include "tests/ui/tips_test_support.h"
+#include "tests/duilib/test_support.h"
+#include "ui/main_window.h"
+#include "ui/tips_wnd.h"
+#include "tests/app/mini_manager_test_access.h"
+#include "ui/program_windows_factory.h"
+
+namespace {
+
+using uikit_test::PumpMessages;
+
+// A stage of any type that records what the window's commands ask of it.
+struct StageCalls {
+  int made = 0;
+  int rechecks = 0;
+  int sureDirs = 0;
+  int restarts = 0;
+  int pauses = 0;
+  int resumes = 0;
+  int pathShows = 0;  // each with the check
+  int browses = 0;    // each owned by the main window
+  std::vector<int32_t> speedLimits;
+  bool recheckResult = true;
+};
+
+class RecordingStage : public StageBase {
+ public:
+  RecordingStage(MiniManager* manager, StageType type, StageCalls& calls)
+      : StageBase(manager, type), m_calls(calls) {}
+  bool Init() override { return true; }
+  bool UnInit() override { return true; }
+  void run() override { SetCurrent(); }
+  bool RecheckPath() override {
+    ++m_calls.rechecks;
+    return m_calls.recheckResult;
+  }
+  void DoSureDir() override { ++m_calls.sureDirs; }
+  void RestartGame() override { ++m_calls.restarts; }
+  bool SetSpeedLimit(int32_t limit) override {
+    m_calls.speedLimits.push_back(limit);
+    return true;
+  }
+  void PauseDownload() override { ++m_calls.pauses; }
+  void ResumeDownload() override { ++m_calls.resumes; }
+  void UpdatePathState(bool validate) override {
+    if (validate) ++m_calls.pathShows;
+  }
+  void BrowseForFolder(HWND owner) override {
+    HWND mainWindow = GetManager()->GetMainWindowHandle();
+    if (owner && owner == mainWindow) ++m_calls.browses;
+  }
+
+ private:
+  StageCalls& m_calls;
+};
+
+class WindowControllerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    DuiLib::CResourceSource::SetResourceZip(L"");
+    DuiLib::CResourceSource::SetResourcePath(uikit_test::TestDir() + L"res\\");
+    ::SetCursorPos(0, 0);
+    SetStartProcessHandlerForTest(
+        [this](HWND, const wchar_t*, const wchar_t* file, const wchar_t*, const wchar_t*, int) {
+          opened.push_back(file);
+          return reinterpret_cast<HINSTANCE>(42);
+        });
+    manager = std::make_shared<MiniManager>(MakeProgramWindows);
+    ASSERT_TRUE(manager->CreateWnd(false)) << "error " << ::GetLastError();
+    window = static_cast<MainWindow*>(manager->main_window());
+    ASSERT_NE(window, nullptr);
+    window->CreateMainWindow();
+    hwnd = window->GetHWND();
+    ASSERT_TRUE(::IsWindow(hwnd));
+    PumpMessages();
+  }
+
+  void TearDown() override {
+    // The run ends as the program's does: the delayed quit closes the window
+    // and posts WM_QUIT; the manager must outlive that thread.
+    if (manager) {
+      if (!manager->quit_started()) {
+        manager->SetQuitDelayForTest(0);
+        manager->Quit();
+      }
+      if (!quitSeen) {
+        EXPECT_TRUE(WaitForQuit());
+      }
+      manager->UnInit();
+    }
+    SetStartProcessHandlerForTest(nullptr);
+  }
+
+  DuiLib::CControlUI* Find(const wchar_t* name) { return window->GetPaintManager().FindControl(name); }
+  template <class T>
+  T* FindAs(const wchar_t* name) {
+    return dynamic_cast<T*>(Find(name));
+  }
+  bool Visible(const wchar_t* name) {
+    DuiLib::CControlUI* control = Find(name);
+    return control && control->IsVisible();
+  }
+
+  // The middle of a control, which must be the control found there.
+  void Centre(const wchar_t* name, POINT& centre) {
+    DuiLib::CPaintManagerUI& pm = window->GetPaintManager();
+    PumpMessages();
+    pm.UpdateLayout();
+    DuiLib::CControlUI* control = pm.FindControl(name);
+    ASSERT_NE(control, nullptr) << "no control";
+    const RECT& rc = control->GetPos();
+    centre = {(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
+    ASSERT_EQ(pm.FindControl(centre), control) << "the control is hidden or covered";
+  }
+
+  // Clicks the middle of a control and runs what the click caused.
+  void Click(const wchar_t* name) {
+    POINT centre = {};
+    ASSERT_NO_FATAL_FAILURE(Centre(name, centre));
+    uikit_test::Click(hwnd, centre.x, centre.y);
+    PumpMessages();
+  }
+
+  // Posts a click that ends the run: the quit is then waited for, so its
+  // WM_QUIT is not run away with by another pump.
+  void ClickAndWaitForQuit(const wchar_t* name) {
+    POINT centre = {};
+    ASSERT_NO_FATAL_FAILURE(Centre(name, centre));
+    const LPARAM at = MAKELPARAM(centre.x, centre.y);
+    ::PostMessageW(hwnd, WM_MOUSEMOVE, 0, at);
+    ::PostMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    ::PostMessageW(hwnd, WM_LBUTTONUP, 0, at);
+    EXPECT_TRUE(WaitForQuit());
+  }
+
+  bool WaitForQuit() {
+    quitSeen = PumpUntilQuit(5000);
+    return quitSeen;
+  }
+
+  // Makes a recording stage of the type current.
+  void MakeStageCurrent(StageType type) {
+    manager->SetStageFactory([this, type](StageType, MiniManager* m) -> std::unique_ptr<StageBase> {
+      ++calls.made;
+      return std::make_unique<RecordingStage>(m, type, calls);
+    });
+    manager->StartSelectDir();
+    PumpMessages();
+    ASSERT_NE(manager->current_stage(), nullptr);
+    ASSERT_EQ(manager->current_stage()->GetStageType(), type);
+  }
+
+  std::shared_ptr<MiniManager> manager;
+  MainWindow* window = nullptr;
+  HWND hwnd = nullptr;
+  StageCalls calls;
+  std::vector<std::wstring> opened;
+  bool quitSeen = false;
+};
+
+TEST_F(WindowControllerTest, ConfirmedFolderSwitchesToTheInstallingView) {
+  MakeStageCurrent(STAGE_SELECT_DIR);
+  calls.recheckResult = false;
+  Click(L"btn_install");
+  EXPECT_EQ(calls.rechecks, 1);
+  EXPECT_EQ(calls.sureDirs, 0) << "a refused folder is not confirmed";
+
+  calls.recheckResult = true;
+  Click(L"btn_install");
+  EXPECT_EQ(calls.sureDirs, 1);
+  EXPECT_TRUE(Visible(L"InstallingLayout")) << "a confirmed folder switches to the installing view";
+  EXPECT_FALSE(Visible(L"InstallPathLayout"));
+}
+
+TEST_F(WindowControllerTest, SpeedDialogLimitIsKeptAndReachesTheRunningDownload) {
+  TestAccess(*manager).set_speed_visible() = true;
+  window->InitAgreementState();
+  MakeStageCurrent(STAGE_DOWNLOAD_FILE);
+  Click(L"ButtonSpeed");
+  Click(L"SSDlgOptLimit");
+  Click(L"SSDlgOK");
+  EXPECT_EQ(manager->limit_speed(), 4096);
+  EXPECT_EQ(calls.speedLimits, std::vector<int32_t>{4096}) << "the running download gets it";
+}
+
+TEST_F(WindowControllerTest, StopThenCancelKeepsTheRunAndStopThenSureEndsIt) {
+  MakeStageCurrent(STAGE_DOWNLOAD_FILE);
+  TestAccess(*manager).remove_install_dir() = true;  // as the folder stage sets it for a folder it made
+  window->SwitchToInstalling();
+  window->ShowInstallingLayout();
+  window->ShowStopButton(true);
+
+  Click(L"btn_stop");
+  EXPECT_TRUE(Visible(L"ExitInstallContainer"));
+  EXPECT_TRUE(Visible(L"wnd_mask"));
+  Click(L"ButtonUICancel");
+  EXPECT_FALSE(Visible(L"ExitInstallContainer"));
+  EXPECT_FALSE(Visible(L"wnd_mask"));
+  EXPECT_FALSE(manager->quit_started());
+
+  Click(L"btn_stop");
+  Click(L"ButtonUISure");
+  EXPECT_TRUE(manager->quit_started());
+  EXPECT_TRUE(manager->WillRemoveInstallDir()) << "the quit removes the folder this run made";
+  EXPECT_TRUE(WaitForQuit());
+  EXPECT_FALSE(::IsWindow(hwnd)) << "the delayed quit closed the window";
+}
+
+// Only the folder stage says whether this run made the folder; the stop and
+// close buttons choose between cancelling and closing, and the panel says
+// what the confirmation will do.
+TEST_F(WindowControllerTest, ExitButtonsNeverMarkAFolderThisRunDidNotMake) {
+  struct Case {
+    bool madeByThisRun;
+    const wchar_t* button;
+    bool removes;
+    const wchar_t* text;
+  };
+  const Case cases[] = {
+      {false, L"btn_stop", false, L"TIPS_CLOSE_DOWNLOAD"},
+      {true, L"btn_stop", true, L"TIPS_CANCEL_DOWNLOAD"},
+      {false, L"ButtonClose", false, L"TIPS_CLOSE_DOWNLOAD"},
+      {true, L"ButtonClose", false, L"TIPS_CLOSE_DOWNLOAD"},
+  };
+  MakeStageCurrent(STAGE_DOWNLOAD_FILE);
+  TestAccess(*manager).need_close_notify() = true;
+  window->SwitchToInstalling();
+  window->ShowInstallingLayout();
+  window->ShowStopButton(true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::wstring(c.button) + (c.madeByThisRun ? L" made" : L" existing"));
+    TestAccess(*manager).remove_install_dir() = c.madeByThisRun;
+    Click(c.button);
+    EXPECT_EQ(TestAccess(*manager).remove_install_dir(), c.madeByThisRun) << "a button never changes it";
+    EXPECT_EQ(manager->WillRemoveInstallDir(), c.removes);
+    ASSERT_TRUE(Visible(L"ExitInstallContainer"));
+    EXPECT_EQ(Find(L"txt_cancel_tips")->GetText(), GetLanguageText(c.text));
+    Click(L"ButtonUICancel");
+    EXPECT_FALSE(manager->quit_started());
+  }
+}
+
+TEST_F(WindowControllerTest, FailureViewExitButtonEndsTheRun) {
+  manager->SetQuitDelayForTest(0);
+  window->SwitchToInstalling();
+  window->ShowInstallFailLayout();
+  ClickAndWaitForQuit(L"btn_exit_confirm1");
+  EXPECT_TRUE(manager->quit_started());
+  EXPECT_FALSE(::IsWindow(hwnd));
+}
+
+TEST_F(WindowControllerTest, CloseDuringDownloadAsksFirstAndKeepsTheFolder) {
+  MakeStageCurrent(STAGE_DOWNLOAD_FILE);
+  TestAccess(*manager).need_close_notify() = true;
+  TestAccess(*manager).remove_install_dir() = true;
+  Click(L"ButtonClose");
+  EXPECT_FALSE(manager->WillRemoveInstallDir());
+  EXPECT_TRUE(Visible(L"ExitInstallContainer"));
+  EXPECT_FALSE(manager->quit_started());
+  Click(L"ButtonUISure");
+  EXPECT_TRUE(manager->quit_started());
+  EXPECT_FALSE(manager->WillRemoveInstallDir());
+}
+
+TEST_F(WindowControllerTest, CloseInTheFolderStepQuitsAtOnce) {
+  MakeStageCurrent(STAGE_SELECT_DIR);
+  Click(L"ButtonClose");
+  EXPECT_TRUE(manager->quit_started());
+  EXPECT_FALSE(Visible(L"ExitInstallContainer"));
+}
+
+TEST_F(WindowControllerTest, StartGameRestartsOnlyTheCompletedStage) {
+  MakeStageCurrent(STAGE_DOWNLOAD_FILE);
+  window->ShowStartGameBtn(true, true);
+  Click(L"btn_start_game");
+  EXPECT_EQ(calls.restarts, 0) << "nothing while downloading";
+  EXPECT_FALSE(manager->quit_started());
+
+  MakeStageCurrent(STAGE_COMPLETED);
+  window->ShowStartGameBtn(true, true);
+  Click(L"btn_start_game");
+  EXPECT_EQ(calls.restarts, 1);
+}
+
+TEST_F(WindowControllerTest, StartGameWithoutAnyStageEndsTheRun) {
+  window->ShowStartGameBtn(true, true);
+  Click(L"btn_start_game");
+  EXPECT_TRUE(manager->quit_started());
+}
+
+TEST_F(WindowControllerTest, PauseAndResumeWithoutADownloadSessionDoNothing) {
+  for (StageType type : {STAGE_SELECT_DIR, STAGE_DOWNLOAD_FILE}) {
+    SCOPED_TRACE(static_cast<int>(type));
+    MakeStageCurrent(type);
+    window->SwitchToInstalling();
+    window->ShowInstallingLayout();
+    window->SetPauseResumeButtons(true, true);
+    Click(L"ButtonUIDLPause");
+    EXPECT_TRUE(Visible(L"ButtonUIDLPause")) << "no pause without a session";
+    window->SetPauseResumeButtons(true, false);
+    Click(L"ButtonUIDLStart");
+    EXPECT_TRUE(Visible(L"ButtonUIDLStart"));
+  }
+  EXPECT_FALSE(manager->quit_started());
+}
+
+// The stage buttons reach the current stage through the controller, and
+// only a stage of the type that handles them.
+TEST_F(WindowControllerTest, StageButtonsReachOnlyTheStageThatHandlesThem) {
+  struct Case {
+    const wchar_t* button;
+    StageType handler;
+    int StageCalls::*count;
+  };
+  // The folder step's buttons first: the download panel then covers them.
+  const Case cases[] = {
+      {L"ButtonUISetting", STAGE_SELECT_DIR, &StageCalls::pathShows},
+      {L"ButtonBrowse", STAGE_SELECT_DIR, &StageCalls::browses},
+      {L"ButtonUIDLPause", STAGE_DOWNLOAD_FILE, &StageCalls::pauses},
+      {L"ButtonUIDLStart", STAGE_DOWNLOAD_FILE, &StageCalls::resumes},
+  };
+  for (StageType current : {STAGE_SELECT_DIR, STAGE_DOWNLOAD_FILE, STAGE_COMPLETED}) {
+    MakeStageCurrent(current);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << "stage " << static_cast<int>(current) << ", " << c.button);
+      if (c.handler == STAGE_DOWNLOAD_FILE) {
+        window->SwitchToInstalling();
+        window->ShowInstallingLayout();
+        window->SetPauseResumeButtons(true, c.count == &StageCalls::pauses);
+      }
+      const int before = calls.*c.count;
+      Click(c.button);
+      EXPECT_EQ(calls.*c.count - before, current == c.handler ? 1 : 0);
+    }
+  }
+  EXPECT_FALSE(manager->quit_started());
+}
+
+TEST_F(WindowControllerTest, RetryButtonStartsTheFolderStepAgain) {
+  MakeStageCurrent(STAGE_DOWNLOAD_FILE);
+  window->SwitchToInstalling();
+  window->ShowInstallFailLayout();
+  ASSERT_EQ(calls.made, 1);
+  Click(L"ButtonRestart");
+  EXPECT_EQ(calls.made, 2) << "the controller started the folder step again";
+  EXPECT_FALSE(manager->quit_started());
+}
+
+TEST_F(WindowControllerTest, LogoutButtonShowsTheQuestionOverTheWindowAndItsButtonsClose) {
+  Find(L"LECLogoutBtn")->SetVisible(true);  // the skin hides it
+  Click(L"LECLogoutBtn");
+  const std::shared_ptr<CTipsWnd> tips = std::static_pointer_cast<CTipsWnd>(manager->tips_wnd());
+  ASSERT_NE(tips, nullptr);
+  ASSERT_TRUE(tips_test::IsShown(tips->GetHWND()));
+  const RECT overlay = tips_test::WindowRect(tips->GetHWND());
+  const RECT main = tips_test::WindowRect(hwnd);
+  EXPECT_TRUE(::EqualRect(&overlay, &main)) << "the overlay lies over the main window";
+  DuiLib::CPaintManagerUI* pm = tips->GetPaintManager();
+  EXPECT_TRUE(pm->FindControl(L"WTCCancel")->IsVisible());
+  EXPECT_TRUE(pm->FindControl(L"WTCOK")->IsVisible());
+  EXPECT_EQ(pm->FindControl(L"WTCContent")->GetText(),
+            L"\u662F\u5426\u786E\u8BA4\u6CE8\u9500\u5F53\u524D\u767B\u5F55\u8D26\u53F7\uFF1F");
+
+  tips_test::ClickControl(*tips, L"WTCOK");
+  EXPECT_FALSE(tips_test::IsShown(tips->GetHWND()));
+  EXPECT_FALSE(manager->quit_started()) << "confirming changes nothing else";
+
+  Click(L"LECLogoutBtn");
+  ASSERT_TRUE(tips_test::IsShown(tips->GetHWND()));
+  tips_test::ClickControl(*tips, L"WTCCancel");
+  EXPECT_FALSE(tips_test::IsShown(tips->GetHWND()));
+}
+
+// Run with "/S" by its own test entry: the window stays hidden, so the
+// install is started as the controller starts it in a silent run.
+TEST(SilentRunCommands, AgreementCountsAsAcceptedInASilentRun) {
+  if (!IsSilentInstall()) {
+    ASSERT_EQ(std::wcsstr(::GetCommandLineW(), L" /S"), nullptr) << "/S given but not taken";
+    GTEST_SKIP() << "needs /S";
+  }
+  DuiLib::CResourceSource::SetResourceZip(L"");
+  DuiLib::CResourceSource::SetResourcePath(uikit_test::TestDir() + L"res\\");
+  auto manager = std::make_shared<MiniManager>(MakeProgramWindows);
+  ASSERT_TRUE(manager->CreateWnd(false));
+  StageCalls calls;
+  manager->SetStageFactory([&calls](StageType, MiniManager* m) -> std::unique_ptr<StageBase> {
+    return std::make_unique<RecordingStage>(m, STAGE_SELECT_DIR, calls);
+  });
+  TestAccess(*manager).need_read_tx() = true;
+  manager->main_window()->CreateMainWindow();
+  EXPECT_FALSE(::IsWindowVisible(manager->main_window()->GetViewHandle()));
+  manager->StartSelectDir();
+  manager->main_window()->StartInstall();
+  EXPECT_EQ(calls.sureDirs, 1) << "a silent run does not wait for a tick nobody can give";
+  manager->SetQuitDelayForTest(0);
+  manager->Quit();
+  EXPECT_TRUE(PumpUntilQuit(5000));
+  manager->UnInit();
+}
+
+}  // namespace
