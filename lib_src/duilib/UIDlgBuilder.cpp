@@ -65,7 +65,7 @@ CControlUI* CDialogBuilder::Create(LPCTSTR skinFile, IDialogBuilderCallback* cal
 
 CControlUI* CDialogBuilder::CreateFromXml(const std::string& utf8Xml, IDialogBuilderCallback* callback,
                                           CPaintManagerUI* manager, CControlUI* parent) {
-  if (!XmlNestingWithin(utf8Xml)) {
+  if (!XmlNestingWithin(utf8Xml, kMaxXmlNestingDepth, XmlTextEncoding::kUtf8)) {
     KitLog().LogE(L"[CDialogBuilder] skin nests deeper than %d levels; not built", kMaxXmlNestingDepth);
     return nullptr;
   }

@@ -47,7 +47,7 @@ const char* FindAttributeNoCase(const TiXmlElement* element, const char* name) {
 }  // namespace
 
 bool CLanguageTable::LoadXml(const std::string& utf8Xml) {
-  if (!XmlNestingWithin(utf8Xml)) {
+  if (!XmlNestingWithin(utf8Xml, kMaxXmlNestingDepth, XmlTextEncoding::kUtf8)) {
     KitLog().LogE(L"[CLanguageTable] language text nests deeper than %d levels; not loaded",
                   kMaxXmlNestingDepth);
     return false;
