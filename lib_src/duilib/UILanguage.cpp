@@ -54,6 +54,12 @@ bool CLanguageTable::LoadXml(const std::string& utf8Xml) {
   }
   TiXmlDocument doc;
   doc.Parse(utf8Xml.c_str(), nullptr, TIXML_ENCODING_UTF8);
+  // Half a file would mix its texts with ids or with another language's.
+  if (doc.Error()) {
+    KitLog().LogE(L"[CLanguageTable] language text is damaged (%s at row %d); not loaded",
+                  WideFromUtf8(doc.ErrorDesc()).c_str(), doc.ErrorRow());
+    return false;
+  }
   const TiXmlElement* root = doc.RootElement();
   if (!root) return false;
   for (const TiXmlElement* e = root->FirstChildElement(); e; e = e->NextSiblingElement()) {
