@@ -1,10 +1,13 @@
 // The XML settings store. A file that cannot be read, deciphered or parsed
 // gives no document: reads return their defaults, writes fail, and the file
 // on disk is left alone, so a damaged file is never replaced by a partial one.
+// A blank file holds nothing to protect and counts as no file. Values are
+// data: they are read back with their white space as written.
 #include "common/config.h"
 
 #include <tinyxml.h>
 
+#include <cctype>
 #include <cstdlib>
 
 #include "common/cmdline.h"
@@ -19,6 +22,27 @@
 namespace {
 
 constexpr char kModule[] = "CConfig";
+
+// White space as TinyXML tells it.
+bool IsWhiteSpaceFrom(const std::string& text, size_t start) {
+  for (size_t i = start; i < text.size(); ++i) {
+    const char c = text[i];
+    if (!std::isspace(static_cast<unsigned char>(c)) && c != '\n' && c != '\r') return false;
+  }
+  return true;
+}
+
+// Nothing but white space after an optional UTF-8 byte order mark.
+bool IsBlankFile(const std::string& text) {
+  return IsWhiteSpaceFrom(text, text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0);
+}
+
+// TinyXML drops a text of white space alone; as CDATA it is kept.
+TiXmlText* NewValueText(const std::string& utf8) {
+  auto* node = new TiXmlText(utf8);
+  node->SetCDATA(IsWhiteSpaceFrom(utf8, 0));
+  return node;
+}
 
 }  // namespace
 
@@ -57,9 +81,9 @@ std::unique_ptr<TiXmlDocument> CConfig::LoadDocument(const std::wstring& path) {
            Utf8FromWide(path).c_str());
     return nullptr;
   }
-  if (text.empty()) {
-    LogMsg(kLogE, kModule, "settings file %s is empty", Utf8FromWide(path).c_str());
-    return nullptr;
+  if (IsBlankFile(text)) {
+    LogMsg(kLogE, kModule, "settings file %s is blank; writing a fresh one", Utf8FromWide(path).c_str());
+    return NewDocument(path);
   }
   // Damaged content stays damaged for the whole run: it is reported once.
   if (!XmlNestingWithin(text)) {
@@ -68,6 +92,10 @@ std::unique_ptr<TiXmlDocument> CConfig::LoadDocument(const std::wstring& path) {
     m_damaged.insert(path);
     return nullptr;
   }
+  // Condensing is TinyXML's default and a process-wide setting; the kit's
+  // skin and language readers take only attribute values, which it never
+  // condenses, so keeping white space changes nothing for them.
+  TiXmlBase::SetCondenseWhiteSpace(false);
   auto document = std::make_unique<TiXmlDocument>();
   document->Parse(text.c_str(), nullptr, TIXML_ENCODING_UNKNOWN);
   if (document->Error()) {
@@ -81,6 +109,10 @@ std::unique_ptr<TiXmlDocument> CConfig::LoadDocument(const std::wstring& path) {
 
 std::unique_ptr<TiXmlDocument> CConfig::CreateDocument(const std::wstring& path) {
   if (FileExists(path)) return nullptr;
+  return NewDocument(path);
+}
+
+std::unique_ptr<TiXmlDocument> CConfig::NewDocument(const std::wstring& path) {
   auto document = std::make_unique<TiXmlDocument>();
   document->LinkEndChild(new TiXmlDeclaration("1.0", "UTF-8", ""));
   if (!SaveDocument(document.get(), path)) return nullptr;
@@ -142,6 +174,6 @@ bool CConfig::SetValue(const std::wstring& keyPath, const std::wstring& text) {
   std::string utf8;
   if (!WideToUtf8String(text, utf8)) return false;
   RemoveFirstTextChild(element);
-  if (!utf8.empty()) element->LinkEndChild(new TiXmlText(utf8));
+  if (!utf8.empty()) element->LinkEndChild(NewValueText(utf8));
   return SaveDocument(document, m_path);
 }

@@ -46,6 +46,8 @@ class CConfig {
   TiXmlDocument* GetDocument(const std::wstring& path);
   std::unique_ptr<TiXmlDocument> LoadDocument(const std::wstring& path);
   std::unique_ptr<TiXmlDocument> CreateDocument(const std::wstring& path);
+  // A document holding the declaration alone, saved over whatever is there.
+  std::unique_ptr<TiXmlDocument> NewDocument(const std::wstring& path);
   bool SaveDocument(TiXmlDocument* document, const std::wstring& path);
 
   std::wstring m_path;

@@ -9,8 +9,15 @@
 // Deepest element nesting a settings, skin or language file may have.
 constexpr int kMaxXmlNestingDepth = 64;
 
-// True when no element of `text` (read up to its first NUL, as TinyXML
-// reads it) lies more than `limit` levels deep. Tags are read as TinyXML
-// reads them: quoted attribute values may hold '>' and '/', comments,
-// CDATA sections, declarations and "<!...>" nodes do not nest.
-bool XmlNestingWithin(const std::string& text, int limit = kMaxXmlNestingDepth);
+// How the text is handed to TinyXML: with no encoding (a UTF-8 byte order
+// mark or the first declaration decides) or told that it is UTF-8.
+enum class XmlTextEncoding { kDetect, kUtf8 };
+
+// True when no element of `text` lies more than `limit` levels deep as
+// TinyXML reads it: what a '<' starts, where comments, CDATA, declarations
+// and other "<...>" nodes end, how quoted values, multi-byte characters and
+// character references are stepped over, and where the parse stops all
+// follow the parser, so the count is never below the depth of the tree it
+// builds. Empty elements ("<a/>") do not nest.
+bool XmlNestingWithin(const std::string& text, int limit = kMaxXmlNestingDepth,
+                      XmlTextEncoding encoding = XmlTextEncoding::kDetect);

@@ -65,12 +65,19 @@ CControlUI* CDialogBuilder::Create(LPCTSTR skinFile, IDialogBuilderCallback* cal
 
 CControlUI* CDialogBuilder::CreateFromXml(const std::string& utf8Xml, IDialogBuilderCallback* callback,
                                           CPaintManagerUI* manager, CControlUI* parent) {
-  if (!XmlNestingWithin(utf8Xml)) {
+  if (!XmlNestingWithin(utf8Xml, kMaxXmlNestingDepth, XmlTextEncoding::kUtf8)) {
     KitLog().LogE(L"[CDialogBuilder] skin nests deeper than %d levels; not built", kMaxXmlNestingDepth);
     return nullptr;
   }
   TiXmlDocument doc;
   doc.Parse(utf8Xml.c_str(), nullptr, TIXML_ENCODING_UTF8);
+  // The part before an error may be a container without its controls: a
+  // window nobody can use or close.
+  if (doc.Error()) {
+    KitLog().LogE(L"[CDialogBuilder] skin is damaged (%s at row %d); not built",
+                  Wide(doc.ErrorDesc()).c_str(), doc.ErrorRow());
+    return nullptr;
+  }
   const TiXmlElement* top = doc.RootElement();
   if (!top) return nullptr;
   CControlUI* root = nullptr;

@@ -47,13 +47,19 @@ const char* FindAttributeNoCase(const TiXmlElement* element, const char* name) {
 }  // namespace
 
 bool CLanguageTable::LoadXml(const std::string& utf8Xml) {
-  if (!XmlNestingWithin(utf8Xml)) {
+  if (!XmlNestingWithin(utf8Xml, kMaxXmlNestingDepth, XmlTextEncoding::kUtf8)) {
     KitLog().LogE(L"[CLanguageTable] language text nests deeper than %d levels; not loaded",
                   kMaxXmlNestingDepth);
     return false;
   }
   TiXmlDocument doc;
   doc.Parse(utf8Xml.c_str(), nullptr, TIXML_ENCODING_UTF8);
+  // Half a file would mix its texts with ids or with another language's.
+  if (doc.Error()) {
+    KitLog().LogE(L"[CLanguageTable] language text is damaged (%s at row %d); not loaded",
+                  WideFromUtf8(doc.ErrorDesc()).c_str(), doc.ErrorRow());
+    return false;
+  }
   const TiXmlElement* root = doc.RootElement();
   if (!root) return false;
   for (const TiXmlElement* e = root->FirstChildElement(); e; e = e->NextSiblingElement()) {

@@ -76,6 +76,18 @@ TEST_F(StageSelectDirTest, RecordedDownloadWithoutFolderProposesProgramFiles) {
   EXPECT_EQ(L"C:\\Program Files (x86)", stage_->GetChosenDir());
 }
 
+TEST_F(StageSelectDirTest, TheRecordedFolderIsProposedAsSaved) {
+  {
+    CConfig record;
+    record.Open(ExeDir() + L"\\Local.xml", false);
+    ASSERT_TRUE(record.SetHasDownLoad());
+    ASSERT_TRUE(record.SetSelectPath(L"M:\\My  Games"));
+  }
+  MakeStage();
+  EXPECT_TRUE(stage_->HasLastFolder());
+  EXPECT_EQ(L"M:\\My  Games", stage_->GetChosenDir());
+}
+
 TEST_F(StageSelectDirTest, InstalledLauncherFolderWins) {
   testsupport::ScratchDir scratch;
   const std::wstring icon = scratch.Join(L"launcher.exe");

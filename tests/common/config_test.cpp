@@ -149,7 +149,8 @@ TEST_F(ConfigTest, UnreadableFilesGiveDefaultsAndAreNeverOverwritten) {
       {L"garbage.xml", std::string("\x13\x57\x9b\xdf\x02\x46\x8a\xce\x11\x22\x33\x44\x55\x66\x77\x88", 16),
        true},
       {L"cut.xml", "<?xml version=\"1.0\"?>\n<Quillrun><GameParam><Count>3</Count>", false},
-      {L"empty.xml", "", false},
+      {L"text.xml", "no markup at all", false},
+      {L"zeros.xml", std::string(16, '\0'), false},
       // Parsed, this would overflow the stack; saved, it would grow to megabytes.
       {L"deep.xml", kDeclaration + std::string("<Quillrun>") + DeepElements(5000) + "</Quillrun>", false},
   };
@@ -160,6 +161,49 @@ TEST_F(ConfigTest, UnreadableFilesGiveDefaultsAndAreNeverOverwritten) {
     EXPECT_EQ(config.GetInt(L"Quillrun\\GameParam\\Count", 42), 42) << c.name;
     EXPECT_FALSE(config.SetSelectPath(L"C:\\x")) << c.name;
     EXPECT_EQ(Read(path), c.bytes) << c.name;
+  }
+}
+
+TEST_F(ConfigTest, ValuesComeBackWithTheirWhiteSpace) {
+  const wchar_t* const values[] = {L"D:\\My  Games", L"  leading", L"trailing  ", L"a\tb",
+                                   L" \t both \t ",  L" ",         L"\t\t",       L"line\r\nbreak"};
+  const std::wstring path = m_dir.Join(L"Local.xml");
+  CConfig writer;
+  writer.Open(path, false);
+  for (size_t i = 0; i < sizeof(values) / sizeof(values[0]); ++i) {
+    ASSERT_TRUE(writer.SetValue(L"Quillrun\\Values\\V" + std::to_wstring(i), values[i]));
+  }
+  CConfig reader;
+  reader.Open(path, false);
+  for (size_t i = 0; i < sizeof(values) / sizeof(values[0]); ++i) {
+    EXPECT_EQ(reader.GetString(L"Quillrun\\Values\\V" + std::to_wstring(i), L"dflt"), values[i]) << i;
+  }
+}
+
+TEST_F(ConfigTest, HandWrittenValuesKeepTheirWhiteSpace) {
+  CConfig config;
+  config.Open(Write(L"Quillrun.xml", "<Quillrun><A>  two  spaces\tand a tab </A><B> 12 </B></Quillrun>"),
+              false);
+  EXPECT_EQ(config.GetString(L"Quillrun\\A", L"dflt"), L"  two  spaces\tand a tab ");
+  EXPECT_EQ(config.GetInt(L"Quillrun\\B", 0), 12);
+}
+
+// A blank file holds no data, so there is nothing to protect: it is
+// replaced by a fresh one, as a missing file would be.
+TEST_F(ConfigTest, ABlankFileCountsAsNoFile) {
+  const char* const blanks[] = {"", "   ", " \r\n\t\n", "\xEF\xBB\xBF\r\n"};
+  for (bool enciphered : {false, true}) {
+    for (const char* blank : blanks) {
+      const std::wstring path = m_dir.Join(L"Blank.xml");
+      ASSERT_TRUE(WriteConfigFileText(path, blank, enciphered));
+      CConfig config;
+      config.Open(path, enciphered);
+      EXPECT_EQ(config.GetInt(L"Quillrun\\DLRecord\\HasDownLoad", 7), 7);
+      EXPECT_TRUE(config.SetSelectPath(L"C:\\x")) << blank;
+      CConfig reader;
+      reader.Open(path, enciphered);
+      EXPECT_EQ(reader.GetString(L"Quillrun\\DLRecord\\SelectPath", L"dflt"), L"C:\\x") << blank;
+    }
   }
 }
 

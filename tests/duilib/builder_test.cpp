@@ -180,6 +180,22 @@ TEST(BuilderInputTest, BadSourcesGiveNoTree) {
   EXPECT_EQ(nullptr, builder.CreateFromXml(deep));
 }
 
+// TinyXML keeps what it read before an error; built, that part is a window
+// without the controls that would close it.
+TEST(BuilderInputTest, ASkinTheParserReportsAnErrorForIsNotBuilt) {
+  const char* const damaged[] = {
+      "<Window size='10,10'><VerticalLayout name='v'>",
+      "<Window size='10,10'><VerticalLayout name='v'><Button name='close'/><Label text='cut",
+      "<VerticalLayout name='v'><Button name='close'/></Label></VerticalLayout>",
+      "<VerticalLayout name='v'><Button name='close' name='again'/></VerticalLayout>",
+  };
+  CDialogBuilder builder;
+  for (const char* text : damaged) {
+    std::unique_ptr<CControlUI> root(builder.CreateFromXml(text));
+    EXPECT_EQ(nullptr, root.get()) << text;
+  }
+}
+
 TEST(BuilderInputTest, BuildsIntoAParentContainer) {
   uikit_test::UseSkinFolder();
   CPaintManagerUI pm;

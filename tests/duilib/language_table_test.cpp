@@ -44,4 +44,12 @@ TEST(LanguageTableTest, MissingOrBrokenFilesLoadNothing) {
   EXPECT_EQ(L"<none>", Text(L"TXT_HELLO"));
 }
 
+TEST(LanguageTableTest, AFileTheParserReportsAnErrorForLoadsNothing) {
+  CLanguageTable::Clear();
+  EXPECT_FALSE(
+      CLanguageTable::LoadXml("<Language><Text id='TXT_HELLO' value='Hello'/><Text id='TXT_CUT' va"));
+  EXPECT_FALSE(CLanguageTable::LoadXml("<Language><Text id='TXT_HELLO' value='Hello'/></Languag>"));
+  EXPECT_EQ(L"<none>", Text(L"TXT_HELLO"));
+}
+
 }  // namespace

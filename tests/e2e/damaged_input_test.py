@@ -55,6 +55,13 @@ def deep_local_record(test, run):
     e2e_support.run_folder.write_text(os.path.join(run.folder, "Local.xml"), deep_xml())
 
 
+def hidden_deep_local_record(test, run):
+    # TinyXML ends the node "<1 ...>" at its first '>', quote or not: the
+    # nesting that follows is read as elements.
+    text = deep_xml().replace("<Quillrun>", '<Quillrun><1 x=">', 1).replace("</Quillrun>", '"></Quillrun>', 1)
+    e2e_support.run_folder.write_text(os.path.join(run.folder, "Local.xml"), text)
+
+
 def rezip_resources(run, replace):
     """Rewrites res.zip with the entries `replace(name, data)` gives."""
     path = os.path.join(run.folder, "res.zip")
@@ -73,6 +80,15 @@ def deep_language_files(test, run):
 def deep_main_skin(test, run):
     deep = deep_xml("Window").encode("utf-8")
     rezip_resources(run, lambda name, data: deep if name == "UISkinQuillrun.xml" else data)
+
+
+def main_skin_cut_after_its_first_container(test, run):
+    def cut(name, data):
+        if name != "UISkinQuillrun.xml":
+            return data
+        container = data.index(b"<Container ")
+        return data[:data.index(b">", container) + 1]
+    rezip_resources(run, cut)
 
 
 def resources_missing(test, run):
@@ -126,10 +142,16 @@ CASES = {
     "download_record_nested_thousands_deep": dict(
         damage=deep_local_record, exit_code=0, logged="Local.xml nests deeper than 64 levels",
         unchanged="Local.xml"),
+    "download_record_nested_behind_an_unknown_node": dict(
+        damage=hidden_deep_local_record, exit_code=0, logged="Local.xml nests deeper than 64 levels",
+        unchanged="Local.xml"),
     "language_files_nested_thousands_deep": dict(
         damage=deep_language_files, exit_code=0, logged="language text nests deeper than 64 levels"),
     "main_skin_nested_thousands_deep": dict(
         damage=deep_main_skin, exit_code=EXIT_MAIN_SKIN_BROKEN, logged="skin nests deeper than 64 levels"),
+    "main_skin_cut_after_its_first_container": dict(
+        damage=main_skin_cut_after_its_first_container, exit_code=EXIT_MAIN_SKIN_BROKEN,
+        logged="skin is damaged"),
     "resources_missing": dict(
         damage=resources_missing, exit_code=EXIT_MAIN_SKIN_BROKEN, logged="main window skin not built"),
     "resources_broken": dict(
