@@ -17,8 +17,9 @@ bool WriteRegKeyForAtRun(const wchar_t* name, const wchar_t* data, bool remove) 
   if (RegCreateKeyExW(HKEY_CURRENT_USER, kRunKeyPath, 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY,
                       nullptr, key.out(), nullptr) != ERROR_SUCCESS)
     return false;
-  // The byte count leaves the terminating NUL out, as the value has always been written.
-  DWORD bytes = static_cast<DWORD>(wcslen(data) * sizeof(wchar_t));
+  // A REG_SZ value's size counts its terminating NUL; readers that trust the
+  // size find a terminated string.
+  const DWORD bytes = static_cast<DWORD>((wcslen(data) + 1) * sizeof(wchar_t));
   return RegSetValueExW(key.get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(data), bytes) ==
          ERROR_SUCCESS;
 }

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/folder_identity.h"
 #include "common/logger.h"
 #include "common/scoped_handle.h"
 
@@ -170,9 +171,10 @@ void LogFailure(Logger& logger, const std::wstring& path) {
   logger.LogE(L"[MiniManager]remove dir=%s failed! error=%d", path.c_str(), static_cast<int>(error));
 }
 
-}  // namespace
-
-bool RemoveDirectoryTree(const std::wstring& path, Logger& logger, const FolderHeldHook& onHeld) {
+// `expected`, when given, is compared with the folder the held handle is
+// open on, so the check and the removal meet the same folder.
+bool RemoveTree(const std::wstring& path, const FolderIdentity* expected, Logger& logger,
+                const FolderHeldHook& onHeld) {
   std::wstring root;
   if (path.empty() || !ExtendedFullPath(path, root)) {
     logger.LogE(L"[MiniManager]remove dir=%s refused: no folder of its own", path.c_str());
@@ -183,6 +185,10 @@ bool RemoveDirectoryTree(const std::wstring& path, Logger& logger, const FolderH
     const DWORD error = GetLastError();
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return true;
     LogFailure(logger, path);
+    return false;
+  }
+  if (expected && !SameFolder(*expected, IdentityOfHandle(handle.get()))) {
+    logger.LogE(L"[MiniManager]remove dir=%s refused: not the folder this run made", path.c_str());
     return false;
   }
   const DWORD attributes = HandleAttributes(handle.get());
@@ -200,4 +206,15 @@ bool RemoveDirectoryTree(const std::wstring& path, Logger& logger, const FolderH
     LogFailure(logger, path);
   }
   return GetFileAttributesW(root.c_str()) == INVALID_FILE_ATTRIBUTES;
+}
+
+}  // namespace
+
+bool RemoveDirectoryTree(const std::wstring& path, Logger& logger, const FolderHeldHook& onHeld) {
+  return RemoveTree(path, nullptr, logger, onHeld);
+}
+
+bool RemoveRecordedFolder(const std::wstring& path, const FolderIdentity& expected, Logger& logger,
+                          const FolderHeldHook& onHeld) {
+  return RemoveTree(path, &expected, logger, onHeld);
 }

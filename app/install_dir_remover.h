@@ -6,6 +6,7 @@
 #include <string>
 
 class Logger;
+struct FolderIdentity;
 
 // Called with each folder's path once the folder is held, before its
 // entries are read (tests use it to act on the tree meanwhile).
@@ -20,3 +21,10 @@ using FolderHeldHook = std::function<void(const std::wstring& folder)>;
 // share root. True when the folder is gone afterwards (also when it did not
 // exist); the first failure is logged.
 bool RemoveDirectoryTree(const std::wstring& path, Logger& logger, const FolderHeldHook& onHeld = nullptr);
+// The same, only while the folder at `path` is still `expected` (the one
+// this run made): the folder is opened without following a link at its end
+// and compared before anything goes. A folder put in its place, or reached
+// through a link put above it, has another identity: then nothing is
+// removed and the refusal is logged. An unknown identity matches nothing.
+bool RemoveRecordedFolder(const std::wstring& path, const FolderIdentity& expected, Logger& logger,
+                          const FolderHeldHook& onHeld = nullptr);

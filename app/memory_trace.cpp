@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <psapi.h>
 
+#include <cstdint>
 #include <cwchar>
 #include <set>
 
@@ -90,9 +91,7 @@ void AddHeap(HANDLE heap, Breakdown& figures) {
 }
 
 void AddHeaps(Breakdown& figures) {
-  HANDLE heaps[64];
-  const DWORD count = GetProcessHeaps(64, heaps);
-  for (DWORD i = 0; i < count && i < 64; ++i) AddHeap(heaps[i], figures);
+  for (HANDLE heap : HeapsToTrace()) AddHeap(heap, figures);
 }
 
 void TraceBreakdown(SIZE_T peak, SIZE_T workingSet) {
@@ -127,6 +126,21 @@ DWORD WINAPI WatchPeak(LPVOID) {
 }
 
 }  // namespace
+
+std::vector<HANDLE> HeapsToTrace() {
+  // A heap another module made may be destroyed while this worker walks it;
+  // these two are never destroyed. The C runtime's is found by name, as the
+  // runtime of an older Windows may lack the export.
+  std::vector<HANDLE> heaps{GetProcessHeap()};
+  using HeapHandleFn = intptr_t(__cdecl*)();
+  const HMODULE runtime = GetModuleHandleW(L"msvcrt.dll");
+  const auto crtHeap = runtime ? reinterpret_cast<HeapHandleFn>(
+                                     reinterpret_cast<void*>(GetProcAddress(runtime, "_get_heap_handle")))
+                               : nullptr;
+  const HANDLE crt = crtHeap ? reinterpret_cast<HANDLE>(crtHeap()) : nullptr;
+  if (crt && crt != heaps.front()) heaps.push_back(crt);
+  return heaps;
+}
 
 void StartMemoryTrace() {
   // Only for the benchmark: the walks take the heap locks now and then.

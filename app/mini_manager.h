@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/folder_identity.h"
 #include "app/program_windows.h"
 #include "app/stage_base.h"
 #include "app/vorn_wnd_msg_processor.h"
@@ -223,6 +224,9 @@ class MiniManager : public VornWndMsgProcessor,
   // Set by the folder stage alone: this run created the install folder, so a
   // cancelled download may remove it. No command of the window sets it.
   bool remove_install_dir_ = false;
+  // Which folder that was: the removal takes it only while the path still
+  // names this very folder.
+  FolderIdentity install_dir_identity_;
   // The player's last exit choice: the close button keeps the folder for the
   // next run, the stop button cancels the download.
   bool keep_install_dir_ = false;

@@ -38,7 +38,7 @@ void MiniManager::WriteDistributeId() {
   WriteLauncherDistributeId(install_path_ + L"\\" + launcher_cfg_path_, distribute_id_, logger_);
 }
 
-void MiniManager::RemoveInstallDir() { RemoveDirectoryTree(install_path_, logger_); }
+void MiniManager::RemoveInstallDir() { RemoveRecordedFolder(install_path_, install_dir_identity_, logger_); }
 
 void MiniManager::ReportCrash(const std::string& text) {
   if (qos_) qos_->ReportData(MakeCrashReport(text));

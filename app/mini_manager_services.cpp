@@ -205,5 +205,13 @@ void MiniManager::ClearUserInstallPara() { user_install_para_.clear(); }
 
 void MiniManager::RecordInstallDir(const std::wstring& dir, bool created) {
   const bool madeBefore = remove_install_dir_ && lstrcmpiW(install_path_.c_str(), dir.c_str()) == 0;
-  remove_install_dir_ = created || madeBefore;
+  if (created) {
+    install_dir_identity_ = ReadFolderIdentity(dir);
+    if (!install_dir_identity_.known) {
+      const DWORD error = GetLastError();
+      logger_.LogE(L"[MiniManager][RecordInstallDir][identity unreadable, never removed][dir %s][error %d]",
+                   dir.c_str(), static_cast<int>(error));
+    }
+  }
+  remove_install_dir_ = (created && install_dir_identity_.known) || madeBefore;
 }

@@ -471,10 +471,13 @@ HFONT CPaintManagerUI::GetFont(int id) {
 Gdiplus::Bitmap* CPaintManagerUI::GetImage(const std::wstring& name) {
   if (name.empty()) return nullptr;
   auto it = m_images.find(name);
-  if (it != m_images.end()) return it->second.get();
-  ImagePtr image = CRenderEngine::LoadImage(name);
-  // A failed load is not cached: a picture may still be on its way to disk.
-  if (!image) return nullptr;
+  if (it != m_images.end()) return it->second.get();  // null: it did not decode
+  std::string bytes;
+  // A file not there is not remembered: a picture may still be on its way to disk.
+  if (!CResourceSource::ReadFile(name, bytes) || bytes.empty()) return nullptr;
+  // One that is there but does not decode is remembered as failed: the
+  // paints that ask for it again neither read nor decode nor log it again.
+  ImagePtr image = CRenderEngine::DecodeImage(name, bytes);
   Gdiplus::Bitmap* raw = image.get();
   m_images.emplace(name, std::move(image));
   return raw;

@@ -80,7 +80,9 @@ class CPaintManagerUI {
   void AddFont(int id, const std::wstring& face, int size, bool bold, bool underline, bool italic,
                bool isDefault);
   HFONT GetFont(int id);
-  // Cached per name; null when the file is missing or not an image.
+  // Cached per name; null when the file is missing or not an image. A file
+  // that is not an image is remembered as such; a missing one is looked for
+  // again at the next call.
   Gdiplus::Bitmap* GetImage(const std::wstring& name);
 
   CControlUI* GetFocus() const { return m_focus; }
@@ -163,7 +165,7 @@ class CPaintManagerUI {
   CDPI m_dpi;
   std::map<int, FontInfo> m_fonts;
   int m_defaultFont = -1;
-  std::map<std::wstring, ImagePtr> m_images;
+  std::map<std::wstring, ImagePtr> m_images;  // a null entry: there, but not an image
   HWND m_toolTip = nullptr;
   CControlUI* m_toolTipOwner = nullptr;
   std::wstring m_toolTipText;

@@ -194,6 +194,10 @@ uint64_t CRenderEngine::DecodedImageBytes() {
 ImagePtr CRenderEngine::LoadImage(const std::wstring& name) {
   std::string bytes;
   if (name.empty() || !CResourceSource::ReadFile(name, bytes) || bytes.empty()) return nullptr;
+  return DecodeImage(name, bytes);
+}
+
+ImagePtr CRenderEngine::DecodeImage(const std::wstring& name, const std::string& bytes) {
   PargbPicture picture;
   if (DecodeSimplePng(bytes, picture)) {
     ImagePtr image = BitmapOf(picture);

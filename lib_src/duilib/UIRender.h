@@ -37,6 +37,9 @@ class CRenderEngine {
   // An image file of the skin source (or an absolute path); null when
   // missing or not decodable.
   static ImagePtr LoadImage(const std::wstring& name);
+  // The image in `bytes` (read from `name`); null, with one logged error,
+  // when it does not decode.
+  static ImagePtr DecodeImage(const std::wstring& name, const std::string& bytes);
   static SIZE GetImageSize(Gdiplus::Bitmap* image);
   static void FillColor(HDC dc, const RECT& rc, DWORD argb);
   static void DrawImage(HDC dc, Gdiplus::Bitmap* image, const RECT& dest);

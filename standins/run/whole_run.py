@@ -31,6 +31,22 @@ WINDOW_TRY_TIMEOUT = 15
 BOX_TRY_TIMEOUT = 120
 
 
+def folder_bytes(folder, skip=()):
+    """The size of every file under `folder` but those named in `skip`; 0
+    without the folder. The engine renames its part files while a download
+    runs: a file gone between the listing and its size is not counted."""
+    total = 0
+    for root, _, names in os.walk(folder):
+        for name in names:
+            if name in skip:
+                continue
+            try:
+                total += os.path.getsize(os.path.join(root, name))
+            except FileNotFoundError:
+                continue
+    return total
+
+
 class WholeRun:
     def __init__(self, build, work_dir, host, repository=None, platform=None, qos_answer="self",
                  edit_settings=None, plan=None, install_parent=None, debug_mode=None):
@@ -165,15 +181,10 @@ class WholeRun:
                                   run_value=launcher, own_run_value=own)
 
     def served_bytes(self):
-        folder = self.services.served_folder(REPOSITORY)
-        return sum(os.path.getsize(os.path.join(root, name))
-                   for root, _, names in os.walk(folder) for name in names)
+        return folder_bytes(self.services.served_folder(REPOSITORY))
 
     def installed_bytes(self):
-        if not os.path.isdir(self.install_dir):
-            return 0
-        return sum(os.path.getsize(os.path.join(root, name)) for root, _, names in os.walk(self.install_dir)
-                   for name in names if name not in (run_record.LAUNCHER_LOG, "launcher_standin.ini"))
+        return folder_bytes(self.install_dir, skip=(run_record.LAUNCHER_LOG, "launcher_standin.ini"))
 
     def wait_for_report(self, action, timeout):
         def arrived():

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/folder_identity.h"
 #include "app/install_dir_remover.h"
 #include "common/logger.h"
 #include "common/path_util.h"
@@ -157,4 +158,33 @@ TEST(InstallDirRemover, AFolderSwappedForALinkIsNotEntered) {
   EXPECT_EQ(1, swaps);
   EXPECT_FALSE(Exists(game));
   EXPECT_TRUE(Exists(outside + L"\\precious.txt"));
+}
+
+// A recorded folder goes only while its path names that very folder.
+TEST(InstallDirRemover, ARecordedFolderGoesOnlyWhileThePathStillNamesIt) {
+  enum class Change { kNone, kReplaced, kUnrecorded };
+  struct Case {
+    Change change;
+    bool removed;
+  };
+  const Case cases[] = {{Change::kNone, true}, {Change::kReplaced, false}, {Change::kUnrecorded, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.change));
+    ScratchDir dir;
+    const std::wstring game = dir.Join(L"game");
+    ASSERT_TRUE(CreateDirectoryRecursive((game + L"\\a\\b").c_str()));
+    ASSERT_TRUE(WriteTextFile(game + L"\\a\\b\\deep.txt", "2"));
+    const FolderIdentity recorded =
+        c.change == Change::kUnrecorded ? FolderIdentity() : ReadFolderIdentity(game);
+    if (c.change == Change::kReplaced) {
+      ASSERT_TRUE(MoveFileW(game.c_str(), dir.Join(L"aside").c_str()));
+      ASSERT_TRUE(CreateDirectoryW(game.c_str(), nullptr));
+      ASSERT_TRUE(WriteTextFile(game + L"\\other.txt", "keep"));
+    }
+    LogCapture log;
+    EXPECT_EQ(c.removed, RemoveRecordedFolder(game, recorded, TestLogger()));
+    EXPECT_EQ(c.removed, !Exists(game));
+    EXPECT_EQ(!c.removed, log.Contains(L"not the folder this run made"));
+    if (c.change == Change::kReplaced) EXPECT_TRUE(Exists(dir.Join(L"aside\\a\\b\\deep.txt")));
+  }
 }

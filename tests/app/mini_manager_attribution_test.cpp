@@ -101,9 +101,27 @@ TEST_F(MiniManagerAttributionTest, QuitRemovalTakesOnlyTheInstallFolder) {
   state().install_path() = dir_.Join(L"%TEMP%");
   ASSERT_TRUE(CreateDirectoryRecursive((state().install_path() + L"\\Game\\bin").c_str()));
   ASSERT_TRUE(WriteTextFile(state().install_path() + L"\\Game\\bin\\part.pak", "x"));
+  manager_->RecordInstallDir(state().install_path(), true);  // as the folder stage does for a folder it made
   manager_->RemoveInstallDir();
   EXPECT_FALSE(PathIsDirectoryW(state().install_path().c_str()));
   EXPECT_TRUE(PathIsDirectoryW(dir_.Join(L"Morvessa").c_str()));
+}
+
+// The folder this run made goes only while its path still names that very
+// folder: one put in its place after the record (the first renamed away, a
+// new one made) stays, and so does the first.
+TEST_F(MiniManagerAttributionTest, QuitRemovalSparesAFolderPutInPlaceOfTheRecordedOne) {
+  const std::wstring game = state().install_path();
+  manager_->RecordInstallDir(game, true);
+  ASSERT_TRUE(manager_->WillRemoveInstallDir());
+  ASSERT_TRUE(MoveFileW(game.c_str(), dir_.Join(L"aside").c_str()));
+  ASSERT_TRUE(CreateDirectoryW(game.c_str(), nullptr));
+  ASSERT_TRUE(WriteTextFile(game + L"\\precious.txt", "keep"));
+  LogCapture log;
+  manager_->RemoveInstallDir();
+  EXPECT_EQ(FileBytes(game + L"\\precious.txt"), "keep");
+  EXPECT_TRUE(PathIsDirectoryW(dir_.Join(L"aside\\launcher").c_str()));
+  EXPECT_TRUE(log.Contains(L"not the folder this run made"));
 }
 
 TEST_F(MiniManagerAttributionTest, CrashReportWithoutReporterDoesNothing) {

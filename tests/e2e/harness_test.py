@@ -6,6 +6,7 @@ import shutil
 import sys
 import tempfile
 import unittest
+import unittest.mock
 import urllib.error
 import urllib.request
 
@@ -16,6 +17,7 @@ sys.path.insert(0, os.path.join(ROOT, "standins", "run"))
 import exit_codes  # noqa: E402
 import run_record  # noqa: E402
 import services  # noqa: E402
+import whole_run  # noqa: E402
 
 REPOSITORY = {"game": {"files": [{"path": "a/b.bin", "size": 5000, "seed": 3}]}}
 
@@ -92,6 +94,55 @@ class RecordTest(unittest.TestCase):
                              [("d/bad.bin", 3, "differs"), ("gone.bin", 1, "missing"), ("same.bin", 3, "same")])
         finally:
             shutil.rmtree(work)
+
+
+class WatchedFolder(whole_run.WholeRun):
+    """A run's download watcher over a folder of the test's, nothing started."""
+
+    def __init__(self, folder):  # pylint: disable=super-init-not-called
+        self.folder_under_watch = folder
+
+    @property
+    def install_dir(self):
+        return self.folder_under_watch
+
+
+class InstalledBytesTest(unittest.TestCase):
+    """The benchmark's download watcher counts the install folder while the
+    engine renames its part files in it."""
+
+    def setUp(self):
+        self.work = tempfile.mkdtemp(prefix="e2e_bytes_")
+        self.run = WatchedFolder(self.work)
+
+    def tearDown(self):
+        shutil.rmtree(self.work, ignore_errors=True)
+
+    def write(self, name, size):
+        with open(os.path.join(self.work, name), "wb") as out:
+            out.write(b"x" * size)
+
+    def test_a_file_renamed_after_the_listing_is_skipped(self):
+        self.write("done.bin", 7)
+        self.write("next.part", 5)
+        real_walk = os.walk
+
+        def walk_then_rename(folder):
+            for entry in real_walk(folder):
+                os.rename(os.path.join(self.work, "next.part"), os.path.join(self.work, "next.bin"))
+                yield entry
+
+        with unittest.mock.patch("os.walk", walk_then_rename):
+            self.assertEqual(self.run.installed_bytes(), 7)
+        self.assertEqual(self.run.installed_bytes(), 12)
+
+    def test_the_launcher_records_and_a_missing_folder_count_nothing(self):
+        self.write(run_record.LAUNCHER_LOG, 3)
+        self.write("launcher_standin.ini", 4)
+        self.write("game.bin", 9)
+        self.assertEqual(self.run.installed_bytes(), 9)
+        self.run.folder_under_watch = os.path.join(self.work, "absent")
+        self.assertEqual(self.run.installed_bytes(), 0)
 
 
 class ExitCodesTest(unittest.TestCase):
