@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "lib_src/duilib/UIControl.h"
+#include "lib_src/duilib/UIResource.h"
 
 namespace DuiLib {
 namespace {
