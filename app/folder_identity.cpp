@@ -25,6 +25,6 @@ FolderIdentity ReadFolderIdentity(const std::wstring& path) {
                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
                                         nullptr));
-  if (!folder.valid()) return FolderIdentity();
+  if (!folder.is_valid()) return FolderIdentity();
   return IdentityOfHandle(folder.get());
 }
