@@ -34,7 +34,8 @@ class Random {
 };
 
 const char* const kNames[] = {"a", "B_1", "_x", "n.m", "e-f", "c:d", "\xC3\xA9t", "\x7f"};
-const char* const kAttributes[] = {" v=\"a>b\"", " w='x\"y'", " q=\"<c><c>\"", " u=bare", " s = '/>' ", " r=\"&#60;\""};
+const char* const kAttributes[] = {" v=\"a>b\"", " w='x\"y'",  " q=\"<c><c>\"",
+                                   " u=bare",    " s = '/>' ", " r=\"&#60;\""};
 const char* const kTexts[] = {"text", "  two  spaces ", "a > b", "&amp;&#x41;", "\xE4\xB8\xAD", "'", "\""};
 const char* const kOthers[] = {"<1 x=\">\">",
                                "< a '>'>",
@@ -54,7 +55,8 @@ const char* const kOthers[] = {"<1 x=\">\">",
 // Fragments that step over what follows them or may end the parse; rare,
 // so that most documents still nest deep.
 const char* const kRareAttributes[] = {" k=\"", " j='", " t='\xE0'"};
-const char* const kRare[] = {"&#<e x='#1;", "\xE0<f y='", "\xE0", "&#x", "&#1a;", "</zz>", "<?xml encoding=\"UTF-8\"?>"};
+const char* const kRare[] = {
+    "&#<e x='#1;", "\xE0<f y='", "\xE0", "&#x", "&#1a;", "</zz>", "<?xml encoding=\"UTF-8\"?>"};
 
 // Elements open at most this deep in the generator's own count: TinyXML
 // parses that far by recursion without danger to the test's stack.
@@ -136,7 +138,8 @@ TEST(XmlDepthParserTest, NeverReportsLessThanTheTreeTinyXmlBuilds) {
   const struct {
     XmlTextEncoding check;
     TiXmlEncoding parser;
-  } encodings[] = {{XmlTextEncoding::kDetect, TIXML_ENCODING_UNKNOWN}, {XmlTextEncoding::kUtf8, TIXML_ENCODING_UTF8}};
+  } encodings[] = {{XmlTextEncoding::kDetect, TIXML_ENCODING_UNKNOWN},
+                   {XmlTextEncoding::kUtf8, TIXML_ENCODING_UTF8}};
   Random random(20261213);
   int deepTrees = 0;
   for (int document = 0; document < 1500; ++document) {

@@ -18,6 +18,8 @@ INT_MAX = 2147483647
 # Far beyond the program's nesting limit, and deep enough to overflow the
 # stack of a parser that recurses per level.
 DEEP_LEVELS = 5000
+# Deep enough to overflow the stack of either build's parser.
+STACK_OVERFLOW_LEVELS = 200000
 ERR_ENGINE_LOAD_FAILED = exit_codes.code("ERR_ENGINE_LOAD_FAILED")
 EXIT_MAIN_SKIN_BROKEN = exit_codes.code("kExitMainSkinBroken")
 EXIT_INSTALL_DIR_UNUSABLE = exit_codes.code("kExitInstallDirUnusable")
@@ -27,8 +29,8 @@ ANY_FAILURE = "a failure code"
 EXCEPTION_CODES = 0xC0000000
 
 
-def deep_xml(root="Quillrun"):
-    return ('<?xml version="1.0" encoding="UTF-8" ?>\n<%s>' % root + "<d>" * DEEP_LEVELS + "</d>" * DEEP_LEVELS
+def deep_xml(root="Quillrun", levels=DEEP_LEVELS):
+    return ('<?xml version="1.0" encoding="UTF-8" ?>\n<%s>' % root + "<d>" * levels + "</d>" * levels
             + "</%s>\n" % root)
 
 
@@ -58,7 +60,7 @@ def deep_local_record(test, run):
 def hidden_deep_local_record(test, run):
     # TinyXML ends the node "<1 ...>" at its first '>', quote or not: the
     # nesting that follows is read as elements.
-    text = deep_xml().replace("<Quillrun>", '<Quillrun><1 x=">', 1).replace("</Quillrun>", '"></Quillrun>', 1)
+    text = deep_xml(levels=STACK_OVERFLOW_LEVELS).replace("<Quillrun>", '<Quillrun><1 x=">', 1).replace("</Quillrun>", '"></Quillrun>', 1)
     e2e_support.run_folder.write_text(os.path.join(run.folder, "Local.xml"), text)
 
 
