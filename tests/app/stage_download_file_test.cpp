@@ -557,7 +557,7 @@ TEST_F(StageDownloadFileTest, StageWithoutItsHiddenWindowEndsTheRun) {
     EXPECT_TRUE(manager->current_stage() == nullptr || manager->current_stage()->GetStageType() != failing);
     std::string calls;
     ReadBytes(callLog, calls);
-    EXPECT_EQ(calls.find("session="), std::string::npos) << calls;
+    EXPECT_EQ(calls.find("CreateSession"), std::string::npos) << calls;
     EXPECT_TRUE(reports_.WithAction("start_download").empty());
     manager->UnInit();
   }
