@@ -22,6 +22,8 @@ constexpr int32_t kExitHiddenWindowFailed = 7200202;  // the controller's window
 constexpr int32_t kExitInstallCheckFailed = 7200203;  // no installation found after the install stage
 constexpr int32_t kExitInstallDirUnusable = 7200204;  // the confirmed install folder could not be used
 constexpr int32_t kExitMainSkinBroken = 7200220;      // the main window's skin could not be built
+constexpr int32_t kExitStageStartFailed = 7200230;    // a stage could not start (its Init failed)
+constexpr int32_t kExitQuitStepFailed = 7200231;      // a step of the quit failed; the run still ended
 
 // A failed stage never ends the run with 0, which means success.
 constexpr int32_t kExitDownloadFailedWithoutCode = 7200205;  // the engine failed with error 0

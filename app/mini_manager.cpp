@@ -239,10 +239,6 @@ bool MiniManager::InitBugReport(std::weak_ptr<MiniManager> self) {
   return true;
 }
 
-void MiniManager::ReadUserInstallPara() {
-  user_install_para_ = config_.GetString(L"Quillrun\\GameParam\\UserInstallPara", L"");
-}
-
 void MiniManager::Run() {
   logger_.LogT(L"[MiniManager::Run()][start message loop]");
   DuiLib::CPaintManagerUI::MessageLoop();

@@ -69,7 +69,6 @@ class MiniManager : public VornWndMsgProcessor,
   bool CheckInstall();
   void LoadPicInfo();
   bool InitBugReport(std::weak_ptr<MiniManager> self);
-  void ReadUserInstallPara() override;
   // Every setting Init reads, in its order; the ReportUri setting (UTF-8)
   // goes to reportUri.
   void ReadSettings(std::string& reportUri);
@@ -98,9 +97,9 @@ class MiniManager : public VornWndMsgProcessor,
   void OnRepoInfoUpdate(const std::shared_ptr<i_broadcast_repo_info_update>& msg);
   void OnRepoInfoUpdate() override;
 
-  // Operations of the windows (WindowOwner). What acts on a stage goes to
-  // the current stage when it is of the type that handles it, else does
-  // nothing.
+  // Operations of the windows (WindowOwner). Each runs through RunCommand:
+  // nothing acts once the quit has started. What acts on a stage goes to the
+  // current stage when it is of the type that handles it, else does nothing.
   void RequestClose() override;
   void OnUserExit() override;
   // Applies the limit to the running download only.
@@ -120,11 +119,12 @@ class MiniManager : public VornWndMsgProcessor,
   void BrowseForInstallDir(HWND owner) override;
   // The player's choices at the install button.
   void SetGameAutoRun(bool autoRun) override;
+  void ReadUserInstallPara() override;
   void ClearUserInstallPara() override;
   // The player's exit choice: the close button keeps the install folder for
   // the next run, the stop button cancels the download.
-  void KeepInstallDirOnExit() override { keep_install_dir_ = true; }
-  void CancelInstallOnExit() override { keep_install_dir_ = false; }
+  void KeepInstallDirOnExit() override;
+  void CancelInstallOnExit() override;
   // The folder stage confirmed dir, which it created now when created. A
   // folder an earlier attempt of this run made stays this run's.
   void RecordInstallDir(const std::wstring& dir, bool created);
@@ -258,8 +258,8 @@ class MiniManager : public VornWndMsgProcessor,
   void RequestSelectDirRestart();
   void OnSelectDirRestart();
 
-  // Counts the calls into a stage that are running; a stage is not replaced
-  // while one is.
+  // Counts the calls into the stages that are running; a stage removed and a
+  // restart of the folder step asked for meanwhile wait for the last to end.
   class StageCallScope {
    public:
     explicit StageCallScope(MiniManager& manager);
@@ -271,8 +271,29 @@ class MiniManager : public VornWndMsgProcessor,
     MiniManager& m_manager;
   };
 
+  // The one way in for the windows' commands: once the quit has started it
+  // does nothing (logged once); otherwise the command runs with the stages
+  // held, so that a nested message loop inside it (a folder dialog, a
+  // message box) cannot free a stage under its own call.
+  void RunCommand(const wchar_t* name, const std::function<void()>& command);
+  // A command for the current stage when it is of the type, through RunCommand.
+  void ForwardToStage(const wchar_t* name, StageType type, const std::function<void(StageBase&)>& call);
+  void ConfirmFolderOf(StageBase& stage);
+  void ExitAtPhase();
+  // Frees a stage, or holds it until the last call running into the stages ends.
+  void ReleaseStage(std::unique_ptr<StageBase> stage);
+
+  // The quit's steps that can fail; a failure is logged and decides the
+  // exit code, and the run still ends.
+  void RunQuitStep(const wchar_t* name, const std::function<void()>& step);
+  void StopDownloadForQuit();
+  void ArmDelayedQuit();
+
   StageFactory stage_factory_;
   int stage_calls_running_ = 0;
+  // Stages removed while a call into them was running.
+  std::vector<std::unique_ptr<StageBase>> held_stages_;
+  bool command_after_quit_logged_ = false;
   bool select_dir_restart_pending_ = false;
   // Owns a stage between its construction and its run's SetCurrent.
   std::unique_ptr<StageBase> starting_stage_;

@@ -1,5 +1,8 @@
 // The end of a run: stop what still runs, then one second later close the
 // main window and end the UI thread's message loop.
+#include <exception>
+
+#include "app/exit_codes.h"
 #include "app/mini_manager.h"
 #include "common/scoped_handle.h"
 
@@ -16,20 +19,46 @@ struct QuitRecord {
 }  // namespace
 
 void MiniManager::Quit() {
-  if (main_window_) main_window_->SetWindowVisible(false);
+  RunQuitStep(L"hide the main window", [this] {
+    if (main_window_) main_window_->SetWindowVisible(false);
+  });
   // Several paths end the run (the stage machine, the close button, the main
   // window's destruction); the download is stopped, reported and its folder
   // removed once, and one delayed quit is enough.
   if (quit_started_) return;
   quit_started_ = true;
-  if (StageBase* download = CurrentStageOf(STAGE_DOWNLOAD_FILE)) {
-    download->StopDownload();
-    if (WillRemoveInstallDir()) RemoveInstallDir();
-  }
+  RunQuitStep(L"stop the download", [this] { StopDownloadForQuit(); });
   if (tips_wnd_) {
     HWND tips = tips_wnd_->GetTipsHandle();
     if (tips && IsWindow(tips)) PostMessageW(tips, WM_CLOSE, 1, 0);
   }
+  ArmDelayedQuit();
+}
+
+void MiniManager::RunQuitStep(const wchar_t* name, const std::function<void()>& step) {
+  // Whatever a step does, the delayed quit is still armed: else the hidden
+  // process would never end, and every later Quit would return early.
+  try {
+    step();
+    return;
+  } catch (const std::exception& e) {
+    logger_.LogE(L"[MiniManager::Quit]%s failed: %S", name, e.what());
+  } catch (...) {
+    logger_.LogE(L"[MiniManager::Quit]%s failed", name);
+  }
+  // A failure decided earlier keeps its code.
+  if (exit_code_ == 0) SetExitCode(kExitQuitStepFailed);
+}
+
+void MiniManager::StopDownloadForQuit() {
+  StageBase* download = CurrentStageOf(STAGE_DOWNLOAD_FILE);
+  if (!download) return;
+  download->StopDownload();
+  // Only once the engine has stopped writing into it.
+  if (WillRemoveInstallDir()) RemoveInstallDir();
+}
+
+void MiniManager::ArmDelayedQuit() {
   auto* record = new QuitRecord{GetMainWindowHandle(), GetCurrentThreadId(), quit_delay_ms_};
   ScopedHandle thread(CreateThread(nullptr, 0, &MiniManager::DelayedQuitThread, record, 0, nullptr));
   if (!thread.is_valid()) {

@@ -96,22 +96,49 @@ void MiniManager::OnRepoInfoUpdate(const std::shared_ptr<i_broadcast_repo_info_u
 }
 
 void MiniManager::OnRepoInfoUpdate() {
-  if (StageBase* stage = CurrentStageOf(STAGE_SELECT_DIR)) stage->RecheckPath();
+  ForwardToStage(L"RecheckPath", STAGE_SELECT_DIR, [](StageBase& stage) { stage.RecheckPath(); });
+}
+
+void MiniManager::RunCommand(const wchar_t* name, const std::function<void()>& command) {
+  // The window can be shown again during the quit's delay (the tray, a
+  // second instance); a click then must not start anything.
+  if (quit_started_) {
+    if (!command_after_quit_logged_) {
+      command_after_quit_logged_ = true;
+      logger_.LogT(L"[MiniManager]quit started, %s and every later command ignored", name);
+    }
+    return;
+  }
+  StageCallScope call(*this);
+  command();
+}
+
+void MiniManager::ForwardToStage(const wchar_t* name, StageType type,
+                                 const std::function<void(StageBase&)>& call) {
+  RunCommand(name, [&] {
+    if (StageBase* stage = CurrentStageOf(type)) call(*stage);
+  });
 }
 
 void MiniManager::RequestClose() {
-  if (phase_ == STAGE_DOWNLOAD_FILE || phase_ == STAGE_INSTALL_GAME) {
-    if (need_close_notify_ && GetMainWindowHandle()) {
-      main_window_->ShowExitInstallationTips(true);
+  RunCommand(L"RequestClose", [this] {
+    if (phase_ == STAGE_DOWNLOAD_FILE || phase_ == STAGE_INSTALL_GAME) {
+      if (need_close_notify_ && GetMainWindowHandle()) {
+        main_window_->ShowExitInstallationTips(true);
+        return;
+      }
+      ExitAtPhase();
       return;
     }
-    OnUserExit();
-    return;
-  }
-  Quit();
+    Quit();
+  });
 }
 
 void MiniManager::OnUserExit() {
+  RunCommand(L"OnUserExit", [this] { ExitAtPhase(); });
+}
+
+void MiniManager::ExitAtPhase() {
   logger_.LogT(L"[MiniManager::OnUserExit()]enter");
   switch (phase_) {
     case STAGE_SELECT_DIR:
@@ -136,48 +163,58 @@ void MiniManager::OnUserExit() {
 
 void MiniManager::SetDownloadSpeedLimit(int32_t limit) {
   // Without a running session the next one picks limit_speed_ up.
-  if (StageBase* stage = CurrentStageOf(STAGE_DOWNLOAD_FILE)) stage->SetSpeedLimit(limit);
+  ForwardToStage(L"SetDownloadSpeedLimit", STAGE_DOWNLOAD_FILE,
+                 [limit](StageBase& stage) { stage.SetSpeedLimit(limit); });
 }
 
 void MiniManager::ChangeSpeedLimit(int32_t limit) {
-  limit_speed_ = limit;
-  SetDownloadSpeedLimit(limit);
+  RunCommand(L"ChangeSpeedLimit", [this, limit] {
+    limit_speed_ = limit;
+    SetDownloadSpeedLimit(limit);
+  });
 }
 
 void MiniManager::PauseDownload() {
-  if (StageBase* stage = CurrentStageOf(STAGE_DOWNLOAD_FILE)) stage->PauseDownload();
+  ForwardToStage(L"PauseDownload", STAGE_DOWNLOAD_FILE, [](StageBase& stage) { stage.PauseDownload(); });
 }
 
 void MiniManager::ResumeDownload() {
-  if (StageBase* stage = CurrentStageOf(STAGE_DOWNLOAD_FILE)) stage->ResumeDownload();
+  ForwardToStage(L"ResumeDownload", STAGE_DOWNLOAD_FILE, [](StageBase& stage) { stage.ResumeDownload(); });
 }
 
 void MiniManager::OnClickStartGameBtn() {
-  if (!current_stage_) {
-    logger_.LogE(L"[MiniManager::OnClickStartGameBtn][CurrentStage null,now exit]");
-    PostErrorQuit();
-    return;
-  }
-  StageBase* stage = CurrentStageOf(STAGE_COMPLETED);
-  if (!stage) return;
-  StageCallScope call(*this);
-  stage->RestartGame();
+  RunCommand(L"OnClickStartGameBtn", [this] {
+    if (!current_stage_) {
+      logger_.LogE(L"[MiniManager::OnClickStartGameBtn][CurrentStage null,now exit]");
+      PostErrorQuit();
+      return;
+    }
+    if (StageBase* stage = CurrentStageOf(STAGE_COMPLETED)) stage->RestartGame();
+  });
 }
 
 void MiniManager::OnClickRestartBtn() {
-  logger_.LogT(L"[MiniManager]OnClickRestartBtn");
-  if (cfg_mgr_) cfg_mgr_->ReqPkgInfo();
-  RequestSelectDirRestart();
+  RunCommand(L"OnClickRestartBtn", [this] {
+    logger_.LogT(L"[MiniManager]OnClickRestartBtn");
+    if (cfg_mgr_) cfg_mgr_->ReqPkgInfo();
+    RequestSelectDirRestart();
+  });
 }
 
 void MiniManager::ConfirmInstallDir() {
-  StageBase* stage = CurrentStageOf(STAGE_SELECT_DIR);
-  if (!stage) return;
-  if (stage->RecheckPath()) {
+  ForwardToStage(L"ConfirmInstallDir", STAGE_SELECT_DIR,
+                 [this](StageBase& stage) { ConfirmFolderOf(stage); });
+}
+
+void MiniManager::ConfirmFolderOf(StageBase& stage) {
+  if (stage.RecheckPath()) {
     if (main_window_) main_window_->SwitchToInstalling();
-    stage->DoSureDir();
+    stage.DoSureDir();
     return;
   }
+  // The folder stays shown with its reason, and the install button waits
+  // for a folder that passes.
+  stage.UpdatePathState(false);
   // A silent run has nobody to pick another folder: it ends as a failure
   // instead of waiting hidden for a click that cannot come.
   if (IsSilentInstall()) {
@@ -188,20 +225,36 @@ void MiniManager::ConfirmInstallDir() {
 }
 
 void MiniManager::ShowInstallDirSetting() {
-  if (StageBase* stage = CurrentStageOf(STAGE_SELECT_DIR)) stage->UpdatePathState(true);
+  ForwardToStage(L"ShowInstallDirSetting", STAGE_SELECT_DIR,
+                 [](StageBase& stage) { stage.UpdatePathState(true); });
 }
 
 void MiniManager::BrowseForInstallDir(HWND owner) {
-  StageBase* stage = CurrentStageOf(STAGE_SELECT_DIR);
-  if (!stage) return;
-  // The folder dialog runs a message loop of its own.
-  StageCallScope call(*this);
-  stage->BrowseForFolder(owner);
+  ForwardToStage(L"BrowseForInstallDir", STAGE_SELECT_DIR,
+                 [owner](StageBase& stage) { stage.BrowseForFolder(owner); });
 }
 
-void MiniManager::SetGameAutoRun(bool autoRun) { game_auto_run_ = autoRun; }
+void MiniManager::SetGameAutoRun(bool autoRun) {
+  RunCommand(L"SetGameAutoRun", [this, autoRun] { game_auto_run_ = autoRun; });
+}
 
-void MiniManager::ClearUserInstallPara() { user_install_para_.clear(); }
+void MiniManager::ReadUserInstallPara() {
+  RunCommand(L"ReadUserInstallPara", [this] {
+    user_install_para_ = config_.GetString(L"Quillrun\\GameParam\\UserInstallPara", L"");
+  });
+}
+
+void MiniManager::ClearUserInstallPara() {
+  RunCommand(L"ClearUserInstallPara", [this] { user_install_para_.clear(); });
+}
+
+void MiniManager::KeepInstallDirOnExit() {
+  RunCommand(L"KeepInstallDirOnExit", [this] { keep_install_dir_ = true; });
+}
+
+void MiniManager::CancelInstallOnExit() {
+  RunCommand(L"CancelInstallOnExit", [this] { keep_install_dir_ = false; });
+}
 
 void MiniManager::RecordInstallDir(const std::wstring& dir, bool created) {
   const bool madeBefore = remove_install_dir_ && lstrcmpiW(install_path_.c_str(), dir.c_str()) == 0;

@@ -11,6 +11,7 @@ void MiniManager::SetStageFactory(StageFactory factory) { stage_factory_ = std::
 void MiniManager::MakeCurrent(StageBase* stage) {
   if (starting_stage_.get() == stage) {
     // The stage it replaces (a failed completed stage) is released here.
+    ReleaseStage(std::move(current_stage_));
     current_stage_ = std::move(starting_stage_);
   }
   // The phase follows the last stage that made itself current, also one the
@@ -28,6 +29,10 @@ StageInputs MiniManager::MakeStageInputs() const {
 }
 
 void MiniManager::StartStage(StageType type) {
+  if (quit_started_) {
+    logger_.LogE(L"[MiniManager]quit started, stage of type %d not started", static_cast<int>(type));
+    return;
+  }
   DropPendingStageMessages();
   std::unique_ptr<StageBase> stage = stage_factory_ ? stage_factory_(type, this) : CreateStage(type, this);
   if (!stage) {
@@ -39,7 +44,15 @@ void MiniManager::StartStage(StageType type) {
   StageBase* started = stage.get();
   starting_stage_ = std::move(stage);
   StageCallScope call(*this);
-  started->Init();
+  if (!started->Init()) {
+    // A stage that could not start would run half made (without its window
+    // nothing it posts arrives): the run ends here instead.
+    logger_.LogE(L"[MiniManager]stage of type %d failed to start, the run ends", static_cast<int>(type));
+    ReleaseStage(std::move(starting_stage_));
+    SetExitCode(kExitStageStartFailed);
+    PostErrorQuit();
+    return;
+  }
   started->run();
   // A stage whose run did not make itself current still belongs to the run.
   if (starting_stage_.get() == started) MakeCurrent(started);
@@ -52,8 +65,12 @@ StageBase* MiniManager::CurrentStageOf(StageType type) const {
 void MiniManager::RemoveCurrentStage() {
   if (!current_stage_) return;
   current_stage_->UnInit();
-  current_stage_.reset();
+  ReleaseStage(std::move(current_stage_));
   DropPendingStageMessages();
+}
+
+void MiniManager::ReleaseStage(std::unique_ptr<StageBase> stage) {
+  if (stage && stage_calls_running_ > 0) held_stages_.push_back(std::move(stage));
 }
 
 void MiniManager::DropPendingStageMessages() {
@@ -95,6 +112,14 @@ void MiniManager::OnRecvWndMsg(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
 }
 
 void MiniManager::OnStageMessageAfterQuit(UINT msg, WPARAM wParam) {
+  // The completed stage's success only ends the run, which has already
+  // started to end (a silent run's completed stage quits right after it
+  // posts it): nothing is lost. Any other message would have started
+  // something or decided the outcome.
+  if (msg == WM_STAGE_SUCCEEDED && CurrentStageOf(STAGE_COMPLETED)) {
+    logger_.LogT(L"[MiniManager]quit started, success of the completed stage needs nothing more");
+    return;
+  }
   logger_.LogE(L"[MiniManager]quit started, stage message 0x%X dropped", msg);
   if (msg != WM_STAGE_FAILED || !current_stage_) return;
   SetExitCode(FailureCodeOf(current_stage_->GetStageType(), wParam));
@@ -119,8 +144,11 @@ MiniManager::StageCallScope::StageCallScope(MiniManager& manager) : m_manager(ma
 }
 
 MiniManager::StageCallScope::~StageCallScope() {
+  if (--m_manager.stage_calls_running_ != 0) return;
+  // No call into a stage runs any more: the stages removed meanwhile go.
+  m_manager.held_stages_.clear();
   // A restart asked for during the call runs once the call is over.
-  if (--m_manager.stage_calls_running_ == 0 && m_manager.select_dir_restart_pending_ && m_manager.GetWnd())
+  if (m_manager.select_dir_restart_pending_ && m_manager.GetWnd())
     PostMessageW(m_manager.GetWnd(), WM_RESTART_SELECT_DIR, 0, 0);
 }
 

@@ -97,8 +97,8 @@ bool StageDownloadFile::Init() {
   Log().LogT(L"Init");
   LoadConfig();
   if (!CreateWnd(false)) {
+    // The controller ends the run: a stage that cannot start never runs.
     Log().LogE(L"ExitWithError , msg: %s", L"init window failed");
-    if (m_manager) m_manager->Quit();
     return false;
   }
   m_mainWindow = m_manager ? m_manager->main_window() : nullptr;

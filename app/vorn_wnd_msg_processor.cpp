@@ -17,7 +17,11 @@ Logger& Log() {
 
 const wchar_t kOwnerProperty[] = L"wnd_class";
 
+bool g_failHiddenWindowsForTest = false;
+
 }  // namespace
+
+void SetHiddenWindowFailureForTest(bool fail) { g_failHiddenWindowsForTest = fail; }
 
 VornWndMsgProcessor::VornWndMsgProcessor() {
   // The member's address keeps two instances built in one tick apart.
@@ -33,6 +37,10 @@ VornWndMsgProcessor::~VornWndMsgProcessor() {
 }
 
 bool VornWndMsgProcessor::CreateWnd(bool subclass_static) {
+  if (g_failHiddenWindowsForTest) {
+    Log().LogE(L"[VornWndMsgProcessor::CreateWnd()][failed by the test seam][this %p]", this);
+    return false;
+  }
   return subclass_static ? TakeOverStaticWnd() : CreateOwnClassWnd();
 }
 

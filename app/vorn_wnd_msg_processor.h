@@ -8,6 +8,10 @@
 
 #include <string>
 
+// Test seam: while set, every CreateWnd fails without making a window (as
+// when the system has no window left to give). UI thread.
+void SetHiddenWindowFailureForTest(bool fail);
+
 class VornWndMsgProcessor {
  public:
   VornWndMsgProcessor();

@@ -9,7 +9,10 @@
 
 #include "app/exit_codes.h"
 #include "app/session_params.h"
+#include "app/mini_manager.h"
 #include "app/stage_download_file.h"
+#include "app/stage_install_game.h"
+#include "app/vorn_wnd_msg_processor.h"
 #include "app/stage_select_dir.h"
 #include "common/json_text.h"
 #include "tests/app/app_test_support.h"
@@ -523,6 +526,41 @@ TEST(StopAndInstallFolderTest, OnlyACreatedFolderMayBeRemoved) {
   }
   PumpFor(100);
   EXPECT_EQ(4u, controller.recorder().Count(WM_STAGE_SUCCEEDED));
+}
+
+// A stage whose hidden window cannot be made never runs: the engine is not
+// loaded, nothing is reported, and the run ends with its own code.
+TEST_F(StageDownloadFileTest, StageWithoutItsHiddenWindowEndsTheRun) {
+  const std::wstring callLog = EngineFolder() + L"\\PebrixProxy.calls.log";
+  for (StageType failing : {STAGE_DOWNLOAD_FILE, STAGE_INSTALL_GAME}) {
+    SCOPED_TRACE(static_cast<int>(failing));
+    WriteSettings("good", 3);
+    DeleteFileW(callLog.c_str());
+    auto manager = std::make_shared<MiniManager>(MakeProgramWindows);
+    ASSERT_TRUE(manager->CreateWnd(false));
+    manager->SetQuitDelayForTest(0);
+    const std::wstring dir = dir_;
+    manager->SetStageFactory([&](StageType type, MiniManager* owner) -> std::unique_ptr<StageBase> {
+      if (type == STAGE_DOWNLOAD_FILE && failing == STAGE_DOWNLOAD_FILE)
+        return std::make_unique<StageDownloadFile>(owner, EngineFolder());
+      if (type == STAGE_INSTALL_GAME) return std::make_unique<StageInstallGame>(owner);
+      return std::make_unique<PassingStage>(owner, type, dir);
+    });
+
+    SetHiddenWindowFailureForTest(true);
+    manager->StartSelectDir();
+    const bool ended = PumpUntilQuit(5000);
+    SetHiddenWindowFailureForTest(false);
+
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(manager->GetExitCode(), kExitStageStartFailed);
+    EXPECT_TRUE(manager->current_stage() == nullptr || manager->current_stage()->GetStageType() != failing);
+    std::string calls;
+    ReadBytes(callLog, calls);
+    EXPECT_EQ(calls.find("CreateSession"), std::string::npos) << calls;
+    EXPECT_TRUE(reports_.WithAction("start_download").empty());
+    manager->UnInit();
+  }
 }
 
 }  // namespace

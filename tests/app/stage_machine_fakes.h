@@ -6,6 +6,9 @@
 
 #include <map>
 #include <memory>
+#include <set>
+#include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -28,6 +31,13 @@ struct StageRecord {
   // Scripts used for the second and later stages of a type (a restarted run).
   std::map<StageType, std::vector<StageMessage>> onLaterRun;
 
+  // Types whose Init fails; a StopDownload that throws.
+  std::set<StageType> failingInit;
+  bool stopThrows = false;
+  // The download's pause reports the stage's success and runs the messages
+  // that follows (a nested message loop), as a modal box inside a call would.
+  bool pauseRunsNestedLoop = false;
+
   std::vector<StageType> started;
   std::map<StageType, StageInputs> inputs;
   std::map<StageType, int> runs;
@@ -35,7 +45,15 @@ struct StageRecord {
   int stops = 0;
   int restarts = 0;
   int uninits = 0;
+  int destroyed = 0;
+  // The commands of the windows that reached a stage, by name.
+  std::vector<std::string> commands;
+  bool freedDuringItsCall = false;
 };
+
+// Runs what is queued now, and what that queues in turn, without waiting. A
+// quit stays queued for the test's PumpUntilQuit.
+inline void PumpPending() { testsupport::PumpPending(testsupport::QuitMessage::kStaysQueued); }
 
 constexpr wchar_t kFakeInstallPath[] = L"C:\\Games\\Morvessa";
 constexpr wchar_t kFakeLauncherPath[] = L"C:\\Games\\Morvessa\\launcher.exe";
@@ -44,8 +62,9 @@ class FakeStage : public StageBase {
  public:
   FakeStage(MiniManager* manager, StageType type, StageRecord& record)
       : StageBase(manager, type), m_record(record) {}
+  ~FakeStage() override { ++m_record.destroyed; }
 
-  bool Init() override { return true; }
+  bool Init() override { return m_record.failingInit.count(m_stageType) == 0; }
   bool UnInit() override {
     ++m_record.uninits;
     return true;
@@ -63,13 +82,40 @@ class FakeStage : public StageBase {
     ++m_record.retries;
     Post(m_record.onRetry[m_stageType]);
   }
-  void StopDownload() override { ++m_record.stops; }
+  void StopDownload() override {
+    ++m_record.stops;
+    if (m_record.stopThrows) throw std::runtime_error("engine stop failed");
+  }
   void RestartGame() override {
     ++m_record.restarts;
+    m_record.commands.push_back("RestartGame");
     PostToManager(WM_STAGE_SUCCEEDED, 0, 0);
+  }
+  bool RecheckPath() override {
+    Command("RecheckPath");
+    return true;
+  }
+  void DoSureDir() override { Command("DoSureDir"); }
+  void UpdatePathState(bool) override { Command("UpdatePathState"); }
+  void BrowseForFolder(HWND) override { Command("BrowseForFolder"); }
+  void ResumeDownload() override { Command("ResumeDownload"); }
+  bool SetSpeedLimit(int32_t) override {
+    Command("SetSpeedLimit");
+    return true;
+  }
+  void PauseDownload() override {
+    Command("PauseDownload");
+    if (!m_record.pauseRunsNestedLoop) return;
+    // Only the record is touched after the loop: this stage may be gone.
+    StageRecord& record = m_record;
+    const int destroyedBefore = record.destroyed;
+    PostToManager(WM_STAGE_SUCCEEDED, 0, 0);
+    PumpPending();
+    record.freedDuringItsCall = record.destroyed != destroyedBefore;
   }
 
  private:
+  void Command(const char* name) { m_record.commands.push_back(name); }
   void Post(const std::vector<StageMessage>& messages) {
     for (const StageMessage& m : messages) PostToManager(m.msg, m.wParam, 0);
   }
@@ -83,7 +129,3 @@ inline StageFactory FakeStageFactory(StageRecord& record) {
     return std::make_unique<FakeStage>(manager, type, record);
   };
 }
-
-// Runs what is queued now, and what that queues in turn, without waiting. A
-// quit stays queued for the test's PumpUntilQuit.
-inline void PumpPending() { testsupport::PumpPending(testsupport::QuitMessage::kStaysQueued); }

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "app/exit_codes.h"
+#include "common/logger.h"
 #include "app/mini_manager.h"
 #include "tests/app/stage_machine_fakes.h"
 #include "tests/app/mini_manager_test_access.h"
@@ -15,6 +17,29 @@ namespace {
 constexpr StageMessage kSucceed{WM_STAGE_SUCCEEDED, 0};
 constexpr StageMessage kRetry{WM_DOWNLOAD_RETRY, 7200003};
 StageMessage Fail(WPARAM code) { return {WM_STAGE_FAILED, code}; }
+
+// The log lines written while it exists (LogConfig.ini beside the test sends
+// every level to the debugger).
+class CapturedLog {
+ public:
+  CapturedLog() {
+    lines().clear();
+    SetDebugSinkForTest([](const wchar_t* line) { lines().push_back(line); });
+  }
+  ~CapturedLog() { SetDebugSinkForTest(nullptr); }
+  bool Has(const wchar_t* text) const {
+    for (const std::wstring& line : lines()) {
+      if (line.find(text) != std::wstring::npos) return true;
+    }
+    return false;
+  }
+
+ private:
+  static std::vector<std::wstring>& lines() {
+    static std::vector<std::wstring> kept;
+    return kept;
+  }
+};
 
 class StageMachineTest : public ::testing::Test {
  protected:
@@ -240,21 +265,24 @@ TEST_F(StageMachineTest, DelayedQuitEndsTheLoopAfterTheControllerIsGone) {
 // nothing: no retry, no next stage, no launch. A failure still decides the
 // exit code.
 TEST_F(StageMachineTest, StageMessagesAfterQuitStartNothing) {
+  // What was lost is logged as an error; the completed stage's success,
+  // which a silent run posts just before its own quit, loses nothing.
   struct Case {
     StageType current;
     StageMessage message;
     int32_t exitCode;
+    bool loggedAsError;
   };
   const Case cases[] = {
-      {STAGE_SELECT_DIR, kSucceed, 0},
-      {STAGE_DOWNLOAD_FILE, kSucceed, 0},
-      {STAGE_DOWNLOAD_FILE, kRetry, 0},
-      {STAGE_DOWNLOAD_FILE, Fail(30003), 30003},
-      {STAGE_DOWNLOAD_FILE, Fail(0), kExitDownloadFailedWithoutCode},
-      {STAGE_INSTALL_GAME, kSucceed, 0},  // the countdown ended in the quit delay
-      {STAGE_INSTALL_GAME, Fail(7200102), 7200102},
-      {STAGE_COMPLETED, kSucceed, 0},
-      {STAGE_COMPLETED, Fail(0), kExitLaunchFailedWithoutCode},
+      {STAGE_SELECT_DIR, kSucceed, 0, true},
+      {STAGE_DOWNLOAD_FILE, kSucceed, 0, true},
+      {STAGE_DOWNLOAD_FILE, kRetry, 0, true},
+      {STAGE_DOWNLOAD_FILE, Fail(30003), 30003, true},
+      {STAGE_DOWNLOAD_FILE, Fail(0), kExitDownloadFailedWithoutCode, true},
+      {STAGE_INSTALL_GAME, kSucceed, 0, true},  // the countdown ended in the quit delay
+      {STAGE_INSTALL_GAME, Fail(7200102), 7200102, true},
+      {STAGE_COMPLETED, kSucceed, 0, false},
+      {STAGE_COMPLETED, Fail(0), kExitLaunchFailedWithoutCode, true},
   };
   const StageType order[] = {STAGE_SELECT_DIR, STAGE_DOWNLOAD_FILE, STAGE_INSTALL_GAME, STAGE_COMPLETED};
   for (const Case& c : cases) {
@@ -275,7 +303,11 @@ TEST_F(StageMachineTest, StageMessagesAfterQuitStartNothing) {
 
     manager->Quit();
     PostMessageW(manager->GetWnd(), c.message.msg, c.message.wParam, 0);
-    ASSERT_TRUE(PumpUntilQuit(5000));
+    {
+      CapturedLog log;
+      ASSERT_TRUE(PumpUntilQuit(5000));
+      EXPECT_EQ(log.Has(L"[MiniManager][E]"), c.loggedAsError);
+    }
 
     EXPECT_EQ(record.started.size(), started) << "no stage started after the quit";
     EXPECT_EQ(record.retries, 0);
@@ -296,6 +328,126 @@ TEST_F(StageMachineTest, RestartAskedForAfterQuitStartsNothing) {
   ASSERT_TRUE(PumpUntilQuit(5000));
   EXPECT_EQ(record_.runs[STAGE_SELECT_DIR], 1);
   EXPECT_EQ(manager_->GetExitCode(), 7200002);
+}
+
+// A stage whose start fails is neither run nor made current, and nothing
+// follows it: the run ends as a failure.
+TEST_F(StageMachineTest, StageWhoseStartFailsNeverRunsAndEndsTheRun) {
+  const StageType order[] = {STAGE_SELECT_DIR, STAGE_DOWNLOAD_FILE, STAGE_INSTALL_GAME, STAGE_COMPLETED};
+  for (StageType failing : order) {
+    SCOPED_TRACE(static_cast<int>(failing));
+    StageRecord record;
+    auto manager = std::make_shared<MiniManager>(MakeProgramWindows);
+    ASSERT_TRUE(manager->CreateWnd(false));
+    manager->SetStageFactory(FakeStageFactory(record));
+    manager->SetQuitDelayForTest(0);
+    for (StageType type : order) record.onRun[type] = {kSucceed};
+    record.failingInit = {failing};
+
+    manager->StartSelectDir();
+    ASSERT_TRUE(PumpUntilQuit(5000));
+
+    EXPECT_EQ(record.runs[failing], 0);
+    EXPECT_EQ(record.started.back(), failing) << "no stage after the one that failed to start";
+    EXPECT_TRUE(manager->current_stage() == nullptr || manager->current_stage()->GetStageType() != failing);
+    EXPECT_NE(TestAccess(*manager).phase(), failing);
+    EXPECT_EQ(manager->GetExitCode(), kExitStageStartFailed);
+    EXPECT_EQ(record.destroyed, static_cast<int>(record.started.size()) - (manager->current_stage() ? 1 : 0));
+    manager->UnInit();
+  }
+}
+
+// Once the quit has started, no command of the windows reaches a stage or
+// changes what the run does (the window can be shown again in the delay).
+TEST_F(StageMachineTest, CommandsAfterQuitDoNothing) {
+  struct Case {
+    const char* command;
+    StageType current;
+    void (*call)(MiniManager&);
+  };
+  const Case cases[] = {
+      {"install", STAGE_SELECT_DIR, [](MiniManager& m) { m.ConfirmInstallDir(); }},
+      {"folder setting", STAGE_SELECT_DIR, [](MiniManager& m) { m.ShowInstallDirSetting(); }},
+      {"browse", STAGE_SELECT_DIR, [](MiniManager& m) { m.BrowseForInstallDir(nullptr); }},
+      {"agreement ticked", STAGE_SELECT_DIR, [](MiniManager& m) { m.OnRepoInfoUpdate(); }},
+      {"pause", STAGE_DOWNLOAD_FILE, [](MiniManager& m) { m.PauseDownload(); }},
+      {"resume", STAGE_DOWNLOAD_FILE, [](MiniManager& m) { m.ResumeDownload(); }},
+      {"speed limit", STAGE_DOWNLOAD_FILE, [](MiniManager& m) { m.ChangeSpeedLimit(100); }},
+      {"close notify limit", STAGE_DOWNLOAD_FILE, [](MiniManager& m) { m.SetDownloadSpeedLimit(100); }},
+      {"retry", STAGE_DOWNLOAD_FILE, [](MiniManager& m) { m.OnClickRestartBtn(); }},
+      {"start game", STAGE_COMPLETED, [](MiniManager& m) { m.OnClickStartGameBtn(); }},
+      {"options", STAGE_SELECT_DIR,
+       [](MiniManager& m) {
+         m.SetGameAutoRun(true);
+         m.ReadUserInstallPara();
+         m.CancelInstallOnExit();
+       }},
+  };
+  const StageType order[] = {STAGE_SELECT_DIR, STAGE_DOWNLOAD_FILE, STAGE_INSTALL_GAME, STAGE_COMPLETED};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    StageRecord record;
+    auto manager = std::make_shared<MiniManager>(MakeProgramWindows);
+    ASSERT_TRUE(manager->CreateWnd(false));
+    manager->SetStageFactory(FakeStageFactory(record));
+    manager->SetQuitDelayForTest(0);
+    for (StageType type : order) {
+      if (type == c.current) break;
+      record.onRun[type] = {kSucceed};
+    }
+    manager->StartSelectDir();
+    PumpPending();
+    ASSERT_EQ(manager->current_stage()->GetStageType(), c.current);
+    TestAccess(*manager).user_install_para() = L"/kept";
+    TestAccess(*manager).remove_install_dir() = true;
+    manager->KeepInstallDirOnExit();
+    manager->Quit();
+    const size_t started = record.started.size();
+
+    c.call(*manager);
+    ASSERT_TRUE(PumpUntilQuit(5000));
+
+    EXPECT_TRUE(record.commands.empty()) << record.commands.front();
+    EXPECT_EQ(record.started.size(), started) << "no stage started";
+    EXPECT_EQ(manager->limit_speed(), 0);
+    EXPECT_FALSE(TestAccess(*manager).game_auto_run());
+    EXPECT_EQ(TestAccess(*manager).user_install_para(), L"/kept");
+    EXPECT_FALSE(manager->WillRemoveInstallDir()) << "the close button's choice stays";
+    EXPECT_EQ(manager->GetExitCode(), 0);
+    manager->UnInit();
+  }
+}
+
+// A stage stays alive for the whole of a command's call into it, also when
+// the machine moves on inside the call (a nested message loop).
+TEST_F(StageMachineTest, StageOutlivesTheCommandThatEndsIt) {
+  record_.onRun[STAGE_SELECT_DIR] = {kSucceed};
+  manager_->StartSelectDir();
+  PumpPending();
+  ASSERT_EQ(manager_->current_stage()->GetStageType(), STAGE_DOWNLOAD_FILE);
+  record_.pauseRunsNestedLoop = true;
+  const int destroyedBefore = record_.destroyed;
+
+  manager_->PauseDownload();
+
+  EXPECT_FALSE(record_.freedDuringItsCall);
+  EXPECT_EQ(record_.destroyed, destroyedBefore + 1) << "freed once the call is over";
+  ASSERT_NE(manager_->current_stage(), nullptr);
+  EXPECT_EQ(manager_->current_stage()->GetStageType(), STAGE_INSTALL_GAME);
+}
+
+// A quit step that throws still ends the run, with a failure code.
+TEST_F(StageMachineTest, QuitEndsTheRunWhenStoppingTheDownloadThrows) {
+  record_.onRun[STAGE_SELECT_DIR] = {kSucceed};
+  record_.stopThrows = true;
+  manager_->StartSelectDir();
+  PumpPending();
+  ASSERT_EQ(TestAccess(*manager_).phase(), STAGE_DOWNLOAD_FILE);
+
+  EXPECT_NO_THROW(manager_->Quit());
+  EXPECT_TRUE(PumpUntilQuit(5000));
+  EXPECT_EQ(record_.stops, 1);
+  EXPECT_EQ(manager_->GetExitCode(), kExitQuitStepFailed);
 }
 
 TEST_F(StageMachineTest, CloseRequestAsksFirstOnlyWhileDownloadingWithAWindow) {

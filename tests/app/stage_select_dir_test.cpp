@@ -5,11 +5,13 @@
 #include <memory>
 #include <string>
 
+#include "app/mini_manager.h"
 #include "app/stage_select_dir.h"
 #include "bus/control_base.h"
 #include "bus/repo_messages.h"
 #include "tests/app/app_test_support.h"
 #include "tests/app/fake_drives.h"
+#include "tests/app/recording_main_view.h"
 #include "tests/app/stage_test_support.h"
 #include "tests/support/test_support.h"
 
@@ -28,6 +30,25 @@ class RepoSizeService : public control_base {
   }
 };
 
+// The folder step's part of the main window: the install button and the
+// error line, as last set.
+class FolderView : public RecordingMainView {
+ public:
+  enum ButtonState { kNeverSet, kDisabled, kEnabled };
+  ButtonState installButton = kNeverSet;
+  bool errorShown = false;
+  std::wstring errorText;
+
+  void EnableInstallButton(bool enable) override { installButton = enable ? kEnabled : kDisabled; }
+  void ShowErrorInfo(bool show, const std::wstring& text) override {
+    errorShown = show;
+    errorText = text;
+  }
+  std::wstring SizeMessageText(SizeMessage size, uint64_t) const override {
+    return size == SizeMessage::kNoSpace ? L"no space" : L"install size";
+  }
+};
+
 class StageSelectDirTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -39,21 +60,50 @@ class StageSelectDirTest : public ::testing::Test {
   }
   void TearDown() override { RegDeleteKeyW(HKEY_CURRENT_USER, kUninstall); }
 
-  void MakeStage(const std::string& extra = std::string()) {
+  void WriteSettings(const std::string& extra) {
     ASSERT_TRUE(testsupport::WriteTextFile(
         ExeDir() + L"\\Quillrun.xml",
         "<?xml version=\"1.0\"?>\n<Quillrun><Product><ProductName>Morvessa</ProductName></Product>"
         "<GameParam><MinNeedSize>2097152</MinNeedSize>" +
             extra + "</GameParam></Quillrun>\n"));
+  }
+
+  void MakeStage(const std::string& extra = std::string()) {
+    WriteSettings(extra);
     controller_.reset(new TestController);
     stage_.reset(new StageSelectDir(&controller_->manager()));
     stage_->SetDriveQueries(&drives_);
     ASSERT_TRUE(stage_->Init());
   }
 
+  // The stage as the controller starts it, over a view that keeps what the
+  // folder step shows; running_ is the stage.
+  void StartUnderController(const std::string& extra = std::string()) {
+    WriteSettings(extra);
+    controller_.reset(new TestController([this](MiniManager*) {
+      ProgramWindows windows;
+      auto view = std::make_unique<FolderView>();
+      view_ = view.get();
+      windows.main = std::move(view);
+      return windows;
+    }));
+    manager().SetStageFactory([this](StageType, MiniManager* owner) -> std::unique_ptr<StageBase> {
+      auto stage = std::make_unique<StageSelectDir>(owner);
+      stage->SetDriveQueries(&drives_);
+      running_ = stage.get();
+      return stage;
+    });
+    manager().StartSelectDir();
+    ASSERT_EQ(manager().current_stage(), running_);
+  }
+
+  MiniManager& manager() { return controller_->manager(); }
+
   FakeDrives drives_;
   std::unique_ptr<TestController> controller_;
   std::unique_ptr<StageSelectDir> stage_;
+  FolderView* view_ = nullptr;
+  StageSelectDir* running_ = nullptr;
 };
 
 TEST_F(StageSelectDirTest, NothingRecordedProposesTheDefaultDrive) {
@@ -147,6 +197,65 @@ TEST_F(StageSelectDirTest, ConfirmationRecordsTheChosenFolder) {
   local.Open(ExeDir() + L"\\Local.xml", false);
   EXPECT_EQ(1, local.GetInt(L"Quillrun\\DLRecord\\HasDownLoad", 0));
   EXPECT_EQ(scratch.Join(L"games"), local.GetString(L"Quillrun\\DLRecord\\SelectPath", L""));
+}
+
+// A folder the install button's re-check refuses stays shown with its
+// reason and the button disabled, until a folder that passes is picked.
+TEST_F(StageSelectDirTest, RefusedFolderDisablesInstallUntilAGoodOne) {
+  drives_.drives[L"O:\\"] = FakeDrive{DRIVE_FIXED, 200 * kGiB, 300 * kGiB, true};
+  const std::string longName(70, 'E');
+  const std::wstring longFolder = L"M:\\" + std::wstring(190, L'd');
+  struct Case {
+    const char* refusal;
+    std::string settings;
+    std::wstring picked;
+    uint64_t repoSize;
+    std::wstring reason;
+  };
+  const Case cases[] = {
+      {"too little space", "", L"M:\\Games", 150 * kGiB, L"no space"},
+      // The folder passes the check, the install folder made of it is too long.
+      {"install folder too long", "<EnName>" + longName + "</EnName>", longFolder, 0,
+       L"Invalid path: The download path is too long"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.refusal);
+    StartUnderController(c.settings);
+    running_->AcceptPickedFolder(c.picked);
+    ASSERT_EQ(view_->installButton, FolderView::kEnabled);
+    {
+      RepoSizeService repo(c.repoSize);
+      manager().ConfirmInstallDir();
+    }
+    EXPECT_EQ(view_->installButton, FolderView::kDisabled);
+    EXPECT_TRUE(view_->errorShown);
+    EXPECT_EQ(view_->errorText, c.reason);
+    EXPECT_EQ(controller_->recorder().Count(WM_STAGE_SUCCEEDED), 0u);
+
+    running_->AcceptPickedFolder(L"O:\\Games");
+    EXPECT_EQ(view_->installButton, FolderView::kEnabled);
+    EXPECT_FALSE(view_->errorShown);
+  }
+}
+
+TEST_F(StageSelectDirTest, InstallButtonAfterQuitMakesNoFolderAndRecordsNothing) {
+  testsupport::ScratchDir scratch;
+  drives_.drives[scratch.path().substr(0, 3)] = FakeDrive{DRIVE_FIXED, 50 * kGiB, 100 * kGiB, true};
+  StartUnderController();
+  running_->AcceptPickedFolder(scratch.Join(L"games"));
+  ASSERT_EQ(view_->installButton, FolderView::kEnabled) << view_->errorText;
+  std::string localBefore, localAfter;
+  ReadBytes(ExeDir() + L"\\Local.xml", localBefore);
+  manager().SetQuitDelayForTest(0);
+  manager().Quit();
+
+  manager().ConfirmInstallDir();
+
+  EXPECT_TRUE(PumpUntilQuit(5000));
+  EXPECT_EQ(GetFileAttributesW(scratch.Join(L"games").c_str()), INVALID_FILE_ATTRIBUTES);
+  ReadBytes(ExeDir() + L"\\Local.xml", localAfter);
+  EXPECT_EQ(localAfter, localBefore) << "no folder recorded";
+  EXPECT_EQ(controller_->recorder().Count(WM_STAGE_SUCCEEDED), 0u);
 }
 
 }  // namespace

@@ -34,8 +34,9 @@ struct StageCalls {
   int restarts = 0;
   int pauses = 0;
   int resumes = 0;
-  int pathShows = 0;  // each with the check
-  int browses = 0;    // each owned by the main window
+  int pathShows = 0;     // each with the check
+  int pathRefusals = 0;  // the folder shown as refused
+  int browses = 0;       // each owned by the main window
   std::vector<int32_t> speedLimits;
   bool recheckResult = true;
 };
@@ -59,9 +60,7 @@ class RecordingStage : public StageBase {
   }
   void PauseDownload() override { ++m_calls.pauses; }
   void ResumeDownload() override { ++m_calls.resumes; }
-  void UpdatePathState(bool validate) override {
-    if (validate) ++m_calls.pathShows;
-  }
+  void UpdatePathState(bool validate) override { ++(validate ? m_calls.pathShows : m_calls.pathRefusals); }
   void BrowseForFolder(HWND owner) override {
     HWND mainWindow = GetManager()->GetMainWindowHandle();
     if (owner && owner == mainWindow) ++m_calls.browses;
@@ -175,12 +174,16 @@ class WindowControllerTest : public ::testing::Test {
   bool quitSeen = false;
 };
 
-TEST_F(WindowControllerTest, ConfirmedFolderSwitchesToTheInstallingView) {
+TEST_F(WindowControllerTest, InstallButtonShowsARefusedFolderAndSwitchesToInstallingOnAGoodOne) {
   MakeStageCurrent(STAGE_SELECT_DIR);
+  window->InitAgreementState();
   calls.recheckResult = false;
   Click(L"btn_install");
   EXPECT_EQ(calls.rechecks, 1);
+  EXPECT_EQ(calls.pathRefusals, 1) << "the folder, its reason and a disabled install button";
   EXPECT_EQ(calls.sureDirs, 0) << "a refused folder is not confirmed";
+  EXPECT_TRUE(Visible(L"InstallPathLayout"));
+  EXPECT_FALSE(manager->quit_started());
 
   calls.recheckResult = true;
   Click(L"btn_install");
