@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "common/logger.h"
+#include "common/path_util.h"
 
 std::wstring CutAtLastDot(const std::wstring& name) {
   const size_t dot = name.rfind(L'.');
@@ -53,18 +54,6 @@ bool IsPlainIdChar(wchar_t c) {
          c == L'_';
 }
 
-// Device names Windows resolves in any folder, with any extension.
-bool IsReservedDeviceName(const std::wstring& id) {
-  static const wchar_t* const kNames[] = {L"CON", L"PRN", L"AUX", L"NUL"};
-  for (const wchar_t* name : kNames) {
-    if (_wcsicmp(id.c_str(), name) == 0) return true;
-  }
-  if (id.size() == 4 && (_wcsnicmp(id.c_str(), L"COM", 3) == 0 || _wcsnicmp(id.c_str(), L"LPT", 3) == 0)) {
-    return id[3] >= L'0' && id[3] <= L'9';
-  }
-  return false;
-}
-
 }  // namespace
 
 bool IsPlainPromoteId(const std::wstring& id) {
@@ -72,5 +61,5 @@ bool IsPlainPromoteId(const std::wstring& id) {
   for (wchar_t c : id) {
     if (!IsPlainIdChar(c)) return false;
   }
-  return !IsReservedDeviceName(id);
+  return !IsDosDeviceName(id);
 }

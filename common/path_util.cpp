@@ -195,6 +195,25 @@ std::wstring TrimEndSeparators(const std::wstring& path) {
   return end == std::wstring::npos ? std::wstring() : path.substr(0, end + 1);
 }
 
+bool IsDosDeviceName(const std::wstring& name) {
+  // Windows drops the name's trailing dots and spaces, then the extension,
+  // then the spaces before it.
+  std::wstring stem = name.substr(0, name.find_last_not_of(L". ") + 1);
+  stem = stem.substr(0, stem.find_first_of(L".:"));
+  stem = stem.substr(0, stem.find_last_not_of(L' ') + 1);
+  for (wchar_t& c : stem) {
+    if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');
+  }
+  static const wchar_t* const kDevices[] = {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$", L"CLOCK$"};
+  for (const wchar_t* device : kDevices) {
+    if (stem == device) return true;
+  }
+  if (stem.size() != 4 || (stem.compare(0, 3, L"COM") != 0 && stem.compare(0, 3, L"LPT") != 0)) return false;
+  const wchar_t number = stem[3];
+  return (number >= L'0' && number <= L'9') || number == L'\u00B9' || number == L'\u00B2' ||
+         number == L'\u00B3';
+}
+
 bool SafeCopyPath(wchar_t* out, const wchar_t* source) {
   if (!out || !source) return false;
   size_t length = std::wcslen(source);

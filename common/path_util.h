@@ -25,6 +25,10 @@ bool CreateParentDirectories(const wchar_t* filePath);
 void CreateDirectories(const std::wstring& path);
 bool QueryFileSize(const std::wstring& path, uint64_t& size);
 std::wstring TrimEndSeparators(const std::wstring& path);
+// True for a file name Windows opens as a device in any folder: CON, PRN,
+// AUX, NUL, COM0-9, LPT0-9 (also with a superscript 1, 2 or 3), in any case,
+// with any extension, trailing dots or spaces.
+bool IsDosDeviceName(const std::wstring& name);
 
 bool SafeCopyPath(wchar_t* out /* kPathUnits */, const wchar_t* source);
 bool CopyPathPrefix(wchar_t* out /* kPathUnits */, const wchar_t* source, size_t count);

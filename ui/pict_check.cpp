@@ -4,11 +4,15 @@
 
 #include <json/json.h>
 
+#include <iterator>
+#include <vector>
+
 #include "app/ui_seams.h"
 #include "common/logger.h"
 #include "common/text_convert.h"
 
 const wchar_t kAccountSecurityUrl[] = L"https://account.plenvo.com/security";
+const wchar_t* const kPictCheckPageCommands[1] = {L"onTicket"};
 
 namespace {
 
@@ -47,17 +51,6 @@ bool IsWebAddress(const std::wstring& url) {
 
 std::shared_ptr<ISubWnd> CreatePictCheck() { return std::make_shared<CPictCheck>(); }
 
-CPictCheck::~CPictCheck() {
-  // The browser control stays in the host's tree: it must not call a gone
-  // panel. Looked up again, since the tree may have gone with its host.
-  std::shared_ptr<ISubWndHost> host = m_host.lock();
-  if (!host) return;
-  auto* browser = DuiLib::FindControlAs<DuiLib::CWebBrowserUI>(host->GetPaintManager(), L"PCCBrowser");
-  if (browser == nullptr || browser != m_browser || browser->GetWebBrowserEventHandler() != this) return;
-  browser->SetWebBrowserEventHandler(nullptr);
-  browser->SetScriptCallback(nullptr);
-}
-
 void CPictCheck::Init(std::shared_ptr<ISubWndHost> host) {
   DuiLib::CPaintManagerUI* manager = AttachHost(m_host, host);
   m_panel = DuiLib::FindControlAs<DuiLib::CControlUI>(manager, L"PictCheckCtn");
@@ -67,11 +60,13 @@ void CPictCheck::Init(std::shared_ptr<ISubWndHost> host) {
   m_browser = DuiLib::FindControlAs<DuiLib::CWebBrowserUI>(manager, L"PCCBrowser");
   if (m_browser == nullptr) return;
   m_browser->SetDelayCreate(false);
-  m_browser->SetWebBrowserEventHandler(this);
   std::weak_ptr<CPictCheck> self = weak_from_this();
-  m_browser->SetScriptCallback([self](const std::wstring& command, const std::wstring& data) {
-    if (auto panel = self.lock()) panel->OnJsCallback(command, data);
-  });
+  m_browser->SetWebBrowserEventHandler(self);
+  m_browser->SetScriptCallback(
+      std::vector<std::wstring>(std::begin(kPictCheckPageCommands), std::end(kPictCheckPageCommands)),
+      [self](const std::wstring& command, const std::wstring& data) {
+        if (auto panel = self.lock()) panel->OnJsCallback(command, data);
+      });
   m_browser->Navigate2(L"about:blank");
 }
 

@@ -1,7 +1,8 @@
 // The picture-check panel: the platform's picture check page in the kit's
 // browser control, a link to the account-security page and two buttons that
 // close the check. The panel handles the browser's events and the page's
-// script calls until it goes.
+// script calls until it goes; the browser holds it weakly, so the host, the
+// panel and the control may go in any order.
 #pragma once
 
 #include <memory>
@@ -22,7 +23,6 @@ class CPictCheck : public CWebBrowserEventHandlerEx,
                    public ISubWnd,
                    public std::enable_shared_from_this<CPictCheck> {
  public:
-  ~CPictCheck() override;
   void Init(std::shared_ptr<ISubWndHost> host) override;
   // The text may carry "new_pic_url", the page of the check.
   void Show(bool visible, const std::string& json) override;
@@ -44,6 +44,10 @@ class CPictCheck : public CWebBrowserEventHandlerEx,
 };
 
 std::shared_ptr<ISubWnd> CreatePictCheck();
+
+// The names the check's page may call on window.external; other names are
+// unknown to it.
+extern const wchar_t* const kPictCheckPageCommands[1];
 
 // The page opened by "PCCSetProtect".
 extern const wchar_t kAccountSecurityUrl[];

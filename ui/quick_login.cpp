@@ -11,8 +11,8 @@
 #include "common/logger.h"
 #include "common/path_util.h"
 #include "common/text_convert.h"
-#include "http_util/curl_wrapper.h"
 #include "ui/quick_login_picture.h"
+#include "ui/quick_login_picture_fetch.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ DuiLib::CControlUI* RowPart(DuiLib::CControlUI* row, const wchar_t* name) {
 
 std::shared_ptr<ISubWnd> CreateQuickLogin() { return std::make_shared<CQuickLogin>(); }
 
-CQuickLogin::CQuickLogin() : m_download(&CurlWrapper::DownloadToFile), m_pictureRoot(GetExeDirString()) {}
+CQuickLogin::CQuickLogin() : m_download(&FetchPictureFile), m_pictureRoot(GetExeDirString()) {}
 
 void CQuickLogin::Init(std::shared_ptr<ISubWndHost> host) {
   DuiLib::CPaintManagerUI* manager = AttachHost(m_host, host);

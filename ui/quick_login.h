@@ -1,7 +1,8 @@
 // The quick-login panel: the accounts saved on this computer, each row with
 // its picture and number; the user picks one and confirms it, or switches
-// to another way of logging in. Pictures are downloaded once into the "dl"
-// folder beside the executable.
+// to another way of logging in. Pictures are downloaded into the "dl"
+// folder beside the executable; one that did not arrive whole is fetched
+// again at the next show.
 #pragma once
 
 #include <cstdint>
@@ -17,8 +18,9 @@
 
 class CQuickLogin : public control_base, public ISubWnd, public std::enable_shared_from_this<CQuickLogin> {
  public:
-  // Starts a GET of the URL into the file; returns the task id (0 or less:
-  // nothing started). The HTTP client's file download by default.
+  // Starts a GET of the URL for the picture file, which holds the picture
+  // only once it arrived whole; returns the task id (0 or less: nothing
+  // started). FetchPictureFile by default.
   using DownloadDone = std::function<void(const omra_kiv::http_util::http_res&)>;
   using PictureDownloader =
       std::function<int(const std::string& utf8Url, const std::wstring& path, DownloadDone done)>;

@@ -3,7 +3,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <cwctype>
 #include <vector>
 
 #include "common/logger.h"
@@ -27,19 +26,6 @@ std::string NameAfterHost(const std::string& url) {
     if (at != std::string::npos) return url.substr(at + strlen(marker));
   }
   return std::string();
-}
-
-bool IsDeviceName(const std::wstring& name) {
-  // A device name stays a device with any extension ("con.png").
-  std::wstring stem = name.substr(0, name.find(L'.'));
-  while (!stem.empty() && stem.back() == L' ') stem.pop_back();
-  for (wchar_t& c : stem) c = static_cast<wchar_t>(towupper(c));
-  static const wchar_t* const kDevices[] = {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$", L"CLOCK$"};
-  for (const wchar_t* device : kDevices) {
-    if (stem == device) return true;
-  }
-  return stem.size() == 4 && (stem.compare(0, 3, L"COM") == 0 || stem.compare(0, 3, L"LPT") == 0) &&
-         stem[3] >= L'0' && stem[3] <= L'9';
 }
 
 constexpr size_t kMaxNameUnits = 255;
@@ -92,7 +78,7 @@ bool IsPlainFileName(const std::wstring& name) {
   for (wchar_t c : name) {
     if (c < 0x20 || wcschr(L"\\/:*?\"<>|", c) != nullptr) return false;
   }
-  return !IsDeviceName(name);
+  return !IsDosDeviceName(name);
 }
 
 std::wstring PicturePathOfUrl(const std::wstring& exeDir, const std::string& utf8Url) {

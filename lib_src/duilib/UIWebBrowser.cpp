@@ -5,6 +5,8 @@
 #include <ocidl.h>
 #include <oleidl.h>
 
+#include <algorithm>
+
 #include "lib_src/duilib/UIAttr.h"
 #include "lib_src/duilib/UILog.h"
 #include "lib_src/duilib/UIManager.h"
@@ -16,7 +18,7 @@ CWebBrowserUI::CWebBrowserUI() = default;
 
 CWebBrowserUI::~CWebBrowserUI() {
   // The handler and the callback belong to others: detached before anything goes.
-  m_handler = nullptr;
+  m_handler.reset();
   m_scriptCallback = nullptr;
   ReleaseBrowser();
 }
@@ -93,7 +95,10 @@ bool CWebBrowserUI::CreateBrowser() {
   WebBrowserSiteOwner owner;
   owner.window = [this] { return GetManager() ? GetManager()->GetPaintWindow() : nullptr; };
   owner.rect = [this] { return GetPos(); };
-  owner.handler = [this] { return m_handler; };
+  owner.handler = [this] { return m_handler.lock(); };
+  owner.command = [this](const std::wstring& name) {
+    return std::find(m_scriptCommands.begin(), m_scriptCommands.end(), name) != m_scriptCommands.end();
+  };
   owner.script = [this](const std::wstring& command, const std::wstring& data) {
     if (!m_scriptCallback) return;
     const ScriptCallback callback = m_scriptCallback;  // the page may close the control from inside

@@ -3,14 +3,17 @@
 // is created once the control is in a window, at once or (delayed, the
 // default) at its first layout; addresses sent before that are navigated
 // then. Its navigation and document events go to one handler, the page's
-// window.external.<name>(data) calls to one script callback. UI thread, with
-// COM initialised there.
+// window.external.<name>(data) calls, for the names the owner lists, to one
+// script callback. Both are held so that their owner may go first. UI
+// thread, with COM initialised there.
 #pragma once
 
 #include <windows.h>
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "common/com_owners.h"
 #include "lib_src/duilib/UIControl.h"
@@ -49,10 +52,19 @@ class CWebBrowserUI : public CControlUI {
   bool IsDelayCreate() const { return m_delayCreate; }
   // Switched off, the browser is created at once when the control is in a window.
   void SetDelayCreate(bool delay);
-  // Null detaches the handler: no event reaches it afterwards.
-  void SetWebBrowserEventHandler(CWebBrowserEventHandler* handler) { m_handler = handler; }
-  CWebBrowserEventHandler* GetWebBrowserEventHandler() const { return m_handler; }
-  void SetScriptCallback(ScriptCallback callback) { m_scriptCallback = std::move(callback); }
+  // Held weakly: once the handler is gone (or an empty one is set) no event
+  // reaches it, whichever of the two goes first.
+  void SetWebBrowserEventHandler(std::weak_ptr<CWebBrowserEventHandler> handler) {
+    m_handler = std::move(handler);
+  }
+  CWebBrowserEventHandler* GetWebBrowserEventHandler() const { return m_handler.lock().get(); }
+  // The page may call window.external.<name> only for these names; any other
+  // name is unknown to it. A callback that may outlive its owner captures it
+  // weakly.
+  void SetScriptCallback(std::vector<std::wstring> commands, ScriptCallback callback) {
+    m_scriptCommands = std::move(commands);
+    m_scriptCallback = std::move(callback);
+  }
   void Navigate2(const std::wstring& url);
   // The address last sent to the control.
   const std::wstring& GetUrl() const { return m_url; }
@@ -80,7 +92,8 @@ class CWebBrowserUI : public CControlUI {
   void PlaceBrowser();
   bool IsShownInTree() const;
 
-  CWebBrowserEventHandler* m_handler = nullptr;
+  std::weak_ptr<CWebBrowserEventHandler> m_handler;
+  std::vector<std::wstring> m_scriptCommands;
   ScriptCallback m_scriptCallback;
   std::wstring m_url;
   bool m_delayCreate = true;

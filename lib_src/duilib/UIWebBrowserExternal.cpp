@@ -3,7 +3,10 @@
 
 #include <oleauto.h>
 
+#include <exception>
+
 #include "common/com_owners.h"
+#include "lib_src/duilib/UILog.h"
 
 namespace DuiLib {
 
@@ -16,7 +19,8 @@ std::wstring VariantText(const VARIANT* value) {
   return bstr ? std::wstring(bstr, SysStringLen(bstr)) : std::wstring();
 }
 
-CWebBrowserExternal::CWebBrowserExternal(Callback callback) : m_callback(std::move(callback)) {}
+CWebBrowserExternal::CWebBrowserExternal(NameFilter accepts, Callback callback)
+    : m_accepts(std::move(accepts)), m_callback(std::move(callback)) {}
 
 STDMETHODIMP CWebBrowserExternal::QueryInterface(REFIID iid, void** out) {
   if (out == nullptr) return E_POINTER;
@@ -48,21 +52,28 @@ STDMETHODIMP CWebBrowserExternal::GetTypeInfo(UINT, LCID, ITypeInfo** out) {
   return E_NOTIMPL;
 }
 
+// The script engine calls in from its own code: nothing may unwind into it.
 STDMETHODIMP CWebBrowserExternal::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) {
   if (names == nullptr || ids == nullptr || count == 0) return E_INVALIDARG;
   // Only the method is named; argument names are not supported.
-  for (UINT i = 1; i < count; ++i) ids[i] = DISPID_UNKNOWN;
+  for (UINT i = 0; i < count; ++i) ids[i] = DISPID_UNKNOWN;
   if (names[0] == nullptr) return DISP_E_UNKNOWNNAME;
-  const std::wstring name = names[0];
-  for (size_t i = 0; i < m_names.size(); ++i) {
-    if (m_names[i] == name) {
-      ids[0] = static_cast<DISPID>(i + 1);
-      return count == 1 ? S_OK : DISP_E_UNKNOWNNAME;
-    }
+  try {
+    ids[0] = IdOf(names[0]);
+  } catch (...) {
+    ids[0] = DISPID_UNKNOWN;
+    return E_OUTOFMEMORY;
   }
+  return ids[0] != DISPID_UNKNOWN && count == 1 ? S_OK : DISP_E_UNKNOWNNAME;
+}
+
+DISPID CWebBrowserExternal::IdOf(const std::wstring& name) {
+  for (size_t i = 0; i < m_names.size(); ++i) {
+    if (m_names[i] == name) return static_cast<DISPID>(i + 1);
+  }
+  if (!m_accepts || !m_accepts(name)) return DISPID_UNKNOWN;
   m_names.push_back(name);
-  ids[0] = static_cast<DISPID>(m_names.size());
-  return count == 1 ? S_OK : DISP_E_UNKNOWNNAME;
+  return static_cast<DISPID>(m_names.size());
 }
 
 STDMETHODIMP CWebBrowserExternal::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params,
@@ -70,14 +81,25 @@ STDMETHODIMP CWebBrowserExternal::Invoke(DISPID id, REFIID, LCID, WORD flags, DI
   if (id < 1 || static_cast<size_t>(id) > m_names.size()) return DISP_E_MEMBERNOTFOUND;
   if ((flags & DISPATCH_METHOD) == 0) return DISP_E_MEMBERNOTFOUND;
   if (result != nullptr) VariantInit(result);
-  // Arguments arrive last first: the first argument is the last entry.
-  std::wstring data;
-  if (params != nullptr && params->cArgs > 0) data = VariantText(&params->rgvarg[params->cArgs - 1]);
-  if (m_callback) {
-    const Callback callback = m_callback;  // the page may close the control from inside
-    callback(m_names[static_cast<size_t>(id) - 1], data);
+  try {
+    Call(id, params);
+  } catch (const std::exception& e) {
+    KitLog().LogE(L"[WebBrowser]script call %ld failed: %S", static_cast<long>(id), e.what());
+  } catch (...) {
+    KitLog().LogE(L"[WebBrowser]script call %ld failed", static_cast<long>(id));
   }
   return S_OK;
+}
+
+void CWebBrowserExternal::Call(DISPID id, const DISPPARAMS* params) {
+  if (!m_callback) return;
+  // Arguments arrive last first: the first argument is the last entry.
+  std::wstring data;
+  if (params != nullptr && params->cArgs > 0 && params->rgvarg != nullptr)
+    data = VariantText(&params->rgvarg[params->cArgs - 1]);
+  const Callback callback = m_callback;  // the page may close the control from inside
+  const std::wstring name = m_names[static_cast<size_t>(id) - 1];
+  callback(name, data);
 }
 
 }  // namespace DuiLib

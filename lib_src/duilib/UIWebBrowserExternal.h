@@ -1,6 +1,7 @@
-// The page's window.external in a CWebBrowserUI: any method the script
-// calls, window.external.<name>(data), becomes a call of the callback with
-// the name and the first argument as text. UI thread.
+// The page's window.external in a CWebBrowserUI: a method the script calls,
+// window.external.<name>(data), becomes a call of the callback with the name
+// and the first argument as text, when its owner accepts the name. Other
+// names are unknown, so a page cannot grow the table of ids. UI thread.
 #pragma once
 
 #include <windows.h>
@@ -15,13 +16,17 @@ namespace DuiLib {
 class CWebBrowserExternal final : public IDispatch {
  public:
   using Callback = std::function<void(const std::wstring& command, const std::wstring& data)>;
+  using NameFilter = std::function<bool(const std::wstring& name)>;
 
-  explicit CWebBrowserExternal(Callback callback);
+  CWebBrowserExternal(NameFilter accepts, Callback callback);
   CWebBrowserExternal(const CWebBrowserExternal&) = delete;
   CWebBrowserExternal& operator=(const CWebBrowserExternal&) = delete;
 
   // No further call reaches the callback.
-  void Detach() { m_callback = nullptr; }
+  void Detach() {
+    m_accepts = nullptr;
+    m_callback = nullptr;
+  }
 
   STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
   STDMETHODIMP_(ULONG) AddRef() override;
@@ -35,9 +40,13 @@ class CWebBrowserExternal final : public IDispatch {
  private:
   ~CWebBrowserExternal() = default;
 
+  DISPID IdOf(const std::wstring& name);
+  void Call(DISPID id, const DISPPARAMS* params);
+
   LONG m_refs = 1;
+  NameFilter m_accepts;
   Callback m_callback;
-  std::vector<std::wstring> m_names;  // a method's id is its index plus one
+  std::vector<std::wstring> m_names;  // accepted names; a method's id is its index plus one
 };
 
 // The text of a variant as events and script calls pass it (by reference

@@ -41,11 +41,13 @@ void ReportCancel(const DISPPARAMS& params, UINT index, bool cancel) {
 
 CWebBrowserSite::CWebBrowserSite(WebBrowserSiteOwner owner)
     : m_owner(std::move(owner)),
-      m_external(new CWebBrowserExternal([this](const std::wstring& command, const std::wstring& data) {
-        // A copy: the call may end the control, and with it this site.
-        const auto script = m_owner.script;
-        if (script) script(command, data);
-      })) {}
+      m_external(new CWebBrowserExternal(
+          [this](const std::wstring& name) { return m_owner.command && m_owner.command(name); },
+          [this](const std::wstring& command, const std::wstring& data) {
+            // A copy: the call may end the control, and with it this site.
+            const auto script = m_owner.script;
+            if (script) script(command, data);
+          })) {}
 
 CWebBrowserSite::~CWebBrowserSite() {
   // The page may keep window.external longer than the site lives.
@@ -168,13 +170,16 @@ STDMETHODIMP CWebBrowserSite::GetTypeInfo(UINT, LCID, ITypeInfo** out) {
 
 STDMETHODIMP CWebBrowserSite::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*,
                                      UINT*) {
-  CWebBrowserEventHandler* handler = m_owner.handler ? m_owner.handler() : nullptr;
-  if (handler == nullptr || params == nullptr) return S_OK;
+  // The browser calls in from its own code: nothing may unwind into it.
   try {
+    const std::shared_ptr<CWebBrowserEventHandler> handler =
+        m_owner.handler ? m_owner.handler() : std::shared_ptr<CWebBrowserEventHandler>();
+    if (handler == nullptr || params == nullptr) return S_OK;
     DispatchEvent(*handler, id, *params);
   } catch (const std::exception& e) {
-    // The browser calls in from its own code: nothing may unwind into it.
     KitLog().LogE(L"[WebBrowser]event %ld failed: %S", static_cast<long>(id), e.what());
+  } catch (...) {
+    KitLog().LogE(L"[WebBrowser]event %ld failed", static_cast<long>(id));
   }
   return S_OK;
 }

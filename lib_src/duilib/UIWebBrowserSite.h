@@ -10,6 +10,7 @@
 #include <oleidl.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "common/com_owners.h"
@@ -24,7 +25,8 @@ class CWebBrowserExternal;
 struct WebBrowserSiteOwner {
   std::function<HWND()> window;
   std::function<RECT()> rect;
-  std::function<CWebBrowserEventHandler*()> handler;
+  std::function<std::shared_ptr<CWebBrowserEventHandler>()> handler;  // held for one event
+  std::function<bool(const std::wstring& name)> command;              // a name the page may call
   std::function<void(const std::wstring& command, const std::wstring& data)> script;
 };
 

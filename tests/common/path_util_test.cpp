@@ -83,6 +83,32 @@ TEST(PathPieces, ParentSiblingAndTrim) {
   EXPECT_EQ(TrimEndSeparators(L"C:\\a"), L"C:\\a");
 }
 
+TEST(DosDeviceName, EveryFormWindowsOpensAsADevice) {
+  const struct {
+    const wchar_t* name;
+    bool device;
+  } cases[] = {
+      {L"CON", true},        {L"prn", true},
+      {L"Aux", true},        {L"nUL", true},
+      {L"COM0", true},       {L"com9", true},
+      {L"LPT0", true},       {L"lpt5", true},
+      {L"COM\u00B9", true},  {L"com\u00B2", true},
+      {L"LPT\u00B3", true},  {L"lPt\u00B9", true},
+      {L"con.png", true},    {L"COM\u00B2.txt.png", true},
+      {L"nul.", true},       {L"NUL...", true},
+      {L"AUX  ", true},      {L"LPT\u00B3 . .", true},
+      {L"prn .png", true},   {L"Com1 .tar.gz", true},
+      {L"CONOUT$", true},    {L"COM", false},
+      {L"COM10", false},     {L"COM\u2074", false},
+      {L"LPT\u2070", false}, {L"CONSOLE", false},
+      {L"comic.png", false}, {L" CON", false},
+      {L"xNUL", false},      {L"NUL_", false},
+      {L"LPT", false},       {L"", false},
+      {L"...", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.device, IsDosDeviceName(c.name)) << c.name;
+}
+
 TEST(PathBuffers, LimitsAndCuts) {
   wchar_t out[kPathUnits];
   EXPECT_FALSE(SafeCopyPath(out, std::wstring(kPathUnits, L'a').c_str()));

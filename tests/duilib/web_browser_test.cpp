@@ -15,11 +15,13 @@
 #include <mshtmhst.h>
 
 #include <cstdio>
+#include <memory>
+#include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "common/com_owners.h"
+#include "tests/support/loopback_http_server.h"
 #include "test_support.h"
 
 namespace {
@@ -87,10 +89,11 @@ class WebBrowserTest : public ::testing::Test {
     ASSERT_TRUE(window.Open());
     browser = window.Find<DuiLib::CWebBrowserUI>(L"browser");
     ASSERT_NE(nullptr, browser);
-    browser->SetWebBrowserEventHandler(&handler);
-    browser->SetScriptCallback([this](const std::wstring& command, const std::wstring& data) {
-      scriptCalls.push_back(command + L"(" + data + L")");
-    });
+    browser->SetWebBrowserEventHandler(handler);
+    browser->SetScriptCallback({L"onTicket", L"close"},
+                               [this](const std::wstring& command, const std::wstring& data) {
+                                 scriptCalls.push_back(command + L"(" + data + L")");
+                               });
     window.pm.UpdateLayout();
     PumpMessages();
   }
@@ -120,7 +123,7 @@ class WebBrowserTest : public ::testing::Test {
   ScopedComInit com;
   TestWindow window{L"web_browser.xml"};
   DuiLib::CWebBrowserUI* browser = nullptr;
-  RecordingHandler handler;
+  std::shared_ptr<RecordingHandler> handler = std::make_shared<RecordingHandler>();
   std::vector<std::wstring> scriptCalls;
 };
 
@@ -181,7 +184,7 @@ TEST_F(WebBrowserTest, EventsReachTheHandlerInItsSlotsAndACancelGoesBack) {
   V_VT(&before[0]) = VT_BYREF | VT_BOOL;
   V_BOOLREF(&before[0]) = &cancel;
   DISPPARAMS beforeParams = {before, nullptr, 7, 0};
-  handler.cancelNavigation = true;
+  handler->cancelNavigation = true;
   sink->Invoke(DISPID_BEFORENAVIGATE2, IID_NULL, 0, DISPATCH_METHOD, &beforeParams, nullptr, nullptr,
                nullptr);
   EXPECT_EQ(VARIANT_TRUE, cancel);
@@ -222,13 +225,13 @@ TEST_F(WebBrowserTest, EventsReachTheHandlerInItsSlotsAndACancelGoesBack) {
   EXPECT_EQ((std::vector<std::wstring>{L"BeforeNavigate2 " + url, L"NavigateComplete2 " + url,
                                        L"DocumentComplete " + url, L"NavigateError " + url + L" 404",
                                        L"ProgressChange 3/10", L"TitleChange " + url}),
-            handler.events);
+            handler->events);
 
   // Detached, no event reaches the handler.
-  browser->SetWebBrowserEventHandler(nullptr);
+  browser->SetWebBrowserEventHandler({});
   sink->Invoke(DISPID_DOCUMENTCOMPLETE, IID_NULL, 0, DISPATCH_METHOD, &completeParams, nullptr, nullptr,
                nullptr);
-  EXPECT_EQ(6u, handler.events.size());
+  EXPECT_EQ(6u, handler->events.size());
 }
 
 TEST_F(WebBrowserTest, ThePagesExternalCallsReachTheScriptCallback) {
@@ -266,52 +269,69 @@ TEST_F(WebBrowserTest, ThePagesExternalCallsReachTheScriptCallback) {
   EXPECT_EQ(2u, scriptCalls.size());
 }
 
-// A loopback server for one page; it answers every request with the page.
-class PageServer {
- public:
-  explicit PageServer(std::string page) : m_page(std::move(page)) {
-    WSADATA data;
-    WSAStartup(MAKEWORD(2, 2), &data);
-    m_listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    int size = sizeof(address);
-    if (bind(m_listener, reinterpret_cast<sockaddr*>(&address), size) != 0 || listen(m_listener, 4) != 0 ||
-        getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-      return;
-    }
-    m_port = ntohs(address.sin_port);
-    m_thread = std::thread([this] { Serve(); });
-  }
-  ~PageServer() {
-    closesocket(m_listener);
-    if (m_thread.joinable()) m_thread.join();
-    WSACleanup();
-  }
-  int port() const { return m_port; }
+TEST_F(WebBrowserTest, APageGetsIdsOnlyForTheListedNamesAndNoCallThrowsIntoIt) {
+  ComPtr<IDocHostUIHandler> host = Site<IDocHostUIHandler>(IID_IDocHostUIHandler);
+  ASSERT_NE(nullptr, host.get());
+  ComPtr<IDispatch> external;
+  ASSERT_EQ(S_OK, host->GetExternal(external.out()));
+  auto idOf = [&external](const std::wstring& text, DISPID& id) {
+    LPOLESTR name = const_cast<LPOLESTR>(text.c_str());
+    return external->GetIDsOfNames(IID_NULL, &name, 1, 0, &id);
+  };
 
- private:
-  void Serve() {
-    for (;;) {
-      SOCKET client = accept(m_listener, nullptr, nullptr);
-      if (client == INVALID_SOCKET) return;
-      char request[4096];
-      recv(client, request, sizeof(request), 0);
-      const std::string reply =
-          "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: " +
-          std::to_string(m_page.size()) + "\r\n\r\n" + m_page;
-      send(client, reply.data(), static_cast<int>(reply.size()), 0);
-      shutdown(client, SD_SEND);
-      closesocket(client);
-    }
+  // Names the page makes up stay unknown, however many it tries.
+  for (const std::wstring& unknown : {std::wstring(L"eval"), std::wstring(L"OnTicket"), std::wstring()}) {
+    DISPID id = 0;
+    EXPECT_EQ(DISP_E_UNKNOWNNAME, idOf(unknown, id)) << unknown;
+    EXPECT_EQ(DISPID_UNKNOWN, id) << unknown;
   }
+  for (int i = 0; i < 2000; ++i) {
+    DISPID id = 0;
+    ASSERT_EQ(DISP_E_UNKNOWNNAME, idOf(L"made_up_" + std::to_wstring(i), id));
+  }
+  DISPID ticket = 0;
+  DISPID close = 0;
+  ASSERT_EQ(S_OK, idOf(L"onTicket", ticket));
+  ASSERT_EQ(S_OK, idOf(L"close", close));
+  EXPECT_EQ((std::vector<DISPID>{1, 2}), (std::vector<DISPID>{ticket, close}));  // no table grown behind them
+  DISPPARAMS none = {nullptr, nullptr, 0, 0};
+  EXPECT_EQ(DISP_E_MEMBERNOTFOUND,
+            external->Invoke(3, IID_NULL, 0, DISPATCH_METHOD, &none, nullptr, nullptr, nullptr));
 
-  std::string m_page;
-  SOCKET m_listener = INVALID_SOCKET;
-  int m_port = 0;
-  std::thread m_thread;
-};
+  // A failing callback ends in the kit, not in the script engine.
+  int throws = 0;
+  browser->SetScriptCallback({L"onTicket", L"close"},
+                             [&throws](const std::wstring& command, const std::wstring&) {
+                               ++throws;
+                               if (command == L"onTicket") throw std::runtime_error("callback failed");
+                               throw 7;
+                             });
+  EXPECT_EQ(S_OK, external->Invoke(ticket, IID_NULL, 0, DISPATCH_METHOD, &none, nullptr, nullptr, nullptr));
+  EXPECT_EQ(S_OK, external->Invoke(close, IID_NULL, 0, DISPATCH_METHOD, &none, nullptr, nullptr, nullptr));
+  EXPECT_EQ(2, throws);
+}
+
+TEST_F(WebBrowserTest, AHandlerThatIsGoneGetsNoEvent) {
+  ComPtr<IDispatch> sink = Site<IDispatch>(DIID_DWebBrowserEvents2);
+  ASSERT_NE(nullptr, sink.get());
+  ScopedVariant urlValue;
+  V_VT(urlValue.get()) = VT_BSTR;
+  V_BSTR(urlValue.get()) = SysAllocString(L"http://127.0.0.1/gone");
+  DISPPARAMS completeParams = {urlValue.get(), nullptr, 1, 0};
+  auto deliver = [&] {
+    sink->Invoke(DISPID_NAVIGATECOMPLETE2, IID_NULL, 0, DISPATCH_METHOD, &completeParams, nullptr, nullptr,
+                 nullptr);
+  };
+
+  deliver();
+  ASSERT_EQ(1u, handler->events.size());
+  std::weak_ptr<RecordingHandler> watch = handler;
+  handler.reset();  // its owner lets it go without telling the control
+  ASSERT_TRUE(watch.expired());
+  EXPECT_EQ(nullptr, browser->GetWebBrowserEventHandler());
+  deliver();  // reaches nothing
+  EXPECT_EQ(nullptr, browser->GetWebBrowserEventHandler());
+}
 
 TEST_F(WebBrowserTest, ALoopbackPageIsShownItsEventsComeInOrderAndItsScriptCallsBack) {
   const std::wstring missing = MissingHtmlEngine();
@@ -322,21 +342,22 @@ TEST_F(WebBrowserTest, ALoopbackPageIsShownItsEventsComeInOrderAndItsScriptCalls
         missing.c_str());
     GTEST_SKIP() << "no HTML engine";
   }
-  PageServer server(
+  testsupport::LoopbackHttpServer server(testsupport::LoopbackHttpServer::Reply(
+      "200 OK", "text/html",
       "<html><head><title>check</title></head><body>"
-      "<script>window.external.onTicket('ticket-9');</script></body></html>");
+      "<script>window.external.onTicket('ticket-9');</script></body></html>"));
   ASSERT_NE(0, server.port());
   const std::wstring url = L"http://127.0.0.1:" + std::to_wstring(server.port()) + L"/check";
   browser->Navigate2(url);
   const DWORD start = ::GetTickCount();
-  while (scriptCalls.empty() || handler.events.empty() ||
-         handler.events.back().compare(0, 16, L"DocumentComplete") != 0) {
+  while (scriptCalls.empty() || handler->events.empty() ||
+         handler->events.back().compare(0, 16, L"DocumentComplete") != 0) {
     if (::GetTickCount() - start > 60000) break;  // a broken engine fails the test instead of hanging it
     ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
     PumpMessages();
   }
   std::vector<std::wstring> navigation;
-  for (const std::wstring& event : handler.events) {
+  for (const std::wstring& event : handler->events) {
     if (event.compare(0, 14, L"ProgressChange") != 0 && event.compare(0, 11, L"TitleChange") != 0)
       navigation.push_back(event);
   }

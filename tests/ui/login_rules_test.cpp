@@ -69,6 +69,9 @@ TEST(PictureNameTest, OnlyPlainFileNamesAreAccepted) {
       {L"lpt9.png", false},
       {L"CONOUT$", false},
       {L"PRN .png", false},
+      {L"com\u00B9.png", false},
+      {L"LPT\u00B3", false},
+      {L"COM0.png", false},
   };
   for (const auto& c : cases) EXPECT_EQ(c.plain, IsPlainFileName(c.name)) << c.name;
 }

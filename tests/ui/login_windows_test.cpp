@@ -4,8 +4,10 @@
 
 #include <windows.h>
 #include <exdisp.h>
+#include <exdispid.h>
 #include <mshtmhst.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,19 +24,26 @@ namespace {
 std::vector<std::wstring>* g_logLines = nullptr;
 void KeepLogLine(const wchar_t* line) { g_logLines->push_back(line); }
 
-// The page's window.external of a hosted browser, as its script reaches it.
-ComPtr<IDispatch> PageExternal(DuiLib::CWebBrowserUI* browser) {
+// The site of a hosted browser, as the browser object reaches it.
+template <class T>
+ComPtr<T> BrowserSite(DuiLib::CWebBrowserUI* browser, REFIID iid) {
   ComPtr<IOleObject> object;
   ComPtr<IOleClientSite> site;
-  ComPtr<IDocHostUIHandler> host;
-  ComPtr<IDispatch> external;
+  ComPtr<T> out;
   if (browser->GetWebBrowser2() != nullptr &&
       SUCCEEDED(browser->GetWebBrowser2()->QueryInterface(IID_IOleObject,
                                                           reinterpret_cast<void**>(object.out()))) &&
-      SUCCEEDED(object->GetClientSite(site.out())) &&
-      SUCCEEDED(site->QueryInterface(IID_IDocHostUIHandler, reinterpret_cast<void**>(host.out())))) {
-    host->GetExternal(external.out());
+      SUCCEEDED(object->GetClientSite(site.out()))) {
+    site->QueryInterface(iid, reinterpret_cast<void**>(out.out()));
   }
+  return out;
+}
+
+// The page's window.external of a hosted browser, as its script reaches it.
+ComPtr<IDispatch> PageExternal(DuiLib::CWebBrowserUI* browser) {
+  ComPtr<IDispatch> external;
+  ComPtr<IDocHostUIHandler> host = BrowserSite<IDocHostUIHandler>(browser, IID_IDocHostUIHandler);
+  if (host.get() != nullptr) host->GetExternal(external.out());
   return external;
 }
 
@@ -192,6 +201,65 @@ TEST_F(LoginHostTest, PictCheckGetsThePagesScriptCallsWithoutLoggingTheTicketAnd
   sub.reset();
   EXPECT_EQ(nullptr, browser->GetWebBrowserEventHandler());
   EXPECT_EQ(S_OK, external->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &args, nullptr, nullptr, nullptr));
+}
+
+// The lines a navigation event leaves in the log.
+std::vector<std::wstring> LinesOfANavigationEvent(IDispatch* sink) {
+  ScopedVariant url;
+  V_VT(url.get()) = VT_BSTR;
+  V_BSTR(url.get()) = SysAllocString(L"https://check.example/next");
+  VARIANT args[2];
+  VariantInit(&args[1]);
+  V_VT(&args[0]) = VT_BYREF | VT_VARIANT;
+  V_VARIANTREF(&args[0]) = url.get();
+  DISPPARAMS params = {args, nullptr, 2, 0};
+  std::vector<std::wstring> lines;
+  g_logLines = &lines;
+  SetDebugSinkForTest(&KeepLogLine);
+  sink->Invoke(DISPID_NAVIGATECOMPLETE2, IID_NULL, 0, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr);
+  SetDebugSinkForTest(nullptr);
+  g_logLines = nullptr;
+  return lines;
+}
+
+TEST_F(LoginHostTest, TheBrowserNeverCallsAPictCheckThatIsGoneWhateverGoesFirst) {
+  static ScopedComInit* const com = new ScopedComInit;
+  ASSERT_TRUE(com->succeeded());
+  enum Step { kHost, kPanel, kWindow };
+  const wchar_t* const kStepNames[] = {L"host", L"panel", L"window"};
+  const std::vector<Step> orders[] = {
+      {kHost, kPanel, kWindow}, {kPanel, kHost, kWindow}, {kHost, kWindow, kPanel},
+      {kWindow, kHost, kPanel}, {kWindow, kPanel, kHost}, {kPanel, kWindow, kHost},
+  };
+  for (const std::vector<Step>& order : orders) {
+    std::wstring orderText;
+    for (Step step : order) orderText += std::wstring(kStepNames[step]) + L" ";
+    SCOPED_TRACE(testing::Message() << orderText);
+    auto ownWindow = std::make_unique<uikit_test::TestWindow>(L"UILoginHost.xml");
+    ASSERT_TRUE(ownWindow->Open());
+    auto ownHost = std::make_shared<TestHost>(&ownWindow->pm, &calls);
+    RegisterLoginSubWnds();
+    std::shared_ptr<ISubWnd> panel = CreateSubWnd(kSubWndPictCheck);
+    ASSERT_NE(nullptr, panel);
+    panel->Init(ownHost);
+    auto* browser = static_cast<DuiLib::CWebBrowserUI*>(ownWindow->pm.FindControl(L"PCCBrowser"));
+    ComPtr<IDispatch> sink = BrowserSite<IDispatch>(browser, DIID_DWebBrowserEvents2);
+    ASSERT_NE(nullptr, sink.get());
+    ASSERT_EQ(1u, LinesOfANavigationEvent(sink.get()).size());  // the panel hears its browser
+
+    bool panelGone = false;
+    for (Step step : order) {
+      if (step == kHost) ownHost.reset();
+      if (step == kPanel) panel.reset();
+      if (step == kWindow) ownWindow.reset();
+      panelGone = panelGone || step == kPanel;
+      if (!panelGone) continue;
+      if (ownWindow) {
+        EXPECT_EQ(nullptr, browser->GetWebBrowserEventHandler());
+      }
+      EXPECT_EQ(std::vector<std::wstring>{}, LinesOfANavigationEvent(sink.get()));
+    }
+  }
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // The quick-login panel in a real host window: rows from the saved
 // accounts, selection and confirmation by clicks, the switch request on the
 // bus, and account pictures fetched once into the picture folder.
+// Winsock before anything that includes windows.h: the loopback server needs it.
+#include <winsock2.h>
+
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -11,7 +14,10 @@
 #include "bus/login_messages.h"
 #include "tests/support/test_support.h"
 #include "tests/ui/login_host.h"
+#include "tests/support/loopback_http_server.h"
 #include "ui/quick_login.h"
+#include "ui/quick_login_picture.h"
+#include "ui/quick_login_picture_fetch.h"
 
 namespace ui_test {
 namespace {
@@ -231,6 +237,86 @@ TEST_F(QuickLoginTest, ACompletionAfterThePanelIsGoneIsIgnored) {
       window.pm
           .FindSubControlByName(static_cast<DuiLib::CListUI*>(Control(L"QLCList"))->GetItemAt(0), L"head")
           ->GetBkImage());
+}
+
+// Lists the files of a folder and its subfolders, relative to it.
+void ListFiles(const std::wstring& folder, const std::wstring& prefix, std::vector<std::wstring>& out) {
+  WIN32_FIND_DATAW found;
+  HANDLE find = ::FindFirstFileW((folder + L"\\*").c_str(), &found);
+  if (find == INVALID_HANDLE_VALUE) return;
+  do {
+    const std::wstring name = found.cFileName;
+    if (name == L"." || name == L"..") continue;
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      ListFiles(folder + L"\\" + name, prefix + name + L"\\", out);
+    } else {
+      out.push_back(prefix + name);
+    }
+  } while (::FindNextFileW(find, &found));
+  ::FindClose(find);
+}
+
+TEST_F(QuickLoginTest, OnlyAWholeReplyOf200BecomesThePictureElseTheNextShowFetchesAgain) {
+  using testsupport::LoopbackHttpServer;
+  const std::string picture = "\x89PNG picture bytes";
+  const struct {
+    const char* what;
+    std::string reply;
+    bool kept;
+  } cases[] = {
+      {"an error page",
+       LoopbackHttpServer::Reply("404 Not Found", "text/html", "<html>no such picture</html>"), false},
+      {"a cut body",
+       "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nConnection: close\r\nContent-Length: 1000\r\n\r\n" +
+           picture,
+       false},
+      {"a server error", LoopbackHttpServer::Reply("500 Internal Server Error", "text/plain", "busy"), false},
+      {"an empty picture", LoopbackHttpServer::Reply("200 OK", "image/png", ""), false},
+      {"a whole picture", LoopbackHttpServer::Reply("200 OK", "image/png", picture), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    LoopbackHttpServer server(c.reply);
+    ASSERT_NE(0, server.port());
+    int started = 0;
+    int finished = 0;
+    panel->SetPictureDownloader([&](const std::string& url, const std::wstring& path, HttpCallback done) {
+      ++started;
+      return FetchPictureFile(url, path, [&finished, done](const omra_kiv::http_util::http_res& result) {
+        ++finished;
+        done(result);
+      });
+    });
+    auto waitUntilFinished = [&finished](int count) {
+      const DWORD start = ::GetTickCount();
+      while (finished < count && ::GetTickCount() - start < 20000) {  // a bound, not a measure
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+        uikit_test::PumpMessages();
+      }
+      return finished == count;
+    };
+    const std::string url = server.Url("/head.png");
+    const std::string accounts = R"({"count":1,"list":[{"uin":77,"head":")" + url + R"("}]})";
+    const std::wstring path = PicturePathOfUrl(pictureRoot, url);
+    ASSERT_FALSE(path.empty());
+
+    panel->Show(true, accounts);
+    ASSERT_TRUE(waitUntilFinished(1));
+    EXPECT_EQ(c.kept ? path : L"default_head.png", Head(0));
+    std::vector<std::wstring> files;
+    ListFiles(pictureRoot + L"\\dl", L"", files);
+    const std::wstring name = path.substr(path.find_last_of(L'\\') + 1);
+    EXPECT_EQ(c.kept ? std::vector<std::wstring>{name} : std::vector<std::wstring>{},
+              files);  // no temporary file stays behind
+
+    // A kept picture is shown from its file; a refused one is fetched again.
+    panel->Show(true, accounts);
+    EXPECT_EQ(c.kept ? path : L"default_head.png", Head(0));
+    EXPECT_EQ(c.kept ? 1 : 2, started);
+    ASSERT_TRUE(waitUntilFinished(started));
+    EXPECT_EQ(started, server.requests());
+    ::DeleteFileW(path.c_str());
+  }
 }
 
 }  // namespace
