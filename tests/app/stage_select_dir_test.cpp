@@ -80,7 +80,7 @@ class StageSelectDirTest : public ::testing::Test {
   // folder step shows; running_ is the stage.
   void StartUnderController(const std::string& extra = std::string()) {
     WriteSettings(extra);
-    controller_.reset(new TestController([this](MiniManager*) {
+    controller_.reset(new TestController([this](WindowOwner*) {
       ProgramWindows windows;
       auto view = std::make_unique<FolderView>();
       view_ = view.get();
