@@ -8,6 +8,7 @@
 #include "app/exit_codes.h"
 #include "app/main_view.h"
 #include "app/mini_manager.h"
+#include "app/ui_language.h"
 #include "app/ui_seams.h"
 #include "bus/comm_center.h"
 #include "common/json_text.h"
@@ -17,10 +18,10 @@
 #include "common/logger.h"
 #include "common/path_util.h"
 #include "common/scoped_handle.h"
+#include "common/string_util.h"
 
 namespace {
-// Every message-box text is formatted into a buffer of this size; a longer
-// text is cut.
+// Every message-box text is cut to fit a buffer of this size.
 constexpr size_t kBoxTextUnits = 300;
 }  // namespace
 
@@ -66,11 +67,13 @@ bool StageCompleted::StartLauncher(const wchar_t* directory, DWORD& error) {
   return ok;
 }
 
-void StageCompleted::TellUserToStartByHand(const wchar_t* format, DWORD error) {
-  wchar_t text[kBoxTextUnits] = {};
-  FormatWide(text, kBoxTextUnits, format, static_cast<int>(error), m_installFolder.c_str());
+void StageCompleted::TellUserToStartByHand(const wchar_t* textKey, DWORD error) {
+  std::wstring text = FillPlaceholders(
+      GetLanguageText(textKey),
+      {{L"{code}", StringPrintfW(L"%d", static_cast<int>(error))}, {L"{path}", m_installFolder}});
+  if (text.size() >= kBoxTextUnits) text.resize(kBoxTextUnits - 1);
   // Owned by the main window, which stays disabled while the box is open.
-  ShowMessageBox(m_manager ? m_manager->GetMainWindowHandle() : nullptr, text, L"error", MB_OK);
+  ShowMessageBox(m_manager ? m_manager->GetMainWindowHandle() : nullptr, text.c_str(), L"error", MB_OK);
   if (m_manager) m_manager->Quit();
 }
 
@@ -93,9 +96,7 @@ void StageCompleted::run() {
       m_mainWindow->ShowStartGameBtn(true, true);
     } else {
       StageLog().LogE(L"[StageCompleted::run()][no window&&tell user open]");
-      TellUserToStartByHand(
-          L"inner error %d; game path:%s,Please go to this directory to start the game yourself.",
-          GetLastError());
+      TellUserToStartByHand(L"TIPS_START_GAME_BY_HAND", GetLastError());
     }
   } else {
     DWORD error = 0;
@@ -114,10 +115,7 @@ void StageCompleted::run() {
       } else {
         StageLog().LogE(L"[StageCompleted::run()][no pManager or window&&tell user open]");
         m_manager->SetExitCode(FailureExitCode(static_cast<int32_t>(error), kExitLaunchFailedWithoutCode));
-        TellUserToStartByHand(
-            L"Launch game failed, error code %d;Game path:%s,Please go to this directory to start the game "
-            L"yourself.",
-            error);
+        TellUserToStartByHand(L"TIPS_LAUNCH_GAME_FAILED", error);
       }
     }
   }
@@ -164,9 +162,5 @@ void StageCompleted::RestartGame() {
   StageLog().LogE(L"[StageCompleted::RestartGame()][no pManager or window&&tell user open]");
   // The run ends here: with the launch's own code, not the 0 of the install.
   m_manager->SetExitCode(FailureExitCode(static_cast<int32_t>(error), kExitLaunchFailedWithoutCode));
-  TellUserToStartByHand(
-      L"\u542f\u52a8\u6e38\u620f\u5931\u8d25\uff0c\u9519\u8bef\u7801%"
-      L"d\uff1b\u6e38\u620f\u5b89\u88c5\u8def\u5f84\uff1a%s,"
-      L"\u8bf7\u60a8\u81ea\u5df1\u5230\u6b64\u76ee\u5f55\u542f\u52a8\u6e38\u620f\u3002",
-      error);
+  TellUserToStartByHand(L"TIPS_LAUNCH_GAME_FAILED", error);
 }

@@ -31,8 +31,9 @@ class StageCompleted : public StageBase, public CConfig {
   // Starts the launcher; directory may be null. On failure error gets the
   // launch's own error code.
   bool StartLauncher(const wchar_t* directory, DWORD& error);
-  // Both boxes say where the game lies, so the user can start it by hand.
-  void TellUserToStartByHand(const wchar_t* format, DWORD error);
+  // Every box says where the game lies, so the user can start it by hand:
+  // the language text under textKey with its "{code}" and "{path}" filled.
+  void TellUserToStartByHand(const wchar_t* textKey, DWORD error);
   void WriteAutoRunValue();
   // A controller with its hidden window, which stage messages can reach.
   bool ManagerReachable() const;

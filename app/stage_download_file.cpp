@@ -90,7 +90,7 @@ StageDownloadFile::~StageDownloadFile() {
   // Normally UnInit did this; otherwise the engine must stop calling the
   // sink before the sink goes.
   m_engineHost.Unload(m_sessionId);
-  if (GetWnd()) Uninitialize();
+  if (GetWnd()) CloseOwnWindow();
 }
 
 bool StageDownloadFile::Init() {
@@ -246,7 +246,11 @@ DownloadFigures StageDownloadFile::Figures() {
 // ---- UI thread ----
 
 void StageDownloadFile::OnRecvWndMsg(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (wnd != GetWnd() || !m_mainWindow) return;
+  if (wnd != GetWnd()) return;
+  if (!m_mainWindow) {
+    FreeRecordOf(msg, wParam);  // nothing to show it in
+    return;
+  }
   switch (msg) {
     case WM_SESSION_PROGRESS: {
       std::unique_ptr<SessionProgress> record(reinterpret_cast<SessionProgress*>(wParam));
@@ -385,9 +389,25 @@ bool StageDownloadFile::UnInit() {
   m_retryPending = false;
   if (GetWnd()) {
     KillTimer(GetWnd(), kRetryTimerId);
-    Uninitialize();
+    CloseOwnWindow();
   }
   return true;
+}
+
+void StageDownloadFile::CloseOwnWindow() {
+  // The engine posts no more: what it posted and nobody took yet goes with
+  // the window, and its records with it.
+  MSG queued;
+  while (PeekMessageW(&queued, GetWnd(), WM_SESSION_PROGRESS, WM_SESSION_SUCCEEDED, PM_REMOVE)) {
+    FreeRecordOf(queued.message, queued.wParam);
+  }
+  Uninitialize();
+}
+
+void StageDownloadFile::FreeRecordOf(UINT msg, WPARAM wParam) {
+  if (msg == WM_SESSION_PROGRESS) delete reinterpret_cast<SessionProgress*>(wParam);
+  if (msg == WM_SESSION_FAILED || msg == WM_SESSION_SUCCEEDED)
+    delete reinterpret_cast<SessionOutcome*>(wParam);
 }
 
 std::wstring StageDownloadFile::GetGameExePath() const {

@@ -90,6 +90,11 @@ class StageDownloadFile : public StageBase, public CConfig, public VornWndMsgPro
   int32_t StartDownLoadClient(const std::wstring& folder);
   // Stops and destroys the current session, if any; its id becomes 0.
   void ClearSession(DWORD waitMs);
+  // Destroys the hidden window once the engine is stopped, freeing the
+  // records still queued for it.
+  void CloseOwnWindow();
+  // Frees the heap record a message of the window carries, if any.
+  static void FreeRecordOf(UINT msg, WPARAM wParam);
   std::string GetInstallScript();
   void OnDownloadFailed(const std::wstring& text, WPARAM code, LPARAM detail);
   // The retry goes to the manager once the pause is over.

@@ -24,3 +24,23 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
 void ReplaceAll(std::wstring& text, const std::wstring& from, const std::wstring& to) {
   ReplaceEvery(text, from, to);
 }
+
+std::wstring FillPlaceholders(const std::wstring& pattern, const std::vector<Placeholder>& values) {
+  std::wstring text;
+  for (size_t i = 0; i < pattern.size();) {
+    const Placeholder* found = nullptr;
+    for (const Placeholder& value : values) {
+      if (!value.first.empty() && pattern.compare(i, value.first.size(), value.first) == 0) {
+        found = &value;
+        break;
+      }
+    }
+    if (found) {
+      text += found->second;
+      i += found->first.size();
+    } else {
+      text += pattern[i++];
+    }
+  }
+  return text;
+}

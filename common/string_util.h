@@ -2,6 +2,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 // Replaces every occurrence, searching again from the start after each
 // replacement; `from` must not be empty (an empty one changes nothing). When
@@ -9,3 +11,10 @@
 // so it ends.
 void ReplaceAll(std::string& text, const std::string& from, const std::string& to);
 void ReplaceAll(std::wstring& text, const std::wstring& from, const std::wstring& to);
+
+// The pattern with each named placeholder (such as "{path}") replaced by its
+// value, in one pass from the left: a value that holds a placeholder stays
+// as it is. Language texts use these rather than printf conversions, so a
+// translator's "%" never reaches a format.
+using Placeholder = std::pair<std::wstring, std::wstring>;
+std::wstring FillPlaceholders(const std::wstring& pattern, const std::vector<Placeholder>& values);

@@ -9,6 +9,7 @@
 #include "app/ui_language.h"
 #include "common/format.h"
 #include "common/logger.h"
+#include "common/string_util.h"
 
 namespace {
 
@@ -89,21 +90,8 @@ std::wstring FormatShort(const wchar_t* format, double value) {
 // would cut it. Braces rather than printf: a translator's "%" cannot reach a
 // conversion.
 std::wstring FillVersionPrompt(const wchar_t* key, const std::wstring& installed, const std::wstring& fresh) {
-  static const std::wstring kInstalled = L"{installed}";
-  static const std::wstring kNew = L"{new}";
-  const std::wstring pattern = GetLanguageText(key);
-  std::wstring text;
-  for (size_t i = 0; i < pattern.size();) {
-    if (pattern.compare(i, kInstalled.size(), kInstalled) == 0) {
-      text += installed;
-      i += kInstalled.size();
-    } else if (pattern.compare(i, kNew.size(), kNew) == 0) {
-      text += fresh;
-      i += kNew.size();
-    } else {
-      text += pattern[i++];
-    }
-  }
+  std::wstring text =
+      FillPlaceholders(GetLanguageText(key), {{L"{installed}", installed}, {L"{new}", fresh}});
   if (text.size() >= kPromptUnits) text.resize(kPromptUnits - 1);
   return text;
 }

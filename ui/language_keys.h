@@ -32,4 +32,7 @@ inline constexpr LanguageKey kLanguageKeys[] = {
     {L"TXT_ALREADY_INSTALLED", LanguageFormat::kPlain},
     {L"TXT_OVERWRITE_INSTALLED_VERSION", LanguageFormat::kPlain},
     {L"TXT_OVERWRITE_UPDATE", LanguageFormat::kPlain},
+    // The boxes after a failed game start hold "{code}" and "{path}".
+    {L"TIPS_LAUNCH_GAME_FAILED", LanguageFormat::kPlain},
+    {L"TIPS_START_GAME_BY_HAND", LanguageFormat::kPlain},
 };

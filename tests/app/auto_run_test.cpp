@@ -22,13 +22,15 @@ struct StoredValue {
 StoredValue ReadStored(const wchar_t* name) {
   StoredValue stored;
   ScopedKey key;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, kRunKeyPath, 0, KEY_READ | KEY_WOW64_64KEY, key.out()) != ERROR_SUCCESS)
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, kRunKeyPath, 0, KEY_READ | KEY_WOW64_64KEY, key.out()) !=
+      ERROR_SUCCESS)
     return stored;
   DWORD size = 0;
-  if (RegQueryValueExW(key.get(), name, nullptr, &stored.type, nullptr, &size) != ERROR_SUCCESS) return stored;
+  if (RegQueryValueExW(key.get(), name, nullptr, &stored.type, nullptr, &size) != ERROR_SUCCESS)
+    return stored;
   stored.bytes.resize(size);
-  stored.found = RegQueryValueExW(key.get(), name, nullptr, &stored.type, stored.bytes.data(), &size) ==
-                 ERROR_SUCCESS;
+  stored.found =
+      RegQueryValueExW(key.get(), name, nullptr, &stored.type, stored.bytes.data(), &size) == ERROR_SUCCESS;
   stored.bytes.resize(size);
   return stored;
 }
@@ -36,8 +38,8 @@ StoredValue ReadStored(const wchar_t* name) {
 // The stored size counts the terminating NUL, so a reader that takes the
 // size for the string's end finds a terminated string.
 TEST(AutoRunValueTest, StoredWithItsTerminatingNul) {
-  const std::wstring cases[] = {L"C:\\Games\\Morvessa\\client_launcher.exe ", L"\"Z:\\游戏 目录\\Quillrun.exe\"",
-                                L""};
+  const std::wstring cases[] = {L"C:\\Games\\Morvessa\\client_launcher.exe ",
+                                L"\"Z:\\游戏 目录\\Quillrun.exe\"", L""};
   for (const std::wstring& data : cases) {
     ASSERT_TRUE(WriteRegKeyForAtRun(kValueName, data.c_str(), false));
     const StoredValue stored = ReadStored(kValueName);

@@ -15,6 +15,7 @@
 #include "common/cmdline.h"
 #include "common/config_file.h"
 #include "common/path_util.h"
+#include "lib_src/duilib/UILanguage.h"
 #include "tests/app/stage_machine_fakes.h"
 #include "tests/app/mini_manager_test_access.h"
 #include "ui/program_windows_factory.h"
@@ -90,6 +91,10 @@ class StageCompletedTest : public ::testing::Test {
       if (whileBoxOpen_) whileBoxOpen_();
       return IDOK;
     });
+    // The boxes' texts come from the language table.
+    ASSERT_TRUE(DuiLib::CLanguageTable::LoadXml(
+        "<Language><Text id=\"TIPS_LAUNCH_GAME_FAILED\" value=\"Start fehlgeschlagen {code} in {path}\"/>"
+        "<Text id=\"TIPS_START_GAME_BY_HAND\" value=\"Von Hand starten {code} in {path}\"/></Language>"));
     manager_ = std::make_shared<MiniManager>(MakeProgramWindows);
     ASSERT_TRUE(manager_->CreateWnd(false));
     for (StageType type : {STAGE_SELECT_DIR, STAGE_DOWNLOAD_FILE, STAGE_INSTALL_GAME})
@@ -103,6 +108,7 @@ class StageCompletedTest : public ::testing::Test {
     manager_->UnInit();
     SetStartProcessExHandlerForTest(nullptr);
     SetMessageBoxHandlerForTest(nullptr);
+    DuiLib::CLanguageTable::Clear();
   }
 
   StageRecord record_;
@@ -170,6 +176,51 @@ TEST_F(StageCompletedTest, FailedStartGivesItsErrorCodeAndARestartFailureTellsTh
   EXPECT_NE(boxes_[0].find(L"C:\\Games\\Morvessa"), std::wstring::npos);
   EXPECT_EQ(manager_->GetExitCode(), static_cast<int32_t>(ERROR_BAD_EXE_FORMAT))
       << "the run ends with the failed start's own code";
+}
+
+// The boxes after a failed start speak the UI language: each text comes
+// from the language table with the error code and the install folder.
+TEST_F(StageCompletedTest, FailureBoxesTakeTheirTextsFromTheLanguageTable) {
+  struct Case {
+    const char* when;
+    int launchShouldSure;
+    bool restart;
+    const wchar_t* begins;
+    const wchar_t* ends;  // the box without a main window names the thread's last error between
+  };
+  const Case cases[] = {
+      {"the start fails", 0, false, L"error|Start fehlgeschlagen 5 in C:\\Games\\Morvessa", L""},
+      {"the restart fails", 0, true, L"error|Start fehlgeschlagen 5 in C:\\Games\\Morvessa", L""},
+      {"no window to confirm the start in", 1, false, L"error|Von Hand starten ", L" in C:\\Games\\Morvessa"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.when);
+    WriteSettings(c.launchShouldSure);
+    launchError_ = ERROR_ACCESS_DENIED;
+    boxes_.clear();
+    auto windowless = std::make_shared<MiniManager>(ProgramWindowsFactory());
+    ASSERT_TRUE(windowless->CreateWnd(false));
+    {
+      StageCompleted stage(windowless.get());
+      StageInputs inputs;
+      inputs.install_path = L"C:\\Games\\Morvessa";
+      inputs.launcher_exe_path = kFakeLauncherPath;
+      stage.SetInputs(inputs);
+      ASSERT_TRUE(stage.Init());
+      if (c.restart) {
+        stage.RestartGame();
+      } else {
+        stage.run();
+      }
+    }
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].rfind(c.begins, 0), 0u) << boxes_[0];
+    const std::wstring ends = c.ends;
+    ASSERT_GE(boxes_[0].size(), ends.size());
+    EXPECT_EQ(boxes_[0].substr(boxes_[0].size() - ends.size()), ends) << boxes_[0];
+    ASSERT_TRUE(PumpUntilQuit(5000)) << "the box ends the run";
+    windowless->UnInit();
+  }
 }
 
 // A completed stage that tells when it is freed.

@@ -16,6 +16,7 @@
 #include "app/stage_select_dir.h"
 #include "common/json_text.h"
 #include "tests/app/app_test_support.h"
+#include "tests/app/freed_records.h"
 #include "tests/app/recording_main_view.h"
 #include "tests/app/stage_test_support.h"
 #include "tests/support/test_support.h"
@@ -306,7 +307,7 @@ TEST_F(StageDownloadFileTest, FailureQueuedBeforeTheStopStartsNoSecondSession) {
     Sleep(20);
   }
 
-  TestAccess(*manager).remove_install_dir() = true;  // the folder stage made it
+  manager->RecordInstallDir(dir_, true);  // as the folder stage does for a folder it made
   manager->Quit();
   ASSERT_TRUE(PumpUntilQuit(10000));
   PumpFor(500);
@@ -420,6 +421,39 @@ TEST_F(StageDownloadFileTest, ProgressRecordsDriveThePanelState) {
   PostMessageW(stage_->GetWnd(), WM_SESSION_PROGRESS, 0, 0);  // a null record is dropped
   PumpFor(50);
   EXPECT_EQ(kUiInstalling, stage_->ui_state());
+}
+
+// The engine's records travel on the heap: those still queued when the
+// stage's window goes, and those that arrive with no main window to show
+// them, are freed all the same.
+TEST_F(StageDownloadFileTest, QueuedRecordsAreFreedWhenNobodyTakesThem) {
+  struct Case {
+    const char* when;
+    bool withMainWindow;
+  };
+  const Case cases[] = {{"the window goes first", true}, {"no main window", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.when);
+    windows_ = c.withMainWindow ? ProgramWindowsFactory(MakeProgramWindows) : ProgramWindowsFactory();
+    MakeStage("good", 0);
+    FreeWatch watch;
+    SessionProgress* progress = new SessionProgress{};
+    SessionOutcome* failure = new SessionOutcome{};
+    failure->result.result = 2;
+    SessionOutcome* success = new SessionOutcome{};
+    for (const void* record : {static_cast<const void*>(progress), static_cast<const void*>(failure),
+                               static_cast<const void*>(success)}) {
+      ASSERT_TRUE(watch.Watch(record));
+    }
+    ASSERT_TRUE(PostMessageW(stage_->GetWnd(), WM_SESSION_PROGRESS, reinterpret_cast<WPARAM>(progress), 0));
+    ASSERT_TRUE(PostMessageW(stage_->GetWnd(), WM_SESSION_FAILED, reinterpret_cast<WPARAM>(failure), 0));
+    ASSERT_TRUE(PostMessageW(stage_->GetWnd(), WM_SESSION_SUCCEEDED, reinterpret_cast<WPARAM>(success), 0));
+    if (!c.withMainWindow) PumpFor(100);
+    stage_->UnInit();
+    EXPECT_EQ(0u, watch.StillAllocated());
+    EXPECT_TRUE(recorder().messages.empty());
+    stage_.reset();
+  }
 }
 
 // What the panel is told, straight from the stage's decisions: each state

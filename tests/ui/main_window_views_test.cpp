@@ -373,6 +373,13 @@ TEST(LanguageFilesTest, EveryFileHoldsEveryKeyWithItsConversion) {
     const std::wstring update = FormatUpdatePrompt(L"1.0", L"2.0");
     EXPECT_NE(std::wstring::npos, update.find(L"(1.0)"));
     EXPECT_NE(std::wstring::npos, update.find(L"(2.0)"));
+    // The boxes after a failed game start name the error and the folder.
+    for (const wchar_t* key : {L"TIPS_LAUNCH_GAME_FAILED", L"TIPS_START_GAME_BY_HAND"}) {
+      const std::wstring* text = DuiLib::CLanguageTable::Find(key);
+      ASSERT_NE(nullptr, text);
+      EXPECT_NE(std::wstring::npos, text->find(L"{code}")) << Utf8FromWide(key);
+      EXPECT_NE(std::wstring::npos, text->find(L"{path}")) << Utf8FromWide(key);
+    }
   }
   EXPECT_EQ(11, files);
   DuiLib::CLanguageTable::Clear();
