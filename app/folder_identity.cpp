@@ -21,10 +21,9 @@ FolderIdentity IdentityOfHandle(HANDLE handle) {
 }
 
 FolderIdentity ReadFolderIdentity(const std::wstring& path) {
-  const ScopedHandle folder(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
-                                        nullptr));
+  const ScopedHandle folder(CreateFileW(
+      path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   if (!folder.is_valid()) return FolderIdentity();
   return IdentityOfHandle(folder.get());
 }

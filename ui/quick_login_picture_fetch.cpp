@@ -33,8 +33,8 @@ std::wstring CreateTemporaryBeside(const std::wstring& path, const std::string& 
 
 bool IsWholePicture(const omra_kiv::http_util::http_res& result, const std::wstring& temp) {
   uint64_t size = 0;
-  return result.error == omra_kiv::http_util::kHttpOk && result.http_code == 200 && QueryFileSize(temp, size) &&
-         size != 0;
+  return result.error == omra_kiv::http_util::kHttpOk && result.http_code == 200 &&
+         QueryFileSize(temp, size) && size != 0;
 }
 
 // The transfer's file becomes the picture, or goes.

@@ -37,9 +37,25 @@ TEST(ScopedOwnerTest, EachValidValueIsFreedOnce) {
       {"scope end", [] { Owner owner(3); }, {3}},
       {"empty owner", [] { Owner owner; }, {}},
       {"second invalid value", [] { Owner owner(-1); }, {}},
-      {"reset to another", [] { Owner owner(3); owner.reset(4); }, {3, 4}},
-      {"reset to nothing", [] { Owner owner(3); owner.reset(); EXPECT_FALSE(owner.is_valid()); }, {3}},
-      {"reset to the same value", [] { Owner owner(3); owner.reset(3); }, {3}},
+      {"reset to another",
+       [] {
+         Owner owner(3);
+         owner.reset(4);
+       },
+       {3, 4}},
+      {"reset to nothing",
+       [] {
+         Owner owner(3);
+         owner.reset();
+         EXPECT_FALSE(owner.is_valid());
+       },
+       {3}},
+      {"reset to the same value",
+       [] {
+         Owner owner(3);
+         owner.reset(3);
+       },
+       {3}},
       {"take lets go unfreed",
        [] {
          Owner owner(3);
@@ -48,7 +64,13 @@ TEST(ScopedOwnerTest, EachValidValueIsFreedOnce) {
          EXPECT_EQ(0, owner.get());
        },
        {}},
-      {"move construction", [] { Owner from(3); Owner to(std::move(from)); EXPECT_FALSE(from.is_valid()); }, {3}},
+      {"move construction",
+       [] {
+         Owner from(3);
+         Owner to(std::move(from));
+         EXPECT_FALSE(from.is_valid());
+       },
+       {3}},
       {"move assignment frees the old value first",
        [] {
          Owner from(3);
@@ -57,8 +79,20 @@ TEST(ScopedOwnerTest, EachValidValueIsFreedOnce) {
          EXPECT_EQ(3, to.get());
        },
        {5, 3}},
-      {"self move keeps the value", [] { Owner owner(3); Owner& same = owner; owner = std::move(same); EXPECT_EQ(3, owner.get()); }, {3}},
-      {"out frees first, then owns what it receives", [] { Owner owner(3); *owner.out() = 7; }, {3, 7}},
+      {"self move keeps the value",
+       [] {
+         Owner owner(3);
+         Owner& same = owner;
+         owner = std::move(same);
+         EXPECT_EQ(3, owner.get());
+       },
+       {3}},
+      {"out frees first, then owns what it receives",
+       [] {
+         Owner owner(3);
+         *owner.out() = 7;
+       },
+       {3, 7}},
   };
   for (const OwnerCase& c : cases) {
     g_freed.clear();
@@ -96,8 +130,8 @@ TEST(ScopedOwnerTest, RegistryKeysArriveThroughOut) {
   ASSERT_EQ(ERROR_SUCCESS, ::RegOpenKeyExW(HKEY_CURRENT_USER, L"Software", 0, KEY_READ, key.out()));
   EXPECT_TRUE(key.is_valid());
   DWORD subKeys = 0;
-  EXPECT_EQ(ERROR_SUCCESS, ::RegQueryInfoKeyW(key.get(), nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr,
-                                              nullptr, nullptr, nullptr, nullptr, nullptr));
+  EXPECT_EQ(ERROR_SUCCESS, ::RegQueryInfoKeyW(key.get(), nullptr, nullptr, nullptr, &subKeys, nullptr,
+                                              nullptr, nullptr, nullptr, nullptr, nullptr, nullptr));
   key.reset();
   EXPECT_FALSE(key.is_valid());
 }

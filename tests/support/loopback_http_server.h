@@ -18,12 +18,13 @@ class LoopbackHttpServer {
   LoopbackHttpServer(const LoopbackHttpServer&) = delete;
   LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
 
-  int port() const { return m_port; }  // 0 when it did not start
+  int port() const { return m_port; }              // 0 when it did not start
   std::string Url(const std::string& path) const;  // "http://127.0.0.1:<port>" + path
   int requests() const { return m_requests; }
 
   // A whole reply with that status line, content type and body.
-  static std::string Reply(const std::string& status, const std::string& contentType, const std::string& body);
+  static std::string Reply(const std::string& status, const std::string& contentType,
+                           const std::string& body);
 
  private:
   void Serve();

@@ -11,6 +11,7 @@
 #include "app/ui_language.h"
 #include "tests/duilib/test_support.h"
 #include "tests/ui/fake_window_owner.h"
+#include "tests/ui/main_window_controls.h"
 #include "ui/main_window.h"
 #include "ui/my_tray_icon.h"
 
@@ -19,8 +20,10 @@ namespace {
 using uikit_test::PumpMessages;
 using Commands = std::vector<std::string>;
 
-class MainWindowCommandsTest : public ::testing::Test {
+class MainWindowCommandsTest : public ::testing::Test, protected main_window_test::MainWindowControls {
  protected:
+  MainWindow& Window() override { return *window; }
+
   void SetUp() override {
     DuiLib::CResourceSource::SetResourceZip(L"");
     DuiLib::CResourceSource::SetResourcePath(uikit_test::TestDir() + L"res\\");
@@ -45,31 +48,6 @@ class MainWindowCommandsTest : public ::testing::Test {
     if (::IsWindow(hwnd)) ::DestroyWindow(hwnd);
     PumpMessages();
     SetStartProcessHandlerForTest(nullptr);
-  }
-
-  DuiLib::CControlUI* Find(const wchar_t* name) { return window->GetPaintManager().FindControl(name); }
-  template <class T>
-  T* FindAs(const wchar_t* name) {
-    return dynamic_cast<T*>(Find(name));
-  }
-  bool Visible(const wchar_t* name) {
-    DuiLib::CControlUI* control = Find(name);
-    return control && control->IsVisible();
-  }
-
-  // Clicks the middle of a control, which must be the control found there,
-  // and runs what the click caused.
-  void Click(const wchar_t* name) {
-    DuiLib::CPaintManagerUI& pm = window->GetPaintManager();
-    PumpMessages();
-    pm.UpdateLayout();
-    DuiLib::CControlUI* control = pm.FindControl(name);
-    ASSERT_NE(control, nullptr) << "no control";
-    const RECT& rc = control->GetPos();
-    const POINT centre = {(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
-    ASSERT_EQ(pm.FindControl(centre), control) << "the control is hidden or covered";
-    uikit_test::Click(hwnd, centre.x, centre.y);
-    PumpMessages();
   }
 
   void Type(const wchar_t* name, const std::wstring& text) {

@@ -17,6 +17,7 @@
 #include "tests/app/stage_machine_fakes.h"
 #include "tests/ui/tips_test_support.h"
 #include "tests/duilib/test_support.h"
+#include "tests/ui/main_window_controls.h"
 #include "ui/main_window.h"
 #include "ui/tips_wnd.h"
 #include "tests/app/mini_manager_test_access.h"
@@ -70,8 +71,10 @@ class RecordingStage : public StageBase {
   StageCalls& m_calls;
 };
 
-class WindowControllerTest : public ::testing::Test {
+class WindowControllerTest : public ::testing::Test, protected main_window_test::MainWindowControls {
  protected:
+  MainWindow& Window() override { return *window; }
+
   void SetUp() override {
     DuiLib::CResourceSource::SetResourceZip(L"");
     DuiLib::CResourceSource::SetResourcePath(uikit_test::TestDir() + L"res\\");
@@ -105,36 +108,6 @@ class WindowControllerTest : public ::testing::Test {
       manager->UnInit();
     }
     SetStartProcessHandlerForTest(nullptr);
-  }
-
-  DuiLib::CControlUI* Find(const wchar_t* name) { return window->GetPaintManager().FindControl(name); }
-  template <class T>
-  T* FindAs(const wchar_t* name) {
-    return dynamic_cast<T*>(Find(name));
-  }
-  bool Visible(const wchar_t* name) {
-    DuiLib::CControlUI* control = Find(name);
-    return control && control->IsVisible();
-  }
-
-  // The middle of a control, which must be the control found there.
-  void Centre(const wchar_t* name, POINT& centre) {
-    DuiLib::CPaintManagerUI& pm = window->GetPaintManager();
-    PumpMessages();
-    pm.UpdateLayout();
-    DuiLib::CControlUI* control = pm.FindControl(name);
-    ASSERT_NE(control, nullptr) << "no control";
-    const RECT& rc = control->GetPos();
-    centre = {(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
-    ASSERT_EQ(pm.FindControl(centre), control) << "the control is hidden or covered";
-  }
-
-  // Clicks the middle of a control and runs what the click caused.
-  void Click(const wchar_t* name) {
-    POINT centre = {};
-    ASSERT_NO_FATAL_FAILURE(Centre(name, centre));
-    uikit_test::Click(hwnd, centre.x, centre.y);
-    PumpMessages();
   }
 
   // Posts a click that ends the run: the quit is then waited for, so its
