@@ -25,9 +25,7 @@ class MainWindowCommandsTest : public ::testing::Test, protected main_window_tes
   MainWindow& Window() override { return *window; }
 
   void SetUp() override {
-    DuiLib::CResourceSource::SetResourceZip(L"");
-    DuiLib::CResourceSource::SetResourcePath(uikit_test::TestDir() + L"res\\");
-    ::SetCursorPos(0, 0);
+    UseCommandsSkin();
     SetStartProcessHandlerForTest(
         [this](HWND, const wchar_t*, const wchar_t* file, const wchar_t*, const wchar_t*, int) {
           opened.push_back(file);

@@ -13,6 +13,14 @@ namespace main_window_test {
 
 class MainWindowControls {
  public:
+  // The program's skin as copied beside the test, and the pointer out of the
+  // way of the clicks.
+  static void UseCommandsSkin() {
+    DuiLib::CResourceSource::SetResourceZip(L"");
+    DuiLib::CResourceSource::SetResourcePath(uikit_test::TestDir() + L"res\\");
+    ::SetCursorPos(0, 0);
+  }
+
   DuiLib::CControlUI* Find(const wchar_t* name) { return Window().GetPaintManager().FindControl(name); }
   template <class T>
   T* FindAs(const wchar_t* name) {

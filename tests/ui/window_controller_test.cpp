@@ -76,14 +76,7 @@ class WindowControllerTest : public ::testing::Test, protected main_window_test:
   MainWindow& Window() override { return *window; }
 
   void SetUp() override {
-    DuiLib::CResourceSource::SetResourceZip(L"");
-    DuiLib::CResourceSource::SetResourcePath(uikit_test::TestDir() + L"res\\");
-    ::SetCursorPos(0, 0);
-    SetStartProcessHandlerForTest(
-        [this](HWND, const wchar_t*, const wchar_t* file, const wchar_t*, const wchar_t*, int) {
-          opened.push_back(file);
-          return reinterpret_cast<HINSTANCE>(42);
-        });
+    UseCommandsSkin();
     manager = std::make_shared<MiniManager>(MakeProgramWindows);
     ASSERT_TRUE(manager->CreateWnd(false)) << "error " << ::GetLastError();
     window = static_cast<MainWindow*>(manager->main_window());
@@ -107,7 +100,6 @@ class WindowControllerTest : public ::testing::Test, protected main_window_test:
       }
       manager->UnInit();
     }
-    SetStartProcessHandlerForTest(nullptr);
   }
 
   // Posts a click that ends the run: the quit is then waited for, so its
@@ -143,7 +135,6 @@ class WindowControllerTest : public ::testing::Test, protected main_window_test:
   MainWindow* window = nullptr;
   HWND hwnd = nullptr;
   StageCalls calls;
-  std::vector<std::wstring> opened;
   bool quitSeen = false;
 };
 
