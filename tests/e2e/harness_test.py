@@ -148,7 +148,9 @@ class InstalledBytesTest(unittest.TestCase):
 class ExitCodesTest(unittest.TestCase):
     def test_every_code_line_of_the_header_is_read(self):
         with open(exit_codes.HEADER, encoding="utf-8") as header:
-            declared = [line for line in header if line.startswith("constexpr int32_t") and "(" not in line]
+            # A function's line has "(" in its code; a code's comment may have one too.
+            declared = [line for line in header
+                        if line.startswith("constexpr int32_t") and "(" not in line.split("//")[0]]
         self.assertTrue(declared)
         self.assertEqual(len(exit_codes.CODES), len(declared), "a code line the harness cannot read: %s" % declared)
         with self.assertRaises(KeyError):
