@@ -3,7 +3,6 @@
 // different threads both see one complete text.
 #include "report/machine_id.h"
 
-#include <winsock2.h>
 #include <windows.h>
 #include <iphlpapi.h>
 
