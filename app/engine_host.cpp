@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "common/library_search.h"
 #include "common/logger.h"
 #include "common/path_util.h"
 
@@ -28,7 +29,7 @@ bool EngineHost::LoadDownloader() {
   const std::wstring libraryPath = library_path();
   m_log.LogT(L"download path info[%s][%s]", m_engineFolder.c_str(), libraryPath.c_str());
   if (!m_module.is_valid()) {
-    m_module.reset(LoadLibraryW(libraryPath.c_str()));
+    m_module = LoadLibraryBesideItsDependencies(libraryPath);
     if (!m_module.is_valid()) {
       const DWORD error = GetLastError();
       m_log.LogE(L"load downloader module failed[%d]", static_cast<int>(error));

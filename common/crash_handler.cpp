@@ -10,6 +10,7 @@
 #include <exception>
 
 #include "common/format.h"
+#include "common/library_search.h"
 #include "common/logger.h"
 #include "common/path_util.h"
 #include "common/scoped_handle.h"
@@ -22,6 +23,11 @@ constexpr DWORD kStatusStackOverflow = 0xC00000FD;
 constexpr DWORD kUnwindingFlagOnly = 2;
 constexpr SIZE_T kOverflowStackBytes = 0x10000;
 constexpr DWORD kReportWaitMs = 5000;
+
+// Found at start-up: loading a library while the process crashes may wait
+// forever on a loader lock the crashed thread holds.
+using MiniDumpWriteDumpFn = decltype(&MiniDumpWriteDump);
+MiniDumpWriteDumpFn g_miniDumpWriteDump = nullptr;
 
 // A stack overflow is reported by the vectored handler on a fresh stack; the
 // top-level filter then sees the same exception again and must stay quiet.
@@ -144,6 +150,8 @@ LONG HandleStackOverflow(EXCEPTION_POINTERS* pointers) {
 
 void InitCrashHandler() {
   SetErrorMode(SEM_NOGPFAULTERRORBOX);
+  g_miniDumpWriteDump = reinterpret_cast<MiniDumpWriteDumpFn>(
+      reinterpret_cast<void*>(SystemLibraryFunction(L"dbghelp.dll", "MiniDumpWriteDump")));
   InstallCrashFilter();
   using AddHandler = PVOID(WINAPI*)(ULONG, PVECTORED_EXCEPTION_HANDLER);
   auto add = reinterpret_cast<AddHandler>(
@@ -197,6 +205,7 @@ LONG WINAPI CrashVectoredHandler(EXCEPTION_POINTERS* pointers) {
 }
 
 void WriteCrashDump(EXCEPTION_POINTERS* pointers) {
+  if (!g_miniDumpWriteDump) return;
   wchar_t path[kPathUnits];
   if (FormatWide(path, kPathUnits, L"%s\\%" ADDRESS_HEX_UPPER L".dmp", GetExeDir(),
                  AddressValue(ExceptionAddress(pointers))) < 0) {
@@ -207,6 +216,6 @@ void WriteCrashDump(EXCEPTION_POINTERS* pointers) {
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.is_valid()) return;
   MINIDUMP_EXCEPTION_INFORMATION info = {GetCurrentThreadId(), pointers, TRUE};
-  MiniDumpWriteDump(GetCurrentProcess(), GetCurrentProcessId(), file.get(), MiniDumpNormal, &info, nullptr,
-                    nullptr);
+  g_miniDumpWriteDump(GetCurrentProcess(), GetCurrentProcessId(), file.get(), MiniDumpNormal, &info, nullptr,
+                      nullptr);
 }

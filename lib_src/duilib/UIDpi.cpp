@@ -1,6 +1,7 @@
 // DPI scaling and the monitor DPI query (loaded at run time: XP lacks it).
 #include "lib_src/duilib/UIDpi.h"
 
+#include "common/library_search.h"
 #include "lib_src/duilib/UIGdiHandles.h"
 
 namespace DuiLib {
@@ -17,9 +18,8 @@ RECT CDPI::ScaleBack(const RECT& rc) const {
 
 int CDPI::GetMonitorDPI(POINT screenPoint) {
   using GetDpiForMonitorFn = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
-  static HMODULE shcore = ::LoadLibraryW(L"shcore.dll");
-  static auto getDpiForMonitor =
-      shcore ? reinterpret_cast<GetDpiForMonitorFn>(::GetProcAddress(shcore, "GetDpiForMonitor")) : nullptr;
+  static auto getDpiForMonitor = reinterpret_cast<GetDpiForMonitorFn>(
+      reinterpret_cast<void*>(SystemLibraryFunction(L"shcore.dll", "GetDpiForMonitor")));
   if (getDpiForMonitor) {
     HMONITOR monitor = ::MonitorFromPoint(screenPoint, MONITOR_DEFAULTTONEAREST);
     UINT dpiX = 0, dpiY = 0;
