@@ -131,8 +131,8 @@ bool BlendAtOwnSize(HDC dc, Gdiplus::Bitmap* image, const RECT& place, const REC
   const int width = shown.right - shown.left;
   const int height = shown.bottom - shown.top;
   const BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-  return ::AlphaBlend(dc, shown.left, shown.top, width, height, source.dc, shown.left - place.left,
-                      shown.top - place.top, width, height, blend) != FALSE;
+  return ::GdiAlphaBlend(dc, shown.left, shown.top, width, height, source.dc, shown.left - place.left,
+                         shown.top - place.top, width, height, blend) != FALSE;
 }
 
 // An opaque colour needs no blending: a GDI fill of the shown part, where a
