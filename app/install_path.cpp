@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "app/held_bytes.h"
+#include "app/stage_base.h"
 #include "app/ui_language.h"
 #include "common/path_util.h"
 #include "common/scoped_handle.h"
@@ -38,6 +40,16 @@ bool ContainsRecycleBin(const std::wstring& path) {
     if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');
   }
   return upper.find(L"$RECYCLE.BIN") != std::wstring::npos;
+}
+
+// What is left to fetch into the install folder of `path`: the need less
+// the bytes already there.
+uint64_t RemainingNeed(const std::wstring& path, uint64_t needed, const PathCheckContext& context) {
+  if (!context.install_names) return needed;
+  std::wstring installDir, unused;
+  if (!MakeInstallDir(path, *context.install_names, installDir, unused)) return needed;
+  const uint64_t held = CountHeldBytes(installDir, StageLog());
+  return held < needed ? needed - held : 0;
 }
 
 bool HasIllegalCharacters(const std::wstring& path) {
@@ -170,7 +182,7 @@ bool MakeInstallDir(const std::wstring& chosen, const InstallDirNames& names, st
     if (!found || StrCmpIW(found, L"launcher") != 0) installDir += L"\\launcher";
   }
   if (installDir.size() > kMaxInstallDirChars) {
-    message = L"Invalid path: The download path is too long";
+    message = GetLanguageText(L"TIPS_INSTALL_PATH_TOO_LONG");
     return false;
   }
   return true;
@@ -190,7 +202,7 @@ bool CheckPath(const std::wstring& path, uint64_t& needed, const PathCheckContex
     return false;
   }
   if (path.size() < 3 || (path[2] != L'\\' && path[2] != L'/')) {
-    message.text = L"invalid path:illegal path";
+    message.text = GetLanguageText(L"TIPS_INVALID_PATH_FORM");
     return false;
   }
   if (EndSeparatorPosition(path) < 3) {
@@ -200,11 +212,11 @@ bool CheckPath(const std::wstring& path, uint64_t& needed, const PathCheckContex
   uint64_t available = 0, total = 0;
   if (!PathFileExistsW(path.c_str())) {
     if (!drives.FreeSpace(DriveRootOf(path), &available, &total)) {
-      message.text = L"无效路径:非本地有效磁盘路径";
+      message.text = GetLanguageText(L"TIPS_INVALID_PATH_NOT_LOCAL");
       return false;
     }
     if (HasIllegalCharacters(path)) {
-      message.text = L"无效路径:包含非法字符串(:<>\"|?*)";
+      message.text = GetLanguageText(L"TIPS_INVALID_PATH_CHARACTERS");
       return false;
     }
   } else {
@@ -219,22 +231,23 @@ bool CheckPath(const std::wstring& path, uint64_t& needed, const PathCheckContex
   }
   const std::wstring root = DriveRootOf(path);
   if (root.empty() || !drives.FreeSpace(root, &available, &total)) {
-    message.text = L"wrong path input";
+    message.text = GetLanguageText(L"TIPS_WRONG_PATH_INPUT");
     return false;
   }
   const uint64_t repoSize = context.repo_uncompressed_size ? context.repo_uncompressed_size() : 0;
   if (repoSize != 0) needed = repoSize;
+  const uint64_t remaining = RemainingNeed(path, needed, context);
   disk.known = true;
   disk.total = total;
   disk.available = available;
-  disk.needed = needed;
-  if (available > needed) {
+  disk.needed = remaining;
+  if (available > remaining) {
     message.size = SizeMessage::kInstallSize;
-    message.bytes = needed;
+    message.bytes = remaining;
     return true;
   }
   message.size = SizeMessage::kNoSpace;
-  message.bytes = needed - available;
+  message.bytes = remaining - available;
   return false;
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "app/main_view.h"
@@ -73,6 +74,10 @@ struct PathCheckContext {
   DriveQueries* drives = nullptr;
   // The repository's uncompressed size, 0 while unknown.
   std::function<uint64_t()> repo_uncompressed_size;
+  // The sub-folder names that make the install folder of a checked path:
+  // when given and that folder exists, what it already holds (an earlier,
+  // interrupted download) is room no longer needed.
+  std::optional<InstallDirNames> install_names;
 };
 
 // What the folder check says: a text, or a finding that names a size (then
@@ -85,6 +90,7 @@ struct PathCheckMessage {
 
 // The seven checks in order; the first failure ends with false and its
 // reason in `message`. `needed` is replaced by the repository's size once
-// that is known; `disk` receives the drive's figures when they were read.
+// that is known; `disk` receives the drive's figures when they were read,
+// its `needed` less what the install folder already holds (never below 0).
 bool CheckPath(const std::wstring& path, uint64_t& needed, const PathCheckContext& context,
                PathCheckMessage& message, DiskUsage& disk);

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <cwchar>
 #include <regex>
 
 #include "common/logger.h"
@@ -49,17 +50,17 @@ std::wstring PromoteIdFromParentName(const std::wstring& parentName, const std::
 
 namespace {
 
-bool IsPlainIdChar(wchar_t c) {
-  return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') || c == L'-' ||
-         c == L'_';
-}
+// Characters no Windows file name may hold: control characters, the
+// separators, the drive colon and the wildcards.
+bool IsFileNameChar(wchar_t c) { return c >= 0x20 && std::wcschr(L"<>:\"/\\|?*", c) == nullptr; }
 
 }  // namespace
 
 bool IsPlainPromoteId(const std::wstring& id) {
   if (id.empty() || id.size() > kMaxPromoteIdLength) return false;
   for (wchar_t c : id) {
-    if (!IsPlainIdChar(c)) return false;
+    if (!IsFileNameChar(c)) return false;
   }
+  if (id == L"." || id.find(L"..") != std::wstring::npos) return false;
   return !IsDosDeviceName(id);
 }

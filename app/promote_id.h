@@ -19,7 +19,10 @@ std::wstring MatchPromoteId(const std::wstring& processName, const std::wstring&
 std::wstring PromoteIdFromParentName(const std::wstring& parentName, const std::wstring& pattern,
                                      Logger& logger);
 
-// An id that may become a file name: 1 to kMaxPromoteIdLength ASCII letters,
-// digits, '-' or '_', and no reserved device name (CON, NUL, COM1, ...).
+// An id that may become a file name of its own: 1 to kMaxPromoteIdLength
+// characters, none a separator, colon, wildcard, quotation mark, angle
+// bracket, bar or control character, no "." alone and no "..", and no
+// reserved device name (CON, NUL, COM1, ...). Dots, blanks, '+' and letters
+// of any script are fine.
 constexpr size_t kMaxPromoteIdLength = 64;
 bool IsPlainPromoteId(const std::wstring& id);

@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <shlwapi.h>
 
+#include "app/folder_grant.h"
 #include "app/promote_id.h"
 #include "common/logger.h"
 #include "common/path_util.h"
@@ -61,7 +62,8 @@ bool WritePromoteIdFile(const std::wstring& folder, const std::wstring& promoteI
                 promoteId.c_str());
     return false;
   }
-  if (!PathIsDirectoryW(folder.c_str()) && !CreateDirectoryRecursive(folder.c_str())) {
+  const bool made = !PathIsDirectoryW(folder.c_str());
+  if (made && !CreateDirectoryRecursive(folder.c_str())) {
     const DWORD error = GetLastError();
     logger.LogE(L"[MiniManager][WritePromoteId] get create dir=%s failed! error=%d", folder.c_str(), error);
     return false;
@@ -71,6 +73,9 @@ bool WritePromoteIdFile(const std::wstring& folder, const std::wstring& promoteI
     logger.LogE(L"[MiniManager][WritePromoteId] dir=%s is a link, not written", folder.c_str());
     return false;
   }
+  // The launcher, unelevated, rewrites the file later; a folder that was
+  // already there keeps the rights it has.
+  if (made) GrantAuthenticatedUsersModify(folder, logger);
   const std::wstring path = PathJoin(folder, promoteId + kPromoteIdFileSuffix);
   ScopedHandle file = OpenOwnFile(path, logger);
   if (!file.is_valid()) return false;

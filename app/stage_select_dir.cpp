@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/exit_codes.h"
+#include "app/folder_grant.h"
 #include "app/main_view.h"
 #include "app/mini_manager.h"
 #include "app/ui_language.h"
@@ -98,6 +99,7 @@ bool StageSelectDir::CheckPath(const std::wstring& path) {
   PathCheckContext context;
   context.drives = m_drives;
   context.repo_uncompressed_size = &RepoUncompressedSize;
+  context.install_names = Names();
   DiskUsage disk;
   PathCheckMessage found;
   const bool ok = ::CheckPath(path, m_neededSize, context, found, disk);
@@ -179,7 +181,8 @@ void StageSelectDir::BrowseForFolder(HWND owner) {
     info.hwndOwner = owner;
     info.pidlRoot = drivesFolder;
     info.pszDisplayName = displayName;
-    info.lpszTitle = L"Please select a path";
+    const std::wstring title = GetLanguageText(L"TXT_SELECT_PATH_TITLE");
+    info.lpszTitle = title.c_str();
     info.ulFlags = BIF_NEWDIALOGSTYLE | BIF_EDITBOX;
     EnableWindow(owner, FALSE);
     LPITEMIDLIST picked = SHBrowseForFolderW(&info);
@@ -217,10 +220,12 @@ void StageSelectDir::DoSureDir() {
   bool exists = PathExists(m_installDir.c_str());
   bool created = false;
   if (!exists && !m_installDir.empty()) {
-    // Inherited permissions are enough for the player's own folder.
     CreateParentDirectories((m_installDir + L"\\").c_str());
     exists = PathExists(m_installDir.c_str());
     created = exists;
+    // The launcher runs without elevation and updates the game later; a
+    // folder the player already had keeps the rights the player gave it.
+    if (created) GrantAuthenticatedUsersModify(m_installDir, Log());
   }
   // Only a folder this run made may be removed when the download is
   // cancelled; one the player picked with files in it never is.

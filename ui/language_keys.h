@@ -27,6 +27,14 @@ inline constexpr LanguageKey kLanguageKeys[] = {
     {L"TIPS_INVALID_PATH_ILLEGAL", LanguageFormat::kPlain},
     {L"TIPS_INVALID_PATH_NO_PERMISSION", LanguageFormat::kPlain},
     {L"TIPS_ERROR_UNKNOW", LanguageFormat::kPlain},
+    {L"TIPS_INVALID_PATH_FORM", LanguageFormat::kPlain},
+    {L"TIPS_INVALID_PATH_NOT_LOCAL", LanguageFormat::kPlain},
+    {L"TIPS_INVALID_PATH_CHARACTERS", LanguageFormat::kPlain},
+    {L"TIPS_WRONG_PATH_INPUT", LanguageFormat::kPlain},
+    {L"TIPS_INSTALL_PATH_TOO_LONG", LanguageFormat::kPlain},
+    {L"TXT_SELECT_PATH_TITLE", LanguageFormat::kPlain},
+    {L"TXT_TRAY_OPEN", LanguageFormat::kPlain},
+    {L"TXT_TRAY_EXIT", LanguageFormat::kPlain},
     // The already-installed prompt; the versioned forms hold "{installed}"
     // and "{new}" in place of the versions.
     {L"TXT_ALREADY_INSTALLED", LanguageFormat::kPlain},

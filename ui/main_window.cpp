@@ -334,6 +334,7 @@ void MainWindow::ShowTrayMenu() {
   // The popup belongs to the loaded menu and goes with it.
   HMENU popup = ::GetSubMenu(menu.get(), 0);
   if (!popup) return;
+  SetTrayMenuTexts(popup);
   POINT cursor = {};
   ::GetCursorPos(&cursor);
   ::TrackPopupMenu(popup, 0, cursor.x, cursor.y, 0, m_hWnd, nullptr);

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "app/ui_language.h"
 #include "common/logger.h"
 #include "ui/main_window.h"
 
@@ -97,5 +98,16 @@ void CMyTrayIcon::OnRecvWndMsg(HWND wnd, UINT msg, WPARAM, LPARAM lParam) {
     }
   } else if (m_taskbarCreatedMsg != 0 && msg == m_taskbarCreatedMsg) {
     AddIcon();  // the shell was restarted and forgot the icon
+  }
+}
+
+void SetTrayMenuTexts(HMENU popup) {
+  const struct {
+    WORD command;
+    const wchar_t* key;
+  } items[] = {{kTrayCommandOpen, L"TXT_TRAY_OPEN"}, {kTrayCommandExit, L"TXT_TRAY_EXIT"}};
+  for (const auto& item : items) {
+    const std::wstring text = GetLanguageText(item.key);
+    ::ModifyMenuW(popup, item.command, MF_BYCOMMAND | MF_STRING, item.command, text.c_str());
   }
 }

@@ -15,6 +15,10 @@
 
 class MainWindow;
 
+// Words the tray menu's two items (open, exit) in the UI language; the
+// menu resource holds one fixed text for every language.
+void SetTrayMenuTexts(HMENU popup);
+
 class CMyTrayIcon : public VornWndMsgProcessor {
  public:
   // Private message the shell posts to the hidden window.

@@ -17,6 +17,7 @@ const wchar_t* const kPictCheckPageCommands[1] = {L"onTicket"};
 namespace {
 
 const char kLogModule[] = "";
+const wchar_t kBlankPage[] = L"about:blank";
 
 // In the user's default browser.
 void OpenInBrowser(const wchar_t* url) {
@@ -49,6 +50,8 @@ bool IsWebAddress(const std::wstring& url) {
   return hostStart < url.size() && wcschr(L"/\\?#", url[hostStart]) == nullptr;
 }
 
+bool MayPictCheckNavigate(const std::wstring& url) { return url == kBlankPage || IsWebAddress(url); }
+
 std::shared_ptr<ISubWnd> CreatePictCheck() { return std::make_shared<CPictCheck>(); }
 
 void CPictCheck::Init(std::shared_ptr<ISubWndHost> host) {
@@ -67,7 +70,7 @@ void CPictCheck::Init(std::shared_ptr<ISubWndHost> host) {
       [self](const std::wstring& command, const std::wstring& data) {
         if (auto panel = self.lock()) panel->OnJsCallback(command, data);
       });
-  m_browser->Navigate2(L"about:blank");
+  m_browser->Navigate2(kBlankPage);
 }
 
 void CPictCheck::Show(bool visible, const std::string& json) {
@@ -95,8 +98,20 @@ void CPictCheck::Notify(DuiLib::TNotifyUI& msg) {
   }
 }
 
-void CPictCheck::BeforeNavigate2(const std::wstring&, bool&) {
+// Every navigation, the page's own links, frames and redirects included,
+// stays on the web: a page could otherwise open local files or other
+// protocols' handlers inside this elevated process.
+void CPictCheck::BeforeNavigate2(const std::wstring& url, bool& cancel) {
   LogMsg(kLogT, kLogModule, "[PictCheck]BeforeNavigate2");
+  if (MayPictCheckNavigate(url)) return;
+  cancel = true;
+  LogMsg(kLogE, kLogModule, "[PictCheck]refused to navigate to an address that is not http or https");
+}
+
+// The check lives in the panel; a window of its own would leave it.
+void CPictCheck::NewWindow(const std::wstring&, bool& cancel) {
+  cancel = true;
+  LogMsg(kLogE, kLogModule, "[PictCheck]refused to open a new window");
 }
 
 void CPictCheck::NavigateError(const std::wstring&, long, bool&) {

@@ -32,6 +32,7 @@ class CPictCheck : public CWebBrowserEventHandlerEx,
   void NavigateError(const std::wstring& url, long status, bool& cancel) override;
   void NavigateComplete2(const std::wstring& url) override;
   void DocumentComplete(const std::wstring& url) override;
+  void NewWindow(const std::wstring& url, bool& cancel) override;
   void OnJsCallback(const std::wstring& command, const std::wstring& data) override;
 
  private:
@@ -54,4 +55,7 @@ extern const wchar_t kAccountSecurityUrl[];
 
 // True for an absolute http or https address (scheme without regard to
 // case, a host after "//"); the panel's browser goes nowhere else.
+// Whether the panel's browser may go to `url`: a web address, or the blank
+// page it starts on.
+bool MayPictCheckNavigate(const std::wstring& url);
 bool IsWebAddress(const std::wstring& url);

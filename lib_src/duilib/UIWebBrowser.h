@@ -34,6 +34,10 @@ class CWebBrowserEventHandler {
   virtual void DocumentComplete(const std::wstring& url) {}
   virtual void ProgressChange(long progress, long progressMax) {}
   virtual void TitleChange(const std::wstring& title) {}
+  // The page asks for a window of its own (a link with a target,
+  // window.open); `url` is empty where the browser does not say it. Without
+  // a handler the control cancels it.
+  virtual void NewWindow(const std::wstring& url, bool& cancel) {}
 
  protected:
   ~CWebBrowserEventHandler() = default;

@@ -174,7 +174,12 @@ STDMETHODIMP CWebBrowserSite::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* 
   try {
     const std::shared_ptr<CWebBrowserEventHandler> handler =
         m_owner.handler ? m_owner.handler() : std::shared_ptr<CWebBrowserEventHandler>();
-    if (handler == nullptr || params == nullptr) return S_OK;
+    if (params == nullptr) return S_OK;
+    if (handler == nullptr) {
+      // Nobody to ask: a page never opens a browser window of its own.
+      if (id == DISPID_NEWWINDOW2 || id == DISPID_NEWWINDOW3) ReportCancel(*params, 1, true);
+      return S_OK;
+    }
     DispatchEvent(*handler, id, *params);
   } catch (const std::exception& e) {
     KitLog().LogE(L"[WebBrowser]event %ld failed: %S", static_cast<long>(id), e.what());
@@ -194,6 +199,14 @@ void CWebBrowserSite::DispatchEvent(CWebBrowserEventHandler& handler, DISPID id,
     case DISPID_NAVIGATEERROR:  // (frame, url, target, status, cancel)
       handler.NavigateError(VariantText(Argument(params, 1)), ArgumentLong(params, 3), cancel);
       ReportCancel(params, 4, cancel);
+      break;
+    case DISPID_NEWWINDOW2:  // (new browser out, cancel)
+      handler.NewWindow(std::wstring(), cancel);
+      ReportCancel(params, 1, cancel);
+      break;
+    case DISPID_NEWWINDOW3:  // (new browser out, cancel, flags, opener's url, url)
+      handler.NewWindow(VariantText(Argument(params, 4)), cancel);
+      ReportCancel(params, 1, cancel);
       break;
     case DISPID_NAVIGATECOMPLETE2:  // (frame, url)
       handler.NavigateComplete2(VariantText(Argument(params, 1)));

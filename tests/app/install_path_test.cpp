@@ -4,7 +4,10 @@
 
 #include <string>
 
+#include "app/held_bytes.h"
 #include "app/install_path.h"
+#include "app/stage_base.h"
+#include "common/path_util.h"
 #include "tests/app/fake_drives.h"
 #include "tests/support/test_support.h"
 
@@ -43,17 +46,17 @@ TEST_F(CheckPathTest, RefusedPaths) {
       {L"Q:\\a\\$Recycle.Bin", L"TIPS_RECYCLE_PATH"},
       {L"Q:\\" + std::wstring(198, L'a'), L"TIPS_INVALID_PATH_TOO_LONG"},  // 201 characters
       {L"Q:\\" + std::wstring(250, L'a'), L"TIPS_INVALID_PATH_TOO_LONG"},
-      {L"Q:", L"invalid path:illegal path"},
-      {L"", L"invalid path:illegal path"},
-      {L"Q:games", L"invalid path:illegal path"},
-      {L"\\\\server\\share", L"invalid path:illegal path"},
+      {L"Q:", L"TIPS_INVALID_PATH_FORM"},
+      {L"", L"TIPS_INVALID_PATH_FORM"},
+      {L"Q:games", L"TIPS_INVALID_PATH_FORM"},
+      {L"\\\\server\\share", L"TIPS_INVALID_PATH_FORM"},
       {L"Q:\\", L"TIPS_INVALID_PATH_ILLEGAL"},
       {L"Q:/\\/", L"TIPS_INVALID_PATH_ILLEGAL"},
-      {L"R:\\games", L"无效路径:非本地有效磁盘路径"},  // a drive that does not answer
-      {L"Q:\\ga<mes", L"无效路径:包含非法字符串(:<>\"|?*)"},
-      {L"Q:\\ga\"mes", L"无效路径:包含非法字符串(:<>\"|?*)"},
-      {L"Q:\\a:b", L"无效路径:包含非法字符串(:<>\"|?*)"},
-      {L"Q:\\a|b?*", L"无效路径:包含非法字符串(:<>\"|?*)"},
+      {L"R:\\games", L"TIPS_INVALID_PATH_NOT_LOCAL"},  // a drive that does not answer
+      {L"Q:\\ga<mes", L"TIPS_INVALID_PATH_CHARACTERS"},
+      {L"Q:\\ga\"mes", L"TIPS_INVALID_PATH_CHARACTERS"},
+      {L"Q:\\a:b", L"TIPS_INVALID_PATH_CHARACTERS"},
+      {L"Q:\\a|b?*", L"TIPS_INVALID_PATH_CHARACTERS"},
   };
   for (const RefusedCase& c : cases) {
     EXPECT_FALSE(Check(c.path)) << c.path.size();
@@ -118,6 +121,56 @@ TEST_F(CheckPathTest, ExistingPaths) {
   EXPECT_EQ(L"TIPS_INVALID_PATH_NO_PERMISSION", message_.text);
 }
 
+// 10,000 bytes needed and 5,000 free: only a folder whose earlier download
+// already holds more than half of it passes.
+TEST_F(CheckPathTest, WhatTheInstallFolderHoldsIsNotNeededAgain) {
+  struct HeldCase {
+    const char* name;
+    size_t held;  // bytes already under the install folder; npos: no folder
+    bool ok;
+    uint64_t need;  // what the disk panel shows as needed
+  } cases[] = {
+      {"no folder", std::string::npos, false, 10000}, {"empty folder", 0, false, 10000},
+      {"part of the download", 6000, true, 4000},     {"all of it", 10000, true, 0},
+      {"more than all of it", 12000, true, 0},
+  };
+  InstallDirNames names;
+  names.en_name = L"Morvessa";
+  context_.install_names = names;
+  for (const HeldCase& c : cases) {
+    testsupport::ScratchDir scratch;
+    const std::wstring root = DriveRootOf(scratch.path());
+    ASSERT_FALSE(root.empty());
+    drives_.drives[root] = FakeDrive{DRIVE_FIXED, 5000, 100 * kGiB, false};
+    const std::wstring chosen = scratch.Join(L"games");
+    if (c.held != std::string::npos) {
+      const std::wstring installDir = chosen + L"\\Morvessa";
+      ASSERT_TRUE(CreateDirectoryRecursive((installDir + L"\\data").c_str()));
+      // Split over a file at the top and one in a sub-folder.
+      ASSERT_TRUE(testsupport::WriteTextFile(installDir + L"\\a.pak", std::string(c.held / 2, 'x')));
+      ASSERT_TRUE(
+          testsupport::WriteTextFile(installDir + L"\\data\\b.pak", std::string(c.held - c.held / 2, 'y')));
+    }
+    EXPECT_EQ(c.ok, Check(chosen, 10000)) << c.name;
+    EXPECT_EQ(10000u, needed_) << c.name << ": the game's size stays";
+    EXPECT_EQ(c.need, disk_.needed) << c.name;
+    EXPECT_EQ(c.ok ? c.need : c.need - 5000, message_.bytes) << c.name;
+  }
+}
+
+TEST(CountHeldBytesTest, CountsFilesAtEveryDepthAndStopsAtItsBound) {
+  testsupport::ScratchDir scratch;
+  const std::wstring folder = scratch.Join(L"game");
+  ASSERT_TRUE(CreateDirectoryRecursive((folder + L"\\a\\b").c_str()));
+  ASSERT_TRUE(testsupport::WriteTextFile(folder + L"\\one", std::string(100, 'x')));
+  ASSERT_TRUE(testsupport::WriteTextFile(folder + L"\\a\\b\\two", std::string(20, 'x')));
+  EXPECT_EQ(120u, CountHeldBytes(folder, StageLog()));
+  EXPECT_EQ(0u, CountHeldBytes(scratch.Join(L"missing"), StageLog()));
+  EXPECT_EQ(0u, CountHeldBytes(folder + L"\\one", StageLog())) << "a file is no folder";
+  // Four entries in all: a bound of two stops before the whole tree is read.
+  EXPECT_LT(CountHeldBytes(folder, StageLog(), 2), 120u);
+}
+
 TEST(HasWriteAccessTest, OwnScratchFolderIsWritable) {
   testsupport::ScratchDir scratch;
   EXPECT_TRUE(HasWriteAccess(scratch.path()));
@@ -168,7 +221,7 @@ TEST(MakeInstallDirTest, TooLongIsRefused) {
   EXPECT_TRUE(MakeInstallDir(chosen, Names(L"Morvessa"), installDir, message));
   EXPECT_EQ(260u, installDir.size());
   EXPECT_FALSE(MakeInstallDir(chosen + L"b", Names(L"Morvessa"), installDir, message));
-  EXPECT_EQ(L"Invalid path: The download path is too long", message);
+  EXPECT_EQ(L"TIPS_INSTALL_PATH_TOO_LONG", message);
 }
 
 TEST(EndSeparatorPositionTest, Table) {

@@ -62,6 +62,12 @@ TEST(PromoteIdFile, CreatesTheFoldersAndWritesExactlyTheIdBytes) {
   EXPECT_EQ(FileBytes(folder + L"\\X7Q2.pv.intl"), "X7Q2");
 }
 
+TEST(PromoteIdFile, WritesAnIdWithDotsBlanksAndOtherScripts) {
+  ScratchDir dir;
+  ASSERT_TRUE(WritePromoteIdFile(dir.path(), L"v1.2 b+游戏", TestLogger()));
+  EXPECT_EQ(FileBytes(dir.Join(L"v1.2 b+游戏.pv.intl")), "v1.2 b+\xE6\xB8\xB8\xE6\x88\x8F");
+}
+
 TEST(PromoteIdFile, ReplacesALongerOldFile) {
   ScratchDir dir;
   ASSERT_TRUE(WriteTextFile(dir.Join(L"ab.pv.intl"), "a much longer earlier content\r\n"));

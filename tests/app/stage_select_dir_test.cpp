@@ -6,11 +6,14 @@
 #include <string>
 
 #include "app/mini_manager.h"
+#include "app/folder_grant.h"
 #include "app/stage_select_dir.h"
 #include "bus/control_base.h"
 #include "bus/repo_messages.h"
+#include "common/path_util.h"
 #include "tests/app/app_test_support.h"
 #include "tests/app/fake_drives.h"
+#include "tests/app/folder_rights.h"
 #include "tests/app/recording_main_view.h"
 #include "tests/app/stage_test_support.h"
 #include "tests/support/test_support.h"
@@ -199,6 +202,37 @@ TEST_F(StageSelectDirTest, ConfirmationRecordsTheChosenFolder) {
   EXPECT_EQ(scratch.Join(L"games"), local.GetString(L"Quillrun\\DLRecord\\SelectPath", L""));
 }
 
+// The launcher runs unelevated: a folder the confirmation made grants
+// Authenticated Users modify rights; one the player already had is left as
+// it was.
+TEST_F(StageSelectDirTest, ConfirmationGrantsRightsOnlyOnAFolderItMade) {
+  testsupport::ScratchDir scratch;
+  {
+    DaclWriteCapture capture;
+    MakeStage();
+    stage_->AcceptPickedFolder(scratch.Join(L"new"));
+    stage_->DoSureDir();
+    ASSERT_EQ(1u, capture.count());
+    const std::vector<AllowedEntry> granted = AuthenticatedUsersEntries(capture.written(0));
+    ASSERT_EQ(1u, granted.size());
+    EXPECT_EQ(kModifyRights, granted[0].mask);
+    EXPECT_EQ(OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE, granted[0].flags);
+  }
+
+  const std::wstring existing = scratch.Join(L"old\\Morvessa");
+  ASSERT_TRUE(CreateDirectoryRecursive(existing.c_str()));
+  const std::vector<BYTE> before = DaclBytes(existing);
+  ASSERT_FALSE(before.empty());
+  DaclWriteCapture capture;
+  stage_.reset();
+  MakeStage();
+  stage_->AcceptPickedFolder(scratch.Join(L"old"));
+  stage_->DoSureDir();
+  EXPECT_EQ(existing, stage_->GetInstallPath());
+  EXPECT_EQ(0u, capture.count());
+  EXPECT_EQ(before, DaclBytes(existing));
+}
+
 // A folder the install button's re-check refuses stays shown with its
 // reason and the button disabled, until a folder that passes is picked.
 TEST_F(StageSelectDirTest, RefusedFolderDisablesInstallUntilAGoodOne) {
@@ -216,7 +250,7 @@ TEST_F(StageSelectDirTest, RefusedFolderDisablesInstallUntilAGoodOne) {
       {"too little space", "", L"M:\\Games", 150 * kGiB, L"no space"},
       // The folder passes the check, the install folder made of it is too long.
       {"install folder too long", "<EnName>" + longName + "</EnName>", longFolder, 0,
-       L"Invalid path: The download path is too long"},
+       L"TIPS_INSTALL_PATH_TOO_LONG"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.refusal);

@@ -43,6 +43,10 @@ struct RecordingHandler : DuiLib::CWebBrowserEventHandler {
     events.push_back(L"ProgressChange " + std::to_wstring(progress) + L"/" + std::to_wstring(maximum));
   }
   void TitleChange(const std::wstring& title) override { events.push_back(L"TitleChange " + title); }
+  void NewWindow(const std::wstring& url, bool& cancel) override {
+    events.push_back(L"NewWindow " + url);
+    cancel = cancelNavigation;
+  }
 
   std::vector<std::wstring> events;
   bool cancelNavigation = false;
@@ -232,6 +236,51 @@ TEST_F(WebBrowserTest, EventsReachTheHandlerInItsSlotsAndACancelGoesBack) {
   sink->Invoke(DISPID_DOCUMENTCOMPLETE, IID_NULL, 0, DISPATCH_METHOD, &completeParams, nullptr, nullptr,
                nullptr);
   EXPECT_EQ(6u, handler->events.size());
+}
+
+// A new window asked for by a page: the handler decides, and without one
+// the control refuses it.
+TEST_F(WebBrowserTest, ANewWindowGoesToTheHandlerAndWithoutOneIsRefused) {
+  ComPtr<IDispatch> sink = Site<IDispatch>(DIID_DWebBrowserEvents2);
+  ASSERT_NE(nullptr, sink.get());
+  // NewWindow3 (new browser out, cancel, flags, opener's url, url) and
+  // NewWindow2 (new browser out, cancel), last first.
+  VARIANT_BOOL cancel = VARIANT_FALSE;
+  ScopedVariant url;
+  V_VT(url.get()) = VT_BSTR;
+  V_BSTR(url.get()) = SysAllocString(L"https://elsewhere.example/popup");
+  VARIANT three[5];
+  for (VARIANT& v : three) VariantInit(&v);
+  V_VT(&three[3]) = VT_BYREF | VT_BOOL;
+  V_BOOLREF(&three[3]) = &cancel;
+  three[0] = *url.get();  // a shallow copy, not freed
+  DISPPARAMS threeParams = {three, nullptr, 5, 0};
+  VARIANT two[2];
+  for (VARIANT& v : two) VariantInit(&v);
+  V_VT(&two[0]) = VT_BYREF | VT_BOOL;
+  V_BOOLREF(&two[0]) = &cancel;
+  DISPPARAMS twoParams = {two, nullptr, 2, 0};
+
+  handler->cancelNavigation = true;
+  sink->Invoke(DISPID_NEWWINDOW3, IID_NULL, 0, DISPATCH_METHOD, &threeParams, nullptr, nullptr, nullptr);
+  EXPECT_EQ(VARIANT_TRUE, cancel);
+  cancel = VARIANT_FALSE;
+  sink->Invoke(DISPID_NEWWINDOW2, IID_NULL, 0, DISPATCH_METHOD, &twoParams, nullptr, nullptr, nullptr);
+  EXPECT_EQ(VARIANT_TRUE, cancel);
+  handler->cancelNavigation = false;
+  sink->Invoke(DISPID_NEWWINDOW3, IID_NULL, 0, DISPATCH_METHOD, &threeParams, nullptr, nullptr, nullptr);
+  EXPECT_EQ(VARIANT_FALSE, cancel) << "the handler allowed it";
+  EXPECT_EQ((std::vector<std::wstring>{L"NewWindow https://elsewhere.example/popup", L"NewWindow ",
+                                       L"NewWindow https://elsewhere.example/popup"}),
+            handler->events);
+
+  browser->SetWebBrowserEventHandler({});
+  for (auto* params : {&threeParams, &twoParams}) {
+    cancel = VARIANT_FALSE;
+    sink->Invoke(params == &threeParams ? DISPID_NEWWINDOW3 : DISPID_NEWWINDOW2, IID_NULL, 0, DISPATCH_METHOD,
+                 params, nullptr, nullptr, nullptr);
+    EXPECT_EQ(VARIANT_TRUE, cancel);
+  }
 }
 
 TEST_F(WebBrowserTest, ThePagesExternalCallsReachTheScriptCallback) {

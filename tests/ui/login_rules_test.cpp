@@ -177,4 +177,36 @@ TEST(PictCheckAddressTest, OnlyHttpAndHttpsAddressesAreNavigated) {
   for (const auto& c : cases) EXPECT_EQ(c.web, IsWebAddress(c.url)) << c.url;
 }
 
+// The page's own links, frames and redirects are held to the same rule as
+// the address the panel opens, and a page opens no window of its own.
+TEST(PictCheckAddressTest, EveryNavigationStaysOnTheWebAndNoWindowOpens) {
+  const struct {
+    const wchar_t* url;
+    bool allowed;
+  } cases[] = {
+      {L"https://check.example/next", true},
+      {L"http://127.0.0.1:8080/p", true},
+      {L"about:blank", true},  // the page the panel starts on
+      {L"file:///C:/Windows/win.ini", false},
+      {L"C:\\Windows\\win.ini", false},
+      {L"\\\\server\\share\\x.html", false},
+      {L"javascript:alert(1)", false},
+      {L"res://shell32.dll/1", false},
+      {L"ms-settings:privacy", false},
+      {L"about:config", false},
+      {L"", false},
+  };
+  auto check = std::make_shared<CPictCheck>();
+  for (const auto& c : cases) {
+    bool cancel = false;
+    check->BeforeNavigate2(c.url, cancel);
+    EXPECT_EQ(!c.allowed, cancel) << c.url;
+  }
+  for (const wchar_t* url : {L"https://check.example/popup", L""}) {
+    bool cancel = false;
+    check->NewWindow(url, cancel);
+    EXPECT_TRUE(cancel) << url;
+  }
+}
+
 }  // namespace

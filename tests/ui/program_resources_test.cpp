@@ -6,7 +6,9 @@
 
 #include "report/module_version.h"
 #include "tests/duilib/test_support.h"
+#include "lib_src/duilib/UILanguage.h"
 #include "ui/main_window.h"
+#include "ui/my_tray_icon.h"
 
 namespace {
 
@@ -45,6 +47,30 @@ TEST_F(ProgramResourcesTest, TrayMenuOpensThenExits) {
     EXPECT_STREQ(items[i].text, text);
   }
   ::DestroyMenu(menu);
+}
+
+TEST_F(ProgramResourcesTest, TrayMenuItemsSpeakTheUiLanguage) {
+  ASSERT_TRUE(DuiLib::CLanguageTable::LoadXml(
+      "<Language><Text id=\"TXT_TRAY_OPEN\" value=\"Ouvrir\"/><Text id=\"TXT_TRAY_EXIT\" value=\"Quitter\"/>"
+      "</Language>"));
+  HMENU menu = ::LoadMenuW(m_module, MAKEINTRESOURCEW(kTrayMenuResourceId));
+  ASSERT_NE(nullptr, menu);
+  HMENU popup = ::GetSubMenu(menu, 0);
+  ASSERT_NE(nullptr, popup);
+  SetTrayMenuTexts(popup);
+  const struct {
+    UINT id;
+    const wchar_t* text;
+  } items[] = {{kTrayCommandOpen, L"Ouvrir"}, {kTrayCommandExit, L"Quitter"}};
+  ASSERT_EQ(2, ::GetMenuItemCount(popup));
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(items[i].id, ::GetMenuItemID(popup, i)) << "order and commands kept";
+    wchar_t text[32] = {};
+    ::GetMenuStringW(popup, i, text, 32, MF_BYPOSITION);
+    EXPECT_STREQ(items[i].text, text);
+  }
+  ::DestroyMenu(menu);
+  DuiLib::CLanguageTable::Clear();
 }
 
 TEST_F(ProgramResourcesTest, ManifestAsksForAdministratorAndCommonControls6) {

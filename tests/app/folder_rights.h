@@ -1,0 +1,39 @@
+// Reads back the access lists written on folders, for the tests of the
+// rights a folder this run made grants.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+// An entry of an access list's own (not inherited) entries allowing
+// Authenticated Users something.
+struct AllowedEntry {
+  DWORD mask = 0;
+  BYTE flags = 0;
+};
+std::vector<AllowedEntry> AuthenticatedUsersEntries(const ACL* dacl);
+// The same, of the list the system keeps for the folder.
+std::vector<AllowedEntry> AuthenticatedUsersEntries(const std::wstring& path);
+
+// The folder's access list as bytes, to see that nothing changed; empty
+// when it cannot be read.
+std::vector<BYTE> DaclBytes(const std::wstring& path);
+
+// Keeps a copy of every access list the program writes on a folder while
+// it lives (each still goes to the system).
+class DaclWriteCapture {
+ public:
+  DaclWriteCapture();
+  ~DaclWriteCapture();
+  DaclWriteCapture(const DaclWriteCapture&) = delete;
+  DaclWriteCapture& operator=(const DaclWriteCapture&) = delete;
+
+  size_t count() const;
+  const ACL* written(size_t i) const;
+};
+
+// Whether the runtime keeps the access list written on a folder (Windows
+// does; Wine 8 makes one up from the file's mode bits instead).
+bool RuntimeKeepsFolderAcls();
