@@ -4,11 +4,13 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/mini_manager.h"
 #include "app/stage_select_dir.h"
 #include "bus/control_base.h"
 #include "bus/repo_messages.h"
+#include "common/logger.h"
 #include "tests/app/app_test_support.h"
 #include "tests/app/fake_drives.h"
 #include "tests/app/recording_main_view.h"
@@ -197,6 +199,31 @@ TEST_F(StageSelectDirTest, ConfirmationRecordsTheChosenFolder) {
   local.Open(ExeDir() + L"\\Local.xml", false);
   EXPECT_EQ(1, local.GetInt(L"Quillrun\\DLRecord\\HasDownLoad", 0));
   EXPECT_EQ(scratch.Join(L"games"), local.GetString(L"Quillrun\\DLRecord\\SelectPath", L""));
+}
+
+// "Local.xml" that cannot be written: the stage still goes on with the
+// folder (it is this run's), and the lost record is logged.
+TEST_F(StageSelectDirTest, ConfirmationWhoseRecordCannotBeSavedLogsIt) {
+  static std::vector<std::wstring> lines;
+  lines.clear();
+  testsupport::ScratchDir scratch;
+  MakeStage();
+  const std::wstring local = ExeDir() + L"\\Local.xml";
+  ASSERT_TRUE(testsupport::WriteTextFile(local, "<?xml version=\"1.0\"?>\n<Quillrun/>\n"));
+  ASSERT_TRUE(SetFileAttributesW(local.c_str(), FILE_ATTRIBUTE_READONLY));
+  stage_->AcceptPickedFolder(scratch.Join(L"games"));
+  SetDebugSinkForTest([](const wchar_t* line) { lines.push_back(line); });
+  stage_->DoSureDir();
+  SetDebugSinkForTest(nullptr);
+  SetFileAttributesW(local.c_str(), FILE_ATTRIBUTE_NORMAL);
+  ASSERT_TRUE(PumpUntil([&] { return controller_->recorder().Count(WM_STAGE_SUCCEEDED) == 1; }, 3000));
+  std::string bytes;
+  ReadBytes(local, bytes);
+  EXPECT_EQ(bytes, "<?xml version=\"1.0\"?>\n<Quillrun/>\n") << "nothing half written";
+  bool logged = false;
+  for (const std::wstring& line : lines)
+    logged = logged || line.find(L"download record not saved") != std::wstring::npos;
+  EXPECT_TRUE(logged);
 }
 
 // A folder the install button's re-check refuses stays shown with its
