@@ -201,25 +201,27 @@ TEST_F(StageSelectDirTest, ConfirmationRecordsTheChosenFolder) {
   EXPECT_EQ(scratch.Join(L"games"), local.GetString(L"Quillrun\\DLRecord\\SelectPath", L""));
 }
 
-// "Local.xml" that cannot be written: the stage still goes on with the
-// folder (it is this run's), and the lost record is logged.
+// "Local.xml" that cannot be written (the save's own file is taken by a
+// folder): the stage still goes on with the folder (it is this run's), the
+// file keeps what it held, and the lost record is logged.
 TEST_F(StageSelectDirTest, ConfirmationWhoseRecordCannotBeSavedLogsIt) {
   static std::vector<std::wstring> lines;
   lines.clear();
   testsupport::ScratchDir scratch;
   MakeStage();
   const std::wstring local = ExeDir() + L"\\Local.xml";
-  ASSERT_TRUE(testsupport::WriteTextFile(local, "<?xml version=\"1.0\"?>\n<Quillrun/>\n"));
-  ASSERT_TRUE(SetFileAttributesW(local.c_str(), FILE_ATTRIBUTE_READONLY));
+  const std::string before = "<?xml version=\"1.0\"?>\n<Quillrun/>\n";
+  ASSERT_TRUE(testsupport::WriteTextFile(local, before));
+  ASSERT_TRUE(CreateDirectoryW((local + L".saving").c_str(), nullptr));
   stage_->AcceptPickedFolder(scratch.Join(L"games"));
   SetDebugSinkForTest([](const wchar_t* line) { lines.push_back(line); });
   stage_->DoSureDir();
   SetDebugSinkForTest(nullptr);
-  SetFileAttributesW(local.c_str(), FILE_ATTRIBUTE_NORMAL);
+  RemoveDirectoryW((local + L".saving").c_str());
   ASSERT_TRUE(PumpUntil([&] { return controller_->recorder().Count(WM_STAGE_SUCCEEDED) == 1; }, 3000));
   std::string bytes;
   ReadBytes(local, bytes);
-  EXPECT_EQ(bytes, "<?xml version=\"1.0\"?>\n<Quillrun/>\n") << "nothing half written";
+  EXPECT_EQ(bytes, before) << "nothing half written";
   bool logged = false;
   for (const std::wstring& line : lines)
     logged = logged || line.find(L"download record not saved") != std::wstring::npos;
