@@ -25,6 +25,10 @@ constexpr int32_t kExitMainSkinBroken = 7200220;      // the main window's skin 
 constexpr int32_t kExitStageStartFailed = 7200230;    // a stage could not start (its Init failed)
 constexpr int32_t kExitQuitStepFailed = 7200231;      // a step of the quit failed; the run still ended
 
+// A run that would otherwise wait for a message that never comes.
+constexpr int32_t kExitStageHandlerFailed = 7200232;    // a silent run's stage message handler threw
+constexpr int32_t kExitCountdownTimerFailed = 7200233;  // the install step's countdown timer could not be set
+
 // A failed stage never ends the run with 0, which means success.
 constexpr int32_t kExitDownloadFailedWithoutCode = 7200205;  // the engine failed with error 0
 constexpr int32_t kExitInstallFailedWithoutCode = 7200206;   // the install stage failed with code 0

@@ -79,6 +79,8 @@ class MiniManager : public VornWndMsgProcessor,
   void OnStageSuceess();
   void OnStageFailed(WPARAM wParam, LPARAM lParam);
   void OnDownloadFileRetry();
+  // A handler of a stage message threw: a silent run ends with its own code.
+  void OnStageHandlerFailed();
   void SetExitCode(int32_t code);
   int32_t GetExitCode() const { return exit_code_; }
   // Tests build fake stages; an empty factory restores the real stages.
@@ -102,6 +104,7 @@ class MiniManager : public VornWndMsgProcessor,
   // current stage when it is of the type that handles it, else does nothing.
   void RequestClose() override;
   void OnUserExit() override;
+  void RunWindowCommand(const wchar_t* name, const std::function<void()>& command) override;
   // Applies the limit to the running download only.
   void SetDownloadSpeedLimit(int32_t limit) override;
   // The speed-limit dialog's choice: kept for the sessions still to come and
@@ -164,7 +167,7 @@ class MiniManager : public VornWndMsgProcessor,
   const std::shared_ptr<QuillrunQos>& qos() const { return qos_; }
   const std::shared_ptr<TipsView>& tips_wnd() const { return tips_wnd_; }
   CCfgMgr* cfg_mgr() const { return cfg_mgr_.get(); }
-  bool quit_started() const { return quit_started_; }
+  bool quit_started() const override { return quit_started_; }
 
   // Settings read by Init.
   bool need_read_tx() const override { return need_read_tx_; }

@@ -25,6 +25,12 @@ void MiniManager::WritePromoteId() {
 }
 
 void MiniManager::OnDownloadSuccess() {
+  // A run that is ending (the install stage could not start) registers
+  // nothing more.
+  if (quit_started_) {
+    logger_.LogE(L"[MiniManager][OnDownloadSuccess] quit started, no registration");
+    return;
+  }
   if (!RegisterUrlProtocol(launcher_exe_path_, logger_)) {
     logger_.LogE(L"[MiniManager][OnDownloadSuccess] write url protocol failed %s",
                  launcher_exe_path_.c_str());

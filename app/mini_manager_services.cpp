@@ -59,19 +59,23 @@ void MiniManager::OnGetMiniGameInfo(const std::shared_ptr<i_service_get_mini_gam
 
 void MiniManager::ShowNotLoginTips(const std::shared_ptr<i_service_show_not_login_tips>& msg) {
   (void)msg;
-  WarningTipsInfo info;
-  info.content = u8"\u8bf7\u5148\u767b\u5f55\u8d26\u53f7\uff0c\u518d\u8fdb\u884c\u4e0b\u8f7d\uff01";
-  info.confirm_param = TipsButtonParam(false);
-  ShowTips(info.to_string());
+  RunCommand(L"ShowNotLoginTips", [this] {
+    WarningTipsInfo info;
+    info.content = u8"\u8bf7\u5148\u767b\u5f55\u8d26\u53f7\uff0c\u518d\u8fdb\u884c\u4e0b\u8f7d\uff01";
+    info.confirm_param = TipsButtonParam(false);
+    ShowTips(info.to_string());
+  });
 }
 
 void MiniManager::ShowLogoutTips(const std::shared_ptr<i_service_show_logout_tips>& msg) {
   (void)msg;
-  WarningTipsInfo info;
-  info.content = u8"\u662f\u5426\u786e\u8ba4\u6ce8\u9500\u5f53\u524d\u767b\u5f55\u8d26\u53f7\uff1f";
-  info.cancel_param = TipsButtonParam(false);
-  info.confirm_param = TipsButtonParam(true);
-  ShowTips(info.to_string());
+  RunCommand(L"ShowLogoutTips", [this] {
+    WarningTipsInfo info;
+    info.content = u8"\u662f\u5426\u786e\u8ba4\u6ce8\u9500\u5f53\u524d\u767b\u5f55\u8d26\u53f7\uff1f";
+    info.cancel_param = TipsButtonParam(false);
+    info.confirm_param = TipsButtonParam(true);
+    ShowTips(info.to_string());
+  });
 }
 
 void MiniManager::ShowTips(const std::string& recordJson) {
@@ -113,6 +117,10 @@ void MiniManager::RunCommand(const wchar_t* name, const std::function<void()>& c
   command();
 }
 
+void MiniManager::RunWindowCommand(const wchar_t* name, const std::function<void()>& command) {
+  RunCommand(name, command);
+}
+
 void MiniManager::ForwardToStage(const wchar_t* name, StageType type,
                                  const std::function<void(StageBase&)>& call) {
   RunCommand(name, [&] {
@@ -123,7 +131,9 @@ void MiniManager::ForwardToStage(const wchar_t* name, StageType type,
 void MiniManager::RequestClose() {
   RunCommand(L"RequestClose", [this] {
     if (phase_ == STAGE_DOWNLOAD_FILE || phase_ == STAGE_INSTALL_GAME) {
-      if (need_close_notify_ && GetMainWindowHandle()) {
+      // A silent run's window is never shown: a question there would hold
+      // the run for an answer nobody can give (a close from outside).
+      if (need_close_notify_ && GetMainWindowHandle() && !IsSilentInstall()) {
         main_window_->ShowExitInstallationTips(true);
         return;
       }

@@ -106,9 +106,21 @@ void MiniManager::OnRecvWndMsg(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
     }
   } catch (const std::exception& e) {
     logger_.LogE(L"[MiniManager::OnRecvWndMsg]exception %S", e.what());
+    OnStageHandlerFailed();
   } catch (...) {
     logger_.LogE(L"[MiniManager::OnRecvWndMsg]unknown exception");
+    OnStageHandlerFailed();
   }
+}
+
+void MiniManager::OnStageHandlerFailed() {
+  // A windowed run still has its window to end it; a silent one would wait
+  // for a stage message that never comes.
+  if (!IsSilentInstall()) return;
+  logger_.LogE(L"[MiniManager]a stage handler failed in a silent run, the run ends");
+  // A failure decided earlier keeps its code.
+  if (exit_code_ == 0) SetExitCode(kExitStageHandlerFailed);
+  PostErrorQuit();
 }
 
 void MiniManager::OnStageMessageAfterQuit(UINT msg, WPARAM wParam) {

@@ -245,6 +245,11 @@ DownloadFigures StageDownloadFile::Figures() {
 
 // ---- UI thread ----
 
+void StageDownloadFile::OnMessageFailed(UINT msg) {
+  (void)msg;
+  if (m_manager) m_manager->OnStageHandlerFailed();
+}
+
 void StageDownloadFile::OnRecvWndMsg(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (wnd != GetWnd()) return;
   if (!m_mainWindow) {

@@ -66,6 +66,8 @@ class StageDownloadFile : public StageBase, public CConfig, public VornWndMsgPro
   void ResumeDownload() override;
 
   void OnRecvWndMsg(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
+  // The stage's messages drive the run: the controller decides what a failed one ends.
+  void OnMessageFailed(UINT msg) override;
 
   void SetDownloadState(DownloadUiState state);
   const std::wstring& GetDownloadDir() const { return m_downloadDir; }

@@ -77,10 +77,7 @@ void StageInstallGame::run() {
   Log().LogT(L"[check installer]checking installed exe path: %s", m_launcherPath.c_str());
   if (!m_launcherPath.empty() && FileExists(m_launcherPath)) {
     SendReport("download_success", std::string());
-    if (RunInstalledExe()) {
-      m_countdown = kCountdownSeconds;
-      SetTimer(GetWnd(), kCountdownTimerId, kCountdownPeriodMs, nullptr);
-    }
+    if (RunInstalledExe()) StartCountdown();
     return;
   }
   SendReport("download_failed", MissingLauncherDetails());
@@ -90,6 +87,15 @@ void StageInstallGame::run() {
   m_mainWindow->SetPercentText(L"0");
   m_mainWindow->SetProgress(0);
   PostMessageW(GetWnd(), WM_INSTALL_EXE_MISSING, ERR_LAUNCHER_EXE_MISSING, 0);
+}
+
+void StageInstallGame::StartCountdown() {
+  m_countdown = kCountdownSeconds;
+  if (SetTimer(GetWnd(), kCountdownTimerId, kCountdownPeriodMs, nullptr)) return;
+  // Without its timer the stage would never end: it fails instead.
+  const DWORD error = GetLastError();
+  Log().LogE(L"[StageInstallGame::run()][countdown timer not set][error %d]", static_cast<int>(error));
+  PostToManager(WM_STAGE_FAILED, static_cast<WPARAM>(kExitCountdownTimerFailed), static_cast<LPARAM>(error));
 }
 
 bool StageInstallGame::RunInstalledExe() {
@@ -110,6 +116,11 @@ bool StageInstallGame::RunInstalledExe() {
   if (m_mainWindow) m_mainWindow->ShowInstallFailText(L"拉起进程失败！");
   PostMessageW(GetWnd(), WM_INSTALL_START_FAILED, ERR_INSTALL_PROCESS_FAILED, static_cast<LPARAM>(error));
   return false;
+}
+
+void StageInstallGame::OnMessageFailed(UINT msg) {
+  (void)msg;
+  if (m_manager) m_manager->OnStageHandlerFailed();
 }
 
 void StageInstallGame::OnRecvWndMsg(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {

@@ -41,12 +41,16 @@ class StageInstallGame : public StageBase, public CConfig, public VornWndMsgProc
   void SetInputs(const StageInputs& inputs) override;
 
   void OnRecvWndMsg(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
+  // The stage's messages drive the run: the controller decides what a failed one ends.
+  void OnMessageFailed(UINT msg) override;
 
   // Set by the manager before Init.
   void SetLauncherPath(const std::wstring& path) { m_launcherPath = path; }
   void SetInstallParameter(const std::wstring& parameter) { m_installParameter = parameter; }
 
   bool RunInstalledExe();
+  // The five-second countdown to the stage's success.
+  void StartCountdown();
 
   int32_t countdown() const { return m_countdown; }
 

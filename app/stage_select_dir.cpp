@@ -233,8 +233,9 @@ void StageSelectDir::DoSureDir() {
   if (!m_installDir.empty() && exists) {
     if (m_manager && m_manager->GetWnd()) {
       Log().LogT(L"[StageSelectDir::DoSureDir()][%s]", m_installDir.c_str());
-      m_manager->local_config().SetHasDownLoad();
-      m_manager->local_config().SetSelectPath(m_chosenDir);
+      if (!m_manager->local_config().SetDownloadRecord(m_chosenDir)) {
+        Log().LogE(L"[StageSelectDir::DoSureDir()][download record not saved][dir %s]", m_chosenDir.c_str());
+      }
       PostToManager(WM_STAGE_SUCCEEDED, 0, 0);
       return;
     }

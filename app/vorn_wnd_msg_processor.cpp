@@ -131,8 +131,22 @@ LRESULT CALLBACK VornWndMsgProcessor::SharedWndProc(HWND wnd, UINT msg, WPARAM w
     owner->OnRecvWndMsg(wnd, msg, wParam, lParam);
   } catch (const std::exception& e) {
     Log().LogE(L"[VornWndMsgProcessor] exception in message %u: %S", msg, e.what());
+    owner->NotifyMessageFailed(msg);
   } catch (...) {
     Log().LogE(L"[VornWndMsgProcessor] unknown exception in message %u", msg);
+    owner->NotifyMessageFailed(msg);
   }
+  // Only the owner destroys its window (Uninitialize): a task manager's
+  // close reaches every top-level window of the process, and without this
+  // one the owner's posted messages would go nowhere.
+  if (msg == WM_CLOSE) return 0;
   return ::DefWindowProcW(wnd, msg, wParam, lParam);
+}
+
+void VornWndMsgProcessor::NotifyMessageFailed(UINT msg) {
+  try {
+    OnMessageFailed(msg);
+  } catch (...) {
+    Log().LogE(L"[VornWndMsgProcessor] the failure of message %u could not be handled", msg);
+  }
 }

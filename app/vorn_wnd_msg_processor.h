@@ -19,6 +19,9 @@ class VornWndMsgProcessor {
   VornWndMsgProcessor& operator=(const VornWndMsgProcessor&) = delete;
 
   virtual void OnRecvWndMsg(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) = 0;
+  // OnRecvWndMsg threw for the message (already logged); an owner whose
+  // messages drive the run ends it here instead of leaving it waiting.
+  virtual void OnMessageFailed(UINT msg) { (void)msg; }
 
   // false: a zero-size popup of the instance's own class; true: a "static"
   // window (the existing one when there is one) whose procedure is replaced.
@@ -42,6 +45,8 @@ class VornWndMsgProcessor {
 
  private:
   static LRESULT CALLBACK SharedWndProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);
+  // OnMessageFailed; nothing it throws leaves the window procedure.
+  void NotifyMessageFailed(UINT msg);
   bool CreateOwnClassWnd();
   bool TakeOverStaticWnd();
   // Stores the object under GWLP_USERDATA; false when that fails.

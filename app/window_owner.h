@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class WindowOwner {
@@ -45,6 +46,12 @@ class WindowOwner {
   virtual void RequestClose() = 0;
   virtual void OnUserExit() = 0;
   virtual void Quit() = 0;
+  // Once the quit has started no command acts, and the quit's own close of
+  // the main window goes through; any close before it came from outside.
+  virtual bool quit_started() const = 0;
+  // A command the window carries out itself (opening a link), through the
+  // same gate as every other: it does nothing once the quit has started.
+  virtual void RunWindowCommand(const wchar_t* name, const std::function<void()>& command) = 0;
   // How long the quit waits before it closes the main window.
   virtual DWORD quit_delay_ms() const = 0;
   // Shows the main window, bringing it to the front when activate.

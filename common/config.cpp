@@ -22,6 +22,9 @@
 namespace {
 
 constexpr char kModule[] = "CConfig";
+// The download record of "Local.xml".
+constexpr wchar_t kHasDownLoadKey[] = L"Quillrun\\DLRecord\\HasDownLoad";
+constexpr wchar_t kSelectPathKey[] = L"Quillrun\\DLRecord\\SelectPath";
 
 // White space as TinyXML tells it.
 bool IsWhiteSpaceFrom(const std::string& text, size_t start) {
@@ -158,22 +161,33 @@ int64_t CConfig::GetVersionID() {
   return Lookup(L"Quillrun\\Pebrix\\VersionID", text) ? _wcstoi64(text.c_str(), nullptr, 10) : 0;
 }
 
-bool CConfig::SetHasDownLoad() {
-  return SetValue(L"Quillrun\\DLRecord\\HasDownLoad", StringPrintfW(L"%d", 1));
-}
+bool CConfig::SetHasDownLoad() { return SetValue(kHasDownLoadKey, StringPrintfW(L"%d", 1)); }
 
-bool CConfig::SetSelectPath(const std::wstring& folder) {
-  return SetValue(L"Quillrun\\DLRecord\\SelectPath", folder);
+bool CConfig::SetSelectPath(const std::wstring& folder) { return SetValue(kSelectPathKey, folder); }
+
+bool CConfig::SetDownloadRecord(const std::wstring& folder) {
+  return SetValues({{kHasDownLoadKey, StringPrintfW(L"%d", 1)}, {kSelectPathKey, folder}});
 }
 
 bool CConfig::SetValue(const std::wstring& keyPath, const std::wstring& text) {
+  return SetValues({{keyPath, text}});
+}
+
+bool CConfig::SetValues(const std::vector<std::pair<std::wstring, std::wstring>>& values) {
   TiXmlDocument* document = GetDocument(m_path);
   if (!document) return false;
-  TiXmlElement* element = FindElementByPath(document, keyPath, true);
-  if (!element) return false;
-  std::string utf8;
-  if (!WideToUtf8String(text, utf8)) return false;
-  RemoveFirstTextChild(element);
-  if (!utf8.empty()) element->LinkEndChild(NewValueText(utf8));
+  // Every text is converted before the document changes: nothing half set.
+  std::vector<std::string> texts;
+  for (const auto& value : values) {
+    std::string utf8;
+    if (!WideToUtf8String(value.second, utf8)) return false;
+    texts.push_back(utf8);
+  }
+  for (size_t i = 0; i < values.size(); ++i) {
+    TiXmlElement* element = FindElementByPath(document, values[i].first, true);
+    if (!element) return false;
+    RemoveFirstTextChild(element);
+    if (!texts[i].empty()) element->LinkEndChild(NewValueText(texts[i]));
+  }
   return SaveDocument(document, m_path);
 }

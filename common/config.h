@@ -10,6 +10,8 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 class TiXmlDocument;
 
@@ -33,6 +35,9 @@ class CConfig {
 
   bool SetHasDownLoad();
   bool SetSelectPath(const std::wstring& folder);
+  // HasDownLoad and SelectPath in one save: apart, a failure between them
+  // would leave the flag pointing at the default folder.
+  bool SetDownloadRecord(const std::wstring& folder);
   // False when the file cannot be read or written; an empty text removes the
   // element's text but keeps the element.
   bool SetValue(const std::wstring& keyPath, const std::wstring& text);
@@ -49,6 +54,8 @@ class CConfig {
   // A document holding the declaration alone, saved over whatever is there.
   std::unique_ptr<TiXmlDocument> NewDocument(const std::wstring& path);
   bool SaveDocument(TiXmlDocument* document, const std::wstring& path);
+  // Sets each key path's text, then saves the file once.
+  bool SetValues(const std::vector<std::pair<std::wstring, std::wstring>>& values);
 
   std::wstring m_path;
   bool m_enciphered = false;

@@ -245,11 +245,18 @@ LRESULT MainWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       if (m_owner) m_owner->OnUserExit();
       return 0;
     case WM_CLOSE:
+      // Before the quit only a close from outside comes here (Alt+F4, the
+      // taskbar, a task manager): it is the close button's, which asks first
+      // during the download and keeps the folder. The quit's own close goes on.
+      if (m_owner && !m_owner->quit_started()) {
+        OnCloseClicked();
+        return 0;
+      }
       result = 1;
       break;
     case WM_COMMAND:
       if (LOWORD(wParam) == kTrayCommandExit) {
-        if (m_owner) m_owner->RequestClose();
+        OnCloseClicked();
         return 0;
       }
       if (LOWORD(wParam) == kTrayCommandOpen) {

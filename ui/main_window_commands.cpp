@@ -23,9 +23,10 @@ const wchar_t kDefaultSpeedLimitText[] = L"4096";
 
 bool IsSelected(const DuiLib::COptionUI* option) { return option && option->IsSelected(); }
 
-// Opens one of the owner's links as it holds it at the time of the click.
-void OpenOwnerLink(const WindowOwner* owner, const std::wstring& (WindowOwner::*link)() const) {
-  if (owner) OpenWebLink((owner->*link)());
+// Opens one of the owner's links as it holds it at the time of the click,
+// through the owner's gate: nothing opens once the quit has started.
+void OpenOwnerLink(WindowOwner* owner, const std::wstring& (WindowOwner::*link)() const) {
+  if (owner) owner->RunWindowCommand(L"OpenLink", [owner, link] { OpenWebLink((owner->*link)()); });
 }
 
 }  // namespace

@@ -237,14 +237,12 @@ void MainWindow::SetPauseResumeButtons(bool show, bool running) {
 }
 
 void MainWindow::ShowSpeedLayout(bool show, bool hideDetails) {
-  SetControlVisible(m_pLayoutSpeed, show);
-  if (!hideDetails) return;
-  SetControlVisible(m_pLayoutSpeed, true);
-  if (m_pTextSpeed) {
-    SetControlVisible(m_pCtnSpeed, false);
-    m_pTextSpeed->SetVisible(false);
-  }
-  SetControlVisible(m_pTextDownloadSize, false);
+  // The install step keeps the row and hides its speed and size; a download
+  // that runs again after it (a retry) shows them again.
+  SetControlVisible(m_pLayoutSpeed, show || hideDetails);
+  SetControlVisible(m_pCtnSpeed, !hideDetails);
+  SetControlVisible(m_pTextSpeed, !hideDetails);
+  SetControlVisible(m_pTextDownloadSize, !hideDetails);
 }
 
 void MainWindow::ShowStopButton(bool show) { SetControlVisible(m_pBtnStop, show); }

@@ -34,6 +34,7 @@ struct MiniManagerTestAccess {
   std::wstring& launcher_exe_path() { return m.launcher_exe_path_; }
   bool& is_installed() { return m.is_installed_; }
   bool& remove_install_dir() { return m.remove_install_dir_; }
+  bool& quit_started() { return m.quit_started_; }
 
   MiniManager& m;
 };

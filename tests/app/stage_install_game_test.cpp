@@ -170,6 +170,26 @@ TEST_F(StageInstallGameTest, OtherGameIdStartsNothingButCountsDown) {
   EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(scratch_.Join(L"launcher_runs.log").c_str()));
 }
 
+// Without its countdown timer nothing would ever end the stage (a silent
+// run would wait hidden for good): it fails with its own code instead.
+TEST_F(StageInstallGameTest, CountdownWhoseTimerCannotBeSetFailsTheStage) {
+  const std::wstring launcher = CopyLauncher();
+  MakeStage("", launcher);
+  // A window that is gone: SetTimer refuses it.
+  HWND gone = CreateWindowExW(0, L"static", L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(gone, nullptr);
+  DestroyWindow(gone);
+  HWND own = stage_->GetWnd();
+  stage_->SetWndForTest(gone);
+  stage_->run();
+  stage_->SetWndForTest(own);
+  ASSERT_TRUE(PumpUntil([&] { return !recorder().messages.empty(); }, 5000));
+  ASSERT_EQ(1u, recorder().messages.size());
+  EXPECT_EQ(WM_STAGE_FAILED, recorder().messages[0].msg);
+  EXPECT_EQ(static_cast<WPARAM>(kExitCountdownTimerFailed), recorder().messages[0].wParam);
+  EXPECT_NE(0, recorder().messages[0].lParam) << "the system's error";
+}
+
 TEST_F(StageInstallGameTest, InstallStepThatCannotStartFailsTheStage) {
   const std::wstring notAProgram = scratch_.Join(L"launcher.exe");
   ASSERT_TRUE(testsupport::WriteTextFile(notAProgram, "not a program"));

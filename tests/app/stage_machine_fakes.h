@@ -34,6 +34,9 @@ struct StageRecord {
   // Types whose Init fails; a StopDownload that throws.
   std::set<StageType> failingInit;
   bool stopThrows = false;
+  // The folder stage's result cannot be read: the controller's handler of
+  // its success throws.
+  bool installPathThrows = false;
   // The download's pause reports the stage's success and runs the messages
   // that follows (a nested message loop), as a modal box inside a call would.
   bool pauseRunsNestedLoop = false;
@@ -76,7 +79,10 @@ class FakeStage : public StageBase {
     Post(script[m_stageType]);
   }
   void SetInputs(const StageInputs& inputs) override { m_record.inputs[m_stageType] = inputs; }
-  std::wstring GetInstallPath() const override { return kFakeInstallPath; }
+  std::wstring GetInstallPath() const override {
+    if (m_record.installPathThrows) throw std::runtime_error("install path unreadable");
+    return kFakeInstallPath;
+  }
   std::wstring GetGameExePath() const override { return kFakeLauncherPath; }
   void RetryDownload() override {
     ++m_record.retries;

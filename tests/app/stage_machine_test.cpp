@@ -1,6 +1,7 @@
 // The controller's stage machine, driven by fake stages that post the real
 // stage messages to its hidden window.
 #include <gtest/gtest.h>
+#include <shlwapi.h>
 
 #include <string>
 #include <vector>
@@ -8,6 +9,9 @@
 #include "app/exit_codes.h"
 #include "common/logger.h"
 #include "app/mini_manager.h"
+#include "app/url_protocol.h"
+#include "common/cmdline.h"
+#include "common/scoped_key.h"
 #include "tests/app/stage_machine_fakes.h"
 #include "tests/app/mini_manager_test_access.h"
 #include "ui/program_windows_factory.h"
@@ -448,6 +452,54 @@ TEST_F(StageMachineTest, QuitEndsTheRunWhenStoppingTheDownloadThrows) {
   EXPECT_TRUE(PumpUntilQuit(5000));
   EXPECT_EQ(record_.stops, 1);
   EXPECT_EQ(manager_->GetExitCode(), kExitQuitStepFailed);
+}
+
+// The registration after the download (URL protocol, launcher settings and
+// databases) belongs to a run that goes on: one whose install stage cannot
+// start is already ending.
+TEST_F(StageMachineTest, RegistrationAfterTheDownloadOnlyWhileTheRunGoesOn) {
+  const std::wstring protocolKey = L"Software\\Classes\\" + GetUrlProtocolNames(kFakeLauncherPath).protocol;
+  for (bool installStarts : {true, false}) {
+    SCOPED_TRACE(installStarts ? "install stage starts" : "install stage cannot start");
+    SHDeleteKeyW(HKEY_CURRENT_USER, protocolKey.c_str());
+    StageRecord record;
+    auto manager = std::make_shared<MiniManager>(MakeProgramWindows);
+    ASSERT_TRUE(manager->CreateWnd(false));
+    manager->SetStageFactory(FakeStageFactory(record));
+    manager->SetQuitDelayForTest(0);
+    for (StageType type : {STAGE_SELECT_DIR, STAGE_DOWNLOAD_FILE, STAGE_INSTALL_GAME, STAGE_COMPLETED})
+      record.onRun[type] = {kSucceed};
+    if (!installStarts) record.failingInit = {STAGE_INSTALL_GAME};
+
+    manager->StartSelectDir();
+    ASSERT_TRUE(PumpUntilQuit(5000));
+
+    ScopedKey key;
+    const bool registered =
+        RegOpenKeyExW(HKEY_CURRENT_USER, protocolKey.c_str(), 0, KEY_READ, key.out()) == ERROR_SUCCESS;
+    EXPECT_EQ(registered, installStarts);
+    EXPECT_EQ(manager->GetExitCode(), installStarts ? 0 : kExitStageStartFailed);
+    manager->UnInit();
+  }
+  SHDeleteKeyW(HKEY_CURRENT_USER, protocolKey.c_str());
+}
+
+// A handler of a stage message that throws: a windowed run keeps its window
+// for the player to end it; a silent run (its own entry, with "/S") has
+// nobody, so it ends with its own code instead of waiting for nothing.
+TEST_F(StageMachineTest, HandlerThatThrowsEndsOnlyASilentRun) {
+  record_.onRun[STAGE_SELECT_DIR] = {kSucceed};
+  record_.installPathThrows = true;
+  manager_->StartSelectDir();
+  if (!IsSilentInstall()) {
+    PumpPending();
+    EXPECT_FALSE(manager_->quit_started());
+    EXPECT_EQ(manager_->GetExitCode(), 0);
+    return;
+  }
+  ASSERT_TRUE(PumpUntilQuit(5000));
+  EXPECT_EQ(manager_->GetExitCode(), kExitStageHandlerFailed);
+  EXPECT_EQ(record_.started, std::vector<StageType>{STAGE_SELECT_DIR}) << "nothing after the failure";
 }
 
 TEST_F(StageMachineTest, CloseRequestAsksFirstOnlyWhileDownloadingWithAWindow) {

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/mini_manager.h"
 #include "app/folder_grant.h"
@@ -11,6 +12,7 @@
 #include "bus/control_base.h"
 #include "bus/repo_messages.h"
 #include "common/path_util.h"
+#include "common/logger.h"
 #include "tests/app/app_test_support.h"
 #include "tests/app/fake_drives.h"
 #include "tests/app/folder_rights.h"
@@ -231,6 +233,33 @@ TEST_F(StageSelectDirTest, ConfirmationGrantsRightsOnlyOnAFolderItMade) {
   EXPECT_EQ(existing, stage_->GetInstallPath());
   EXPECT_EQ(0u, capture.count());
   EXPECT_EQ(before, DaclBytes(existing));
+}
+
+// "Local.xml" that cannot be written (the save's own file is taken by a
+// folder): the stage still goes on with the folder (it is this run's), the
+// file keeps what it held, and the lost record is logged.
+TEST_F(StageSelectDirTest, ConfirmationWhoseRecordCannotBeSavedLogsIt) {
+  static std::vector<std::wstring> lines;
+  lines.clear();
+  testsupport::ScratchDir scratch;
+  MakeStage();
+  const std::wstring local = ExeDir() + L"\\Local.xml";
+  const std::string before = "<?xml version=\"1.0\"?>\n<Quillrun/>\n";
+  ASSERT_TRUE(testsupport::WriteTextFile(local, before));
+  ASSERT_TRUE(CreateDirectoryW((local + L".saving").c_str(), nullptr));
+  stage_->AcceptPickedFolder(scratch.Join(L"games"));
+  SetDebugSinkForTest([](const wchar_t* line) { lines.push_back(line); });
+  stage_->DoSureDir();
+  SetDebugSinkForTest(nullptr);
+  RemoveDirectoryW((local + L".saving").c_str());
+  ASSERT_TRUE(PumpUntil([&] { return controller_->recorder().Count(WM_STAGE_SUCCEEDED) == 1; }, 3000));
+  std::string bytes;
+  ReadBytes(local, bytes);
+  EXPECT_EQ(bytes, before) << "nothing half written";
+  bool logged = false;
+  for (const std::wstring& line : lines)
+    logged = logged || line.find(L"download record not saved") != std::wstring::npos;
+  EXPECT_TRUE(logged);
 }
 
 // A folder the install button's re-check refuses stays shown with its

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,16 @@ class Processor : public VornWndMsgProcessor {
 };
 
 void Pump() { testsupport::PumpPending(testsupport::QuitMessage::kDropped); }
+
+// Throws on kPing; counts the failures it hears of.
+class ThrowingProcessor : public VornWndMsgProcessor {
+ public:
+  void OnRecvWndMsg(HWND, UINT msg, WPARAM, LPARAM) override {
+    if (msg == kPing) throw std::runtime_error("handler failed");
+  }
+  void OnMessageFailed(UINT msg) override { failed.push_back(msg); }
+  std::vector<UINT> failed;
+};
 
 TEST(VornWndMsgProcessorTest, ClassNamesAreUniquePerInstance) {
   Processor a;
@@ -148,6 +159,38 @@ TEST(VornWndMsgProcessorTest, AFailedRegistrationStillMarksTheClassRegistered) {
   EXPECT_TRUE(p.CreateWnd(false));
   EXPECT_TRUE(p.IsClassRegistered());
   EXPECT_TRUE(p.Uninitialize());
+}
+
+// Only the owner destroys its hidden window: a close from outside (a task
+// manager closes every top-level window of the process) leaves it, on both
+// kinds of window, and what it posts still arrives.
+TEST(VornWndMsgProcessorTest, ACloseFromOutsideLeavesTheWindow) {
+  for (bool subclassStatic : {false, true}) {
+    SCOPED_TRACE(subclassStatic ? "static" : "own class");
+    Processor p;
+    ASSERT_TRUE(p.CreateWnd(subclassStatic));
+    HWND wnd = p.GetWnd();
+    ::PostMessageW(wnd, WM_CLOSE, 0, 0);
+    ::SendMessageW(wnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+    Pump();
+    ASSERT_TRUE(::IsWindow(wnd));
+    EXPECT_TRUE(p.Saw(WM_CLOSE)) << "the owner still hears it";
+    ::PostMessageW(wnd, kPing, 5, 0);
+    Pump();
+    EXPECT_EQ(5u, p.lastPing);
+    EXPECT_TRUE(p.Uninitialize());
+    EXPECT_FALSE(::IsWindow(wnd));
+  }
+}
+
+TEST(VornWndMsgProcessorTest, AHandlerThatThrowsIsReportedToTheOwner) {
+  ThrowingProcessor p;
+  ASSERT_TRUE(p.CreateWnd(false));
+  ::PostMessageW(p.GetWnd(), kPing, 0, 0);
+  ::PostMessageW(p.GetWnd(), WM_APP, 0, 0);
+  Pump();
+  EXPECT_EQ(p.failed, std::vector<UINT>{kPing}) << "only the message whose handler threw";
+  p.Uninitialize();
 }
 
 }  // namespace

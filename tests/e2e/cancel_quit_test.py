@@ -1,6 +1,8 @@
 """Cancelling the download with the stop button and its confirmation: a
 folder that already held an installation keeps every file as it was; a
-folder this run created is removed."""
+folder this run created is removed. A close from outside the program (the
+taskbar's close, Alt+F4, a task manager) is no cancel: the download stays
+for the next run."""
 import hashlib
 import os
 import shutil
@@ -81,6 +83,63 @@ class CancelDuringDownload(E2eTest):
             self.cancel_mid_download(run)
             gone = e2e_support.wine_host.wait_until(lambda: not os.path.exists(run.install_dir), 30)
         self.assertTrue(gone, "the folder this run made is still there")
+
+
+
+class CloseFromOutside(E2eTest):
+    """A task manager's close (WM_CLOSE to every window of the program) sent
+    mid-download into a folder this run made: the folder and its bytes stay,
+    "Local.xml" names the folder, and the next run finishes there."""
+
+    def close_mid_download(self, silent, close_notify=1):
+        def settings(values, _services):
+            values["UISetting"]["NeedCloseNotify"] = close_notify
+        slow = e2e_support.run_folder.demo_repository(e2e_support.BUILD, size_kb=8192, extra={"rate_kbps": 400})
+        with self.new_run(repository=slow, edit_settings=settings) as run:
+            shutil.rmtree(os.path.dirname(run.install_dir))
+            run.start(run.default_arguments(silent=silent))
+            if not silent:
+                shown, text = run.wait_for_window()
+                self.assertTrue(shown, text)
+                self.click(run, "CheckReadTx", views.FOLDER_CHOICE)
+                self.click(run, "btn_install", views.FOLDER_CHOICE)
+            self.assertTrue(run.wait_for_report("start_download", 60), "the download did not start")
+            self.wait_for_state(lambda: run.installed_bytes() > 0, "no byte of the download arrived")
+            code, text = self.host.run(["taskkill", "/IM", "Quillrun.exe"], timeout=60)
+            self.assertEqual(code, 0, "taskkill: " + text)
+            if not silent and close_notify:
+                # The close button's question; its answer ends the run.
+                self.click(run, "ButtonUISure", EXIT_CONFIRMATION)
+            result = run.wait(60)
+            first = run.record(result["exit_code"] if result else None, with_registry=False)
+            self.assertIsNotNone(result, "the close did not end the run: " + self.describe(first))
+            self.assertNotIn("download_success", [action for action, _, _ in first["reports"]],
+                             "the close came too late: " + self.describe(first))
+            kept = run.installed_bytes()
+            self.assertTrue(os.path.isdir(run.install_dir), "the folder went: " + self.describe(first))
+            self.assertGreater(kept, 0, "the downloaded bytes went")
+            record = e2e_support.run_record.download_record(run.folder) or {}
+            self.assertEqual(record.get("Quillrun\\DLRecord\\HasDownLoad"), "1", record)
+            self.assertEqual((record.get("Quillrun\\DLRecord\\SelectPath") or "").lower(),
+                             e2e_support.wine_host.windows_path(run.install_parent).lower(), record)
+
+            # The next run takes the folder from "Local.xml" and finishes the download there.
+            e2e_support.run_folder.write_text(os.path.join(run.install_dir, "launcher_standin.ini"),
+                                              e2e_support.run_folder.launcher_standin_ini(run.settings))
+            self.host.server_wait(20)
+            result = self.run_silently(run, ["/S"])
+            second = run.record(result["exit_code"], with_registry=False)
+        self.assertEqual(result["exit_code"], 0, self.describe(second))
+        self.assertInstalledIdentical(second)
+
+    def test_windowed_close_asks_and_keeps_the_download(self):
+        self.close_mid_download(silent=False)
+
+    def test_windowed_close_without_the_question_keeps_the_download(self):
+        self.close_mid_download(silent=False, close_notify=0)
+
+    def test_silent_close_keeps_the_download(self):
+        self.close_mid_download(silent=True)
 
 
 if __name__ == "__main__":

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@ class FakeWindowOwner : public WindowOwner {
   std::wstring user_url, game_url, child_url, third_url, link;
   int32_t limit = 0;
   bool removes_folder = false;
+  // Once set, the window's own commands do nothing, as the controller's gate does.
+  bool quitting = false;
 
   int Count(const std::string& command) const {
     return static_cast<int>(std::count(commands.begin(), commands.end(), command));
@@ -59,6 +62,12 @@ class FakeWindowOwner : public WindowOwner {
   void RequestClose() override { commands.push_back("RequestClose"); }
   void OnUserExit() override { commands.push_back("OnUserExit"); }
   void Quit() override { commands.push_back("Quit"); }
+  bool quit_started() const override { return quitting; }
+  void RunWindowCommand(const wchar_t* name, const std::function<void()>& command) override {
+    (void)name;
+    commands.push_back("RunWindowCommand");
+    if (!quitting) command();
+  }
   DWORD quit_delay_ms() const override { return 0; }
   void ShowMainWindow(bool activate) override {
     commands.push_back(activate ? "ShowMainWindow activate" : "ShowMainWindow");

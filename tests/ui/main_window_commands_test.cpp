@@ -269,12 +269,57 @@ TEST_F(MainWindowCommandsTest, MinimiseButtonAndTrayDoubleClickBringTheWindowBac
   EXPECT_TRUE(::IsWindowVisible(hwnd));
 }
 
-TEST_F(MainWindowCommandsTest, TrayMenuExitAsksToCloseAndTheWindowsEndExits) {
-  ::SendMessageW(hwnd, WM_COMMAND, MAKEWPARAM(kTrayCommandExit, 0), 0);
-  EXPECT_EQ(owner.commands, Commands{"RequestClose"});
+// A close the program did not post (the taskbar's close, Alt+F4, a task
+// manager's WM_CLOSE) and the tray's exit are the close button: they keep
+// the folder and ask the owner to close, and the window stays. Once the
+// quit has started its own close goes through, and the window's end exits.
+TEST_F(MainWindowCommandsTest, ClosesFromOutsideAndTheTrayExitAreTheCloseButton) {
+  struct Case {
+    const char* name;
+    UINT msg;
+    WPARAM wParam;
+  };
+  const Case cases[] = {
+      {"WM_CLOSE", WM_CLOSE, 0},
+      {"SC_CLOSE", WM_SYSCOMMAND, SC_CLOSE},
+      {"tray exit", WM_COMMAND, MAKEWPARAM(kTrayCommandExit, 0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    owner.commands.clear();
+    ::SendMessageW(hwnd, c.msg, c.wParam, 0);
+    PumpMessages();
+    EXPECT_EQ(owner.commands, (Commands{"KeepInstallDirOnExit", "RequestClose"}));
+    EXPECT_TRUE(::IsWindow(hwnd));
+  }
+  owner.quitting = true;
   owner.commands.clear();
-  ::DestroyWindow(hwnd);
+  ::SendMessageW(hwnd, WM_CLOSE, 1, 0);
+  EXPECT_FALSE(::IsWindow(hwnd));
   EXPECT_EQ(owner.commands, Commands{"OnUserExit"});
+}
+
+// The box shows the folder the install uses: typing changes neither it nor
+// what the owner is asked (the browse and setting buttons pick a folder).
+TEST_F(MainWindowCommandsTest, TypingIntoTheInstallFolderBoxChangesNothing) {
+  window->SetInstallPathText(L"E:\\Games\\Morvessa");
+  owner.commands.clear();
+  Type(L"txt_install_path", L"X:\\other");
+  ::PostMessageW(hwnd, WM_CHAR, 0x08, 0);  // backspace
+  PumpMessages();
+  EXPECT_EQ(Find(L"txt_install_path")->GetText(), L"E:\\Games\\Morvessa");
+  EXPECT_EQ(owner.commands, Commands{});
+}
+
+// The links go through the owner's gate: once the quit has started, none opens.
+TEST_F(MainWindowCommandsTest, LinksOpenNothingOnceTheQuitHasStarted) {
+  owner.user_url = L"https://example.com/agreement";
+  owner.quitting = true;
+  Click(L"ButtonUIReadTx");
+  EXPECT_TRUE(opened.empty());
+  owner.quitting = false;
+  Click(L"ButtonUIReadTx");
+  EXPECT_EQ(opened, std::vector<std::wstring>{L"https://example.com/agreement"});
 }
 
 }  // namespace

@@ -339,6 +339,23 @@ TEST_F(MainWindowTest, ViewsSwitchTheirRows) {
   EXPECT_FALSE(w.Visible(L"TextUIDownloadSize"));
 }
 
+// The install step hides the speed and the size; a retry that downloads
+// again shows them again.
+TEST_F(MainWindowTest, DownloadAfterTheInstallStepShowsSpeedAndSizeAgain) {
+  CreatedWindow w;
+  MainWindow& m = w.window();
+  m.SwitchToInstalling();
+  m.ShowInstallingLayout();
+  const wchar_t* const details[] = {L"ctn_speed", L"TextUISpeed", L"TextUIDownloadSize"};
+  m.ShowDownloadState(kUiDownloading, L"Downloading");
+  m.ShowDownloadState(kUiInstalling, L"");
+  for (const wchar_t* name : details) EXPECT_FALSE(w.Visible(name)) << name;
+  m.ShowDownloadState(kUiInitializing, L"Initializing");
+  m.ShowDownloadState(kUiDownloading, L"Downloading");
+  EXPECT_TRUE(w.Visible(L"layout_speed"));
+  for (const wchar_t* name : details) EXPECT_TRUE(w.Visible(name)) << name;
+}
+
 TEST_F(MainWindowTest, AgreementErrorHidesThreeSecondsAfterTheLastRestart) {
   CreatedWindow w;
   MainWindow& m = w.window();

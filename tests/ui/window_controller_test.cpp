@@ -355,6 +355,93 @@ TEST_F(WindowControllerTest, LogoutButtonShowsTheQuestionOverTheWindowAndItsButt
   EXPECT_FALSE(tips_test::IsShown(tips->GetHWND()));
 }
 
+// The ways a close reaches the main window from outside the program: the
+// taskbar's close and a task manager's WM_CLOSE, Alt+F4, and the tray's exit.
+struct OutsideClose {
+  const char* name;
+  UINT msg;
+  WPARAM wParam;
+};
+const OutsideClose kOutsideCloses[] = {
+    {"WM_CLOSE", WM_CLOSE, 0},
+    {"SC_CLOSE", WM_SYSCOMMAND, SC_CLOSE},
+    {"tray exit", WM_COMMAND, MAKEWPARAM(kTrayCommandExit, 0)},
+};
+
+// During the download each asks where the close button asks; the answer
+// "sure" then ends the run and keeps the folder this run made.
+TEST_F(WindowControllerTest, CloseFromOutsideDuringTheDownloadAsksAndKeepsTheFolder) {
+  MakeStageCurrent(STAGE_DOWNLOAD_FILE);
+  TestAccess(*manager).need_close_notify() = true;
+  TestAccess(*manager).remove_install_dir() = true;
+  window->SwitchToInstalling();
+  window->ShowInstallingLayout();
+  for (const OutsideClose& c : kOutsideCloses) {
+    SCOPED_TRACE(c.name);
+    ::SendMessageW(hwnd, c.msg, c.wParam, 0);
+    PumpMessages();
+    ASSERT_TRUE(::IsWindow(hwnd));
+    EXPECT_TRUE(Visible(L"ExitInstallContainer"));
+    EXPECT_EQ(Find(L"txt_cancel_tips")->GetText(), GetLanguageText(L"TIPS_CLOSE_DOWNLOAD"));
+    EXPECT_FALSE(manager->quit_started());
+    Click(L"ButtonUICancel");
+  }
+  ::PostMessageW(hwnd, WM_CLOSE, 0, 0);
+  PumpMessages();
+  Click(L"ButtonUISure");
+  EXPECT_TRUE(manager->quit_started());
+  EXPECT_FALSE(manager->WillRemoveInstallDir());
+  EXPECT_TRUE(WaitForQuit());
+  EXPECT_FALSE(::IsWindow(hwnd)) << "the quit's own close went through";
+}
+
+// Without the question each ends the run at once and keeps the folder, also
+// after the player opened the cancel question and turned it down.
+TEST_F(WindowControllerTest, CloseFromOutsideWithoutTheQuestionQuitsAndKeepsTheFolder) {
+  for (const OutsideClose& c : kOutsideCloses) {
+    SCOPED_TRACE(c.name);
+    if (manager->quit_started()) {
+      ASSERT_TRUE(WaitForQuit());
+      manager->UnInit();
+      quitSeen = false;
+      ASSERT_NO_FATAL_FAILURE(SetUp());
+    }
+    MakeStageCurrent(STAGE_DOWNLOAD_FILE);
+    TestAccess(*manager).need_close_notify() = false;
+    TestAccess(*manager).remove_install_dir() = true;
+    window->SwitchToInstalling();
+    window->ShowInstallingLayout();
+    window->ShowStopButton(true);
+    Click(L"btn_stop");
+    Click(L"ButtonUICancel");
+    ::SendMessageW(hwnd, c.msg, c.wParam, 0);
+    EXPECT_TRUE(manager->quit_started());
+    EXPECT_FALSE(manager->WillRemoveInstallDir());
+  }
+}
+
+// The links and the log-out question go through the same gate as every
+// command: once the quit has started (the window can be shown again in its
+// delay) neither opens anything.
+TEST_F(WindowControllerTest, LinksAndLogoutTipsDoNothingOnceTheQuitHasStarted) {
+  std::vector<std::wstring> opened;
+  SetStartProcessHandlerForTest(
+      [&opened](HWND, const wchar_t*, const wchar_t* file, const wchar_t*, const wchar_t*, int) {
+        opened.push_back(file);
+        return reinterpret_cast<HINSTANCE>(42);
+      });
+  TestAccess(*manager).user_web_url() = L"https://example.com/agreement";
+  Find(L"LECLogoutBtn")->SetVisible(true);  // the skin hides it
+  TestAccess(*manager).quit_started() = true;
+  Click(L"ButtonUIReadTx");
+  Click(L"LECLogoutBtn");
+  TestAccess(*manager).quit_started() = false;
+  SetStartProcessHandlerForTest(nullptr);
+  EXPECT_TRUE(opened.empty());
+  const std::shared_ptr<CTipsWnd> tips = std::static_pointer_cast<CTipsWnd>(manager->tips_wnd());
+  EXPECT_FALSE(tips && tips->GetHWND() && tips_test::IsShown(tips->GetHWND()));
+}
+
 // Run with "/S" by its own test entry: the window stays hidden, so the
 // install is started as the controller starts it in a silent run.
 TEST(SilentRunCommands, AgreementCountsAsAcceptedInASilentRun) {
@@ -379,6 +466,31 @@ TEST(SilentRunCommands, AgreementCountsAsAcceptedInASilentRun) {
   manager->SetQuitDelayForTest(0);
   manager->Quit();
   EXPECT_TRUE(PumpUntilQuit(5000));
+  manager->UnInit();
+}
+
+// Run with "/S" by its own test entry: a close from outside (a task manager
+// closes the hidden window too) ends a silent run at once, as nobody could
+// answer a question, and keeps the folder this run made for the next run.
+TEST(SilentRunCommands, CloseFromOutsideDuringTheDownloadEndsTheRunAndKeepsTheFolder) {
+  if (!IsSilentInstall()) GTEST_SKIP() << "needs /S";
+  DuiLib::CResourceSource::SetResourceZip(L"");
+  DuiLib::CResourceSource::SetResourcePath(uikit_test::TestDir() + L"res\\");
+  auto manager = std::make_shared<MiniManager>(MakeProgramWindows);
+  ASSERT_TRUE(manager->CreateWnd(false));
+  StageCalls calls;
+  manager->SetStageFactory([&calls](StageType, MiniManager* m) -> std::unique_ptr<StageBase> {
+    return std::make_unique<RecordingStage>(m, STAGE_DOWNLOAD_FILE, calls);
+  });
+  TestAccess(*manager).need_close_notify() = true;
+  manager->main_window()->CreateMainWindow();
+  manager->StartSelectDir();
+  TestAccess(*manager).remove_install_dir() = true;
+  manager->SetQuitDelayForTest(0);
+  ::PostMessageW(manager->main_window()->GetViewHandle(), WM_CLOSE, 0, 0);
+  EXPECT_TRUE(PumpUntilQuit(5000));
+  EXPECT_TRUE(manager->quit_started());
+  EXPECT_FALSE(manager->WillRemoveInstallDir());
   manager->UnInit();
 }
 
