@@ -47,5 +47,5 @@ void MiniManager::WriteDistributeId() {
 void MiniManager::RemoveInstallDir() { RemoveRecordedFolder(install_path_, install_dir_identity_, logger_); }
 
 void MiniManager::ReportCrash(const std::string& text) {
-  if (qos_) qos_->ReportData(MakeCrashReport(text));
+  if (qos_) qos_->ReportCrash(MakeCrashReport(text));
 }

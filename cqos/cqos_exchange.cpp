@@ -21,11 +21,18 @@ int32_t cqos_elapsed_ms(const SockTimeval& later, const SockTimeval& earlier) {
     seconds -= 1;
     micros += 1000000;
   }
-  // Times far apart (the unset speed-test start, a peer's clock) do not fit
+  // Times far apart (a peer's clock against ours) do not fit
   // in 32 bits; they read as the nearest bound rather than wrapping.
   const int64_t ms = seconds * 1000 + micros / 1000;
   return static_cast<int32_t>(std::max<int64_t>(INT32_MIN, std::min<int64_t>(INT32_MAX, ms)));
 }
+
+void cqos_read_clocks(cqos_handle* h) {
+  sock_gettimeofday(&h->clock);
+  h->tick = h->tick_source != nullptr ? h->tick_source() : GetTickCount();
+}
+
+uint32_t cqos_ticks_since(const cqos_handle* h, uint32_t earlier) { return h->tick - earlier; }
 
 bool cqos_all_connd_done(const cqos_handle* h) {
   for (int i = 0; i < h->server_count; ++i) {
@@ -60,7 +67,7 @@ int cqos_send_get_req(cqos_handle* h, cqos_connd_state* record) {
     return -1;
   }
   record->state = CQOS_STATE_WAITING;
-  record->send_time = h->clock;
+  record->send_tick = h->tick;
   return 0;
 }
 
@@ -70,7 +77,7 @@ void cqos_check_timeout(cqos_handle* h) {
     if (record->state == CQOS_STATE_TO_ASK) {
       cqos_send_get_req(h, record);
     } else if (record->state == CQOS_STATE_WAITING &&
-               cqos_elapsed_ms(h->clock, record->send_time) > CQOS_ANSWER_TIMEOUT_MS) {
+               cqos_ticks_since(h, record->send_tick) > CQOS_ANSWER_TIMEOUT_MS) {
       record->state = CQOS_STATE_DONE;
       h->results[record->result_index].flags |= CQOS_RESULT_TIMED_OUT;
       if ((h->requested_flags & QOS_RESFLAG_SCORE) != 0) cqos_set_score(h, record);
@@ -137,11 +144,11 @@ int cqos_exchange(cqos_handle* h, const char* address) {
 }
 
 void cqos_run_exchange(cqos_handle* h) {
-  sock_gettimeofday(&h->clock);
+  cqos_read_clocks(h);
   while (!cqos_all_connd_done(h)) {
     cqos_schedule_spdtst(h);
     cqos_check_timeout(h);
-    sock_gettimeofday(&h->clock);
+    cqos_read_clocks(h);
     FD_ZERO(&h->read_set);
     for (int i = 0; i < h->server_count && h->read_set.fd_count < FD_SETSIZE; ++i) {
       if (h->states[i].sock >= 0) FD_SET(static_cast<SOCKET>(h->states[i].sock), &h->read_set);

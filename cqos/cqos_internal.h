@@ -51,7 +51,7 @@ enum CqosProto {
 
 struct cqos_spd_sample {
   uint32_t seq;
-  SockTimeval send_time;
+  uint32_t send_tick;  // the handle's tick when sent
   int32_t rtt_ms;
   int32_t status;
 };
@@ -61,7 +61,7 @@ struct cqos_connd_state {
   int32_t result_index;
   int32_t state;
   cqos_spd_sample* probes;
-  SockTimeval send_time;
+  uint32_t send_tick;  // the handle's tick when the quality request went out
   QOSSpdData spd;
   int32_t failed_sends;
 };
@@ -85,6 +85,10 @@ struct cqos_connd_result {
   char games[QOS_CS_MAX_GAMESVR][32];
 };
 
+// The millisecond tick the waits are measured on; null in a handle means
+// GetTickCount. Waits are differences of two readings, right across a wrap.
+using CqosTickSource = uint32_t (*)();
+
 struct cqos_handle {
   const void** protohandle;
   uint32_t requested_flags;
@@ -93,8 +97,10 @@ struct cqos_handle {
   int32_t server_count;
   cqos_connd_state* states;
   cqos_connd_result* results;
-  SockTimeval clock;
-  SockTimeval spdtst_start;
+  SockTimeval clock;  // wall clock: the time the speed-test packets carry
+  uint32_t tick;      // monotonic: every wait, so a stepped clock changes none
+  CqosTickSource tick_source;
+  uint32_t spdtst_start_tick;
   fd_set read_set;
   int32_t max_sock;
   uint32_t seq;
@@ -103,6 +109,10 @@ struct cqos_handle {
 
 // Whole milliseconds from `earlier` to `later`.
 int32_t cqos_elapsed_ms(const SockTimeval& later, const SockTimeval& earlier);
+// Reads both clocks into the handle.
+void cqos_read_clocks(cqos_handle* h);
+// Milliseconds since `earlier`, a reading of the handle's tick.
+uint32_t cqos_ticks_since(const cqos_handle* h, uint32_t earlier);
 
 int cqos_create_protohandle(cqos_handle* h);
 const PellaxMeta* cqos_meta(const cqos_handle* h, CqosProto slot);

@@ -38,22 +38,22 @@ int cqos_send_spdtst_req(cqos_handle* h, cqos_connd_state* record, int probe) {
     return -1;
   }
   sample.seq = pkg->Head.Seq;
-  sample.send_time = h->clock;
+  sample.send_tick = h->tick;
   sample.status = CQOS_PROBE_WAITING;
   return 0;
 }
 
 void cqos_schedule_spdtst(cqos_handle* h) {
-  const int32_t due = cqos_elapsed_ms(h->clock, h->spdtst_start) / CQOS_PROBE_INTERVAL_MS;
+  const uint32_t due = cqos_ticks_since(h, h->spdtst_start_tick) / CQOS_PROBE_INTERVAL_MS;
   for (int i = 0; i < h->server_count; ++i) {
     cqos_connd_state* record = &h->states[i];
     if (record->state != CQOS_STATE_SPDTST || record->probes == nullptr) continue;
-    for (int j = 0; j < h->probe_count && j <= due; ++j) {
+    for (int j = 0; j < h->probe_count && static_cast<uint32_t>(j) <= due; ++j) {
       cqos_spd_sample& sample = record->probes[j];
       if (sample.status == CQOS_PROBE_UNSENT) {
         cqos_send_spdtst_req(h, record, j);
       } else if (sample.status == CQOS_PROBE_WAITING &&
-                 cqos_elapsed_ms(h->clock, sample.send_time) > CQOS_LOST_PROBE_MS) {
+                 cqos_ticks_since(h, sample.send_tick) > CQOS_LOST_PROBE_MS) {
         sample.status = CQOS_PROBE_LOST;
       }
     }
@@ -76,7 +76,7 @@ int cqos_on_spdtst_res(cqos_handle* h, cqos_connd_state* record, const QOSCSPkg&
     // The server's holding time is not part of the round trip. Its times come
     // from the datagram, so the difference is taken wide and kept to 32 bits.
     const int64_t rtt =
-        static_cast<int64_t>(cqos_elapsed_ms(h->clock, sample.send_time)) - cqos_elapsed_ms(sent, received);
+        static_cast<int64_t>(cqos_ticks_since(h, sample.send_tick)) - cqos_elapsed_ms(sent, received);
     sample.rtt_ms = static_cast<int32_t>(std::max<int64_t>(INT32_MIN, std::min<int64_t>(INT32_MAX, rtt)));
     sample.status = CQOS_PROBE_ANSWERED;
     cqos_finish_spdtst(h, record);

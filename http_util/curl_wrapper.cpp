@@ -14,6 +14,18 @@ namespace {
 
 int Submit(http_req* request) { return http_mgr::Instance().Submit(request); }
 
+http_req* NewFormRequest(const std::string& url, const std::string& body, DWORD replyThread,
+                         HttpCallback callback) {
+  http_req* request = new http_req();
+  request->reply_thread = replyThread;
+  request->SetUrl(url);
+  request->SetPostData(body);
+  request->ReceiveToMemory();
+  request->AddHeader("Content-Type:application/x-www-form-urlencoded");
+  request->SetCallback(std::move(callback));
+  return request;
+}
+
 }  // namespace
 
 std::string RefererHeaderFor(const std::string& url) {
@@ -36,14 +48,15 @@ int PostJson(const std::string& url, const std::string& body, HttpCallback callb
 }
 
 int PostForm(const std::string& url, const std::string& body, DWORD replyThread, HttpCallback callback) {
-  http_req* request = new http_req();
-  request->reply_thread = replyThread;
-  request->SetUrl(url);
-  request->SetPostData(body);
-  request->ReceiveToMemory();
-  request->AddHeader("Content-Type:application/x-www-form-urlencoded");
-  request->SetCallback(std::move(callback));
-  return Submit(request);
+  return Submit(NewFormRequest(url, body, replyThread, std::move(callback)));
+}
+
+// The crashing thread may be the worker itself, or the worker may be stuck
+// on a stalled service: the report must not wait behind either.
+int PostCrashForm(const std::string& url, const std::string& body, DWORD replyThread, HttpCallback callback) {
+  http_req* request = NewFormRequest(url, body, replyThread, std::move(callback));
+  request->SetTransferKind(omra_kiv::http_util::TransferKind::kCrashReport);
+  return http_mgr::Instance().SubmitOrPerform(request);
 }
 
 int DownloadToFile(const std::string& url, const std::wstring& path, HttpCallback callback) {
@@ -52,6 +65,7 @@ int DownloadToFile(const std::string& url, const std::wstring& path, HttpCallbac
   request->SetUrl(url);
   request->ReceiveToMemory();
   request->SetCallback(std::move(callback));
+  request->SetTransferKind(omra_kiv::http_util::TransferKind::kFile);
   request->ReceiveToFile(path);
   return Submit(request);
 }

@@ -26,4 +26,8 @@ std::string RefererHeaderFor(const std::string& url);
 // benchmark use it.
 int PostForm(const std::string& url, const std::string& body, DWORD replyThread, HttpCallback callback);
 
+// PostForm for the crash report: under the crash report's short bounds, and
+// performed on the calling thread when the worker cannot take it at once.
+int PostCrashForm(const std::string& url, const std::string& body, DWORD replyThread, HttpCallback callback);
+
 }  // namespace CurlWrapper

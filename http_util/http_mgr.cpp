@@ -26,6 +26,9 @@ UINT g_doWorkMsg = 0;
 UINT g_workFinishMsg = 0;
 UINT g_progressMsg = 0;
 http_mgr* g_instance = nullptr;
+// Requests posted to the worker and not yet performed: while it is not 0
+// the worker is busy, perhaps stalled on a service until its time-out.
+volatile LONG g_pending = 0;
 
 // Shared by the starting thread and the worker. Whoever drops the last
 // reference closes the event, so a worker that comes up after the starter
@@ -45,13 +48,17 @@ void ReleaseStartup(WorkerStartup* startup) {
 // A request without a reply thread (a report sent before the UI thread was
 // recorded) is freed here: Wine accepts a post to thread id 0, and the
 // request would then sit in no thread's hands.
-void PerformAndReply(http_req* request) {
-  std::unique_ptr<http_req> owned(request);
-  owned->Perform();
+void Reply(std::unique_ptr<http_req> owned) {
   if (owned->reply_thread != 0 &&
       PostThreadMessageW(owned->reply_thread, g_workFinishMsg, reinterpret_cast<WPARAM>(owned.get()), 0)) {
     owned.release();
   }
+}
+
+void PerformAndReply(http_req* request) {
+  std::unique_ptr<http_req> owned(request);
+  owned->Perform();
+  Reply(std::move(owned));
 }
 
 void RunWorkerLoop() {
@@ -60,6 +67,7 @@ void RunWorkerLoop() {
     if (msg.message != g_doWorkMsg || msg.wParam == 0) continue;
     if (g_started == 0) {  // process exit has begun: queued requests are dropped
       delete reinterpret_cast<http_req*>(msg.wParam);
+      InterlockedDecrement(&g_pending);
       continue;
     }
     try {
@@ -67,6 +75,7 @@ void RunWorkerLoop() {
     } catch (...) {
       LogMsg(kLogE, "CurlWrapper", "transfer failed with an exception; request dropped");
     }
+    InterlockedDecrement(&g_pending);
   }
 }
 
@@ -204,31 +213,58 @@ bool http_mgr::StartWorker() {
 }
 
 int32_t http_mgr::Submit(http_req* request) {
-  if (request == nullptr) {
-    LogMsg(kLogE, "CurlWrapper", "no request given; nothing queued");
-    return 0;
-  }
   std::unique_ptr<http_req> owned(request);
-  if (owned->result.error != kHttpOk) {
-    LogMsg(kLogE, "CurlWrapper", "request refused before queueing, error %d", int(owned->result.error));
-    return 0;
-  }
-  const int32_t taskId = InterlockedIncrement(&m_taskCounter);
-  owned->result.task_id = taskId;
-  owned->progress_msg = g_progressMsg;
-  owned->result.submit_tick = GetTickCount();
-  owned->result.finish_tick = 0;
+  const int32_t taskId = NumberTask(owned.get());
+  if (taskId == 0) return 0;
   if (g_started == 0) {
     LogMsg(kLogE, "CurlWrapper", "task %d dropped: the HTTP worker is not running", int(taskId));
     return 0;
   }
-  if (!PostThreadMessageW(m_workerThreadId, g_doWorkMsg, reinterpret_cast<WPARAM>(owned.get()), 0)) {
-    LogMsg(kLogE, "CurlWrapper", "task %d dropped: cannot reach the HTTP worker, error %lu", int(taskId),
-           GetLastError());
+  return PostToWorker(owned) ? taskId : 0;
+}
+
+int32_t http_mgr::SubmitOrPerform(http_req* request) {
+  std::unique_ptr<http_req> owned(request);
+  const int32_t taskId = NumberTask(owned.get());
+  if (taskId == 0) return 0;
+  const bool workerFree = g_started != 0 && g_pending == 0 && GetCurrentThreadId() != m_workerThreadId;
+  if (workerFree && PostToWorker(owned)) return taskId;
+  LogMsg(kLogE, "CurlWrapper", "task %d runs on its own thread: the HTTP worker cannot take it now",
+         int(taskId));
+  owned->Perform();
+  Reply(std::move(owned));
+  return taskId;
+}
+
+int32_t http_mgr::NumberTask(http_req* request) {
+  if (request == nullptr) {
+    LogMsg(kLogE, "CurlWrapper", "no request given; nothing queued");
     return 0;
   }
-  owned.release();
+  if (request->result.error != kHttpOk) {
+    LogMsg(kLogE, "CurlWrapper", "request refused before queueing, error %d", int(request->result.error));
+    return 0;
+  }
+  const int32_t taskId = InterlockedIncrement(&m_taskCounter);
+  request->result.task_id = taskId;
+  request->progress_msg = g_progressMsg;
+  request->result.submit_tick = GetTickCount();
+  request->result.finish_tick = 0;
   return taskId;
+}
+
+// The request is let go only when the post succeeds.
+bool http_mgr::PostToWorker(std::unique_ptr<http_req>& request) {
+  InterlockedIncrement(&g_pending);
+  if (!PostThreadMessageW(m_workerThreadId, g_doWorkMsg, reinterpret_cast<WPARAM>(request.get()), 0)) {
+    const DWORD error = GetLastError();
+    InterlockedDecrement(&g_pending);
+    LogMsg(kLogE, "CurlWrapper", "task %d: cannot reach the HTTP worker, error %lu",
+           int(request->result.task_id), error);
+    return false;
+  }
+  request.release();
+  return true;
 }
 
 // At process exit: the worker is told to quit without waiting for it, so

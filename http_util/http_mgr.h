@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <memory>
 
 #include "http_util/http_req.h"
 
@@ -24,6 +25,13 @@ class http_mgr {
   // Takes the request over; returns its task id, or 0 (request freed).
   int32_t Submit(http_req* request);
 
+  // For a request that must leave even when the worker cannot take it at
+  // once (the caller is the worker, or the worker is busy, perhaps stalled,
+  // or not running): it is then performed on the calling thread, within its
+  // own time-outs, and its result goes to its reply thread as usual. Returns
+  // the task id, or 0 (request freed).
+  int32_t SubmitOrPerform(http_req* request);
+
   http_mgr(const http_mgr&) = delete;
   http_mgr& operator=(const http_mgr&) = delete;
 
@@ -32,6 +40,8 @@ class http_mgr {
   void Start();
   bool StartWorker();
   void RegisterMessages();
+  int32_t NumberTask(http_req* request);  // the task id, or 0 for a request refused
+  bool PostToWorker(std::unique_ptr<http_req>& request);
 
   DWORD m_workerThreadId = 0;
   volatile LONG m_taskCounter = 0;

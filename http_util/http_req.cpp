@@ -4,27 +4,30 @@
 #include <exception>
 
 #include "common/logger.h"
+#include "http_util/ca_bundle.h"
 #include "http_util/curl_global.h"
 #include "http_util/http_settings.h"
 
 namespace omra_kiv {
 namespace http_util {
-namespace {
 
 // libcurl calls these from C frames: no exception may leave them. A chunk
 // that cannot be stored aborts the transfer with a write error.
 size_t AppendToBody(char* data, size_t size, size_t count, void* target) {
-  if (data == nullptr || target == nullptr || size == 0 || count == 0) return 0;
+  MemorySink* sink = static_cast<MemorySink*>(target);
+  if (data == nullptr || sink == nullptr || sink->body == nullptr || size == 0 || count == 0) return 0;
   const size_t bytes = size * count;
+  if (sink->max_bytes != 0 && (bytes > sink->max_bytes || sink->body->size() > sink->max_bytes - bytes)) {
+    sink->over_cap = true;
+    return 0;
+  }
   try {
-    static_cast<std::string*>(target)->append(data, bytes);
+    sink->body->append(data, bytes);
   } catch (...) {
     return 0;
   }
   return bytes;
 }
-
-}  // namespace
 
 size_t WriteChunkToFile(char* data, size_t size, size_t count, void* file) {
   if (data == nullptr || file == nullptr || size == 0 || count == 0) return 0;
@@ -39,13 +42,15 @@ http_req::http_req() {
     return;
   }
   curl_easy_setopt(m_easy.get(), CURLOPT_HTTPGET, 1L);
+  m_sink.body = &result.body;
+  SetTransferKind(TransferKind::kReply);
   ApplyTlsPolicy();
   reply_thread = GetCurrentThreadId();
 }
 
 // Certificate and host-name checks stay on for every request. OpenSSL has no
 // store of its own on Windows, so the system's root store is imported, plus
-// the configured CA file when there is one.
+// the configured CA file when there is one, plus the shipped CA bundle.
 void http_req::ApplyTlsPolicy() {
   CURL* easy = m_easy.get();
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -53,6 +58,7 @@ void http_req::ApplyTlsPolicy() {
   curl_easy_setopt(easy, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_NATIVE_CA));
   const std::string caFile = GetCaFile();
   if (!caFile.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, caFile.c_str());
+  curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &AddCaBundle);
 }
 
 void http_req::SetUrl(const std::string& url) {
@@ -97,9 +103,20 @@ void http_req::SetCallback(HttpCallback callback) {
   m_callback = std::move(callback);
 }
 
+void http_req::SetTransferKind(TransferKind kind) {
+  if (result.error != kHttpOk) return;
+  const TransferLimits limits = GetTransferLimits(kind);
+  CURL* easy = m_easy.get();
+  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, limits.connect_ms);
+  curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, limits.total_ms);
+  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, limits.low_speed_bytes);
+  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, limits.low_speed_seconds);
+  m_sink.max_bytes = limits.max_body_bytes;
+}
+
 void http_req::ReceiveToMemory() {
   if (result.error != kHttpOk) return;
-  curl_easy_setopt(m_easy.get(), CURLOPT_WRITEDATA, &result.body);
+  curl_easy_setopt(m_easy.get(), CURLOPT_WRITEDATA, &m_sink);
   curl_easy_setopt(m_easy.get(), CURLOPT_WRITEFUNCTION, &AppendToBody);
 }
 
@@ -121,6 +138,7 @@ void http_req::ReceiveToFile(const std::wstring& path) {
 void http_req::Perform() {
   if (result.error == kHttpOk) {
     const CURLcode code = curl_easy_perform(m_easy.get());
+    LogLimitReached(code);
     if (code == CURLE_OPERATION_TIMEDOUT) {
       result.error = kHttpTimedOut;
       result.curl_code = CURLE_OPERATION_TIMEDOUT;
@@ -142,6 +160,15 @@ void http_req::Perform() {
   }
   result.done = true;
   result.finish_tick = GetTickCount();
+}
+
+void http_req::LogLimitReached(CURLcode code) const {
+  if (code == CURLE_OPERATION_TIMEDOUT) {
+    LogMsg(kLogE, "CurlWrapper", "task %d timed out: %s", int(result.task_id), result.url.c_str());
+  } else if (code == CURLE_WRITE_ERROR && m_sink.over_cap) {
+    LogMsg(kLogE, "CurlWrapper", "task %d stopped: the reply passed %u bytes: %s", int(result.task_id),
+           unsigned(m_sink.max_bytes), result.url.c_str());
+  }
 }
 
 void http_req::RunCallback() {

@@ -11,6 +11,7 @@
 
 #include "http_util/curl_handles.h"
 #include "http_util/http_res.h"
+#include "http_util/transfer_limits.h"
 
 namespace omra_kiv {
 namespace http_util {
@@ -22,9 +23,20 @@ using HttpCallback = std::function<void(const http_res&)>;
 // file off as complete.
 size_t WriteChunkToFile(char* data, size_t size, size_t count, void* file);
 
+// Where a memory transfer collects its reply, and how much it may hold.
+struct MemorySink {
+  std::string* body = nullptr;
+  size_t max_bytes = 0;  // 0: no cap
+  bool over_cap = false;
+};
+
+// The write callback of memory transfers: a chunk that would take the body
+// past its cap is refused, which ends the transfer with a write error.
+size_t AppendToBody(char* data, size_t size, size_t count, void* sink);
+
 class http_req {
  public:
-  http_req();  // creates the easy handle; error 1 when that fails
+  http_req();  // creates the easy handle (bounds of a reply); error 1 when that fails
   http_req(const http_req&) = delete;
   http_req& operator=(const http_req&) = delete;
 
@@ -35,6 +47,8 @@ class http_req {
   void SetCallback(HttpCallback callback);
   void ReceiveToMemory();
   void ReceiveToFile(const std::wstring& path);
+  // The time-outs and the reply cap of `kind` (a reply's until then).
+  void SetTransferKind(TransferKind kind);
 
   void Perform();      // on the worker thread
   void RunCallback();  // on the reply thread; never lets an exception out
@@ -45,8 +59,10 @@ class http_req {
 
  private:
   void ApplyTlsPolicy();
+  void LogLimitReached(CURLcode code) const;
 
   HttpCallback m_callback;
+  MemorySink m_sink;
   CurlEasy m_easy;
   CurlHeaderList m_headers;
   OutputFile m_file;

@@ -118,6 +118,14 @@ void QuillrunQos::OnDataReportRequest(const std::shared_ptr<i_service_data_repor
 }
 
 void QuillrunQos::ReportData(const std::shared_ptr<i_service_data_report>& report) {
+  SendReport(report, &CurlWrapper::ReportData);
+}
+
+void QuillrunQos::ReportCrash(const std::shared_ptr<i_service_data_report>& report) {
+  SendReport(report, &CurlWrapper::ReportCrashData);
+}
+
+void QuillrunQos::SendReport(const std::shared_ptr<i_service_data_report>& report, ReportSender send) {
   if (!report) return;
   report->game_id = game_id();
   report->client_type = kClientType;
@@ -126,7 +134,7 @@ void QuillrunQos::ReportData(const std::shared_ptr<i_service_data_report>& repor
   const std::string text = report->to_string();
   GetMainThreadId();
   std::weak_ptr<QuillrunQos> self = weak_from_this();
-  const int taskId = CurlWrapper::ReportData(
+  const int taskId = send(
       [self](const http_res& res) {
         if (std::shared_ptr<QuillrunQos> alive = self.lock()) alive->OnReportDataRsp(res);
       },

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -32,6 +33,9 @@ class QuillrunQos : public control_base, public std::enable_shared_from_this<Qui
   bool Init(int32_t businessId, const std::string& reportUrl);
   // Any thread.
   void ReportData(const std::shared_ptr<i_service_data_report>& report);
+  // The crashing thread: as ReportData, but sent from that thread when the
+  // HTTP worker cannot take it at once (see CurlWrapper::ReportCrashData).
+  void ReportCrash(const std::shared_ptr<i_service_data_report>& report);
   // UI thread.
   void RequestShort2Long(const std::string& promoteId, const std::string& intlGameId);
 
@@ -51,6 +55,9 @@ class QuillrunQos : public control_base, public std::enable_shared_from_this<Qui
   // adapter around it, which the bus never calls.
   void OnDataReportRequest(const std::shared_ptr<i_service_data_report>& report);
   bool StartQos();
+  using ReportSender = int (*)(std::function<void(const omra_kiv::http_util::http_res&)>,
+                               std::shared_ptr<i_service_data_report>);
+  void SendReport(const std::shared_ptr<i_service_data_report>& report, ReportSender send);
   std::string ShortLinkUrl(const std::string& intlGameId) const;
 
   Logger m_logger;

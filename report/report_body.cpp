@@ -52,8 +52,22 @@ bool ParseDecimal(const std::string& text, bool allow_sign, uint64_t limit, int6
   return true;
 }
 
+bool IsUtf8Continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// How many of the bytes of `text` from `at` fit in `most` without splitting
+// a UTF-8 character: the endpoint rejects a body that is not valid UTF-8.
+// A character is at most 4 bytes, so a cut moves back at most 3; text that
+// is no UTF-8 there is cut where it stands.
+size_t Utf8Fit(const std::string& text, size_t at, size_t most) {
+  if (at >= text.size()) return 0;
+  if (text.size() - at <= most) return text.size() - at;
+  size_t length = most;
+  while (length > 0 && most - length < 3 && IsUtf8Continuation(text[at + length])) --length;
+  return length > 0 && !IsUtf8Continuation(text[at + length]) ? length : most;
+}
+
 void PutText(char* slot, const std::string& text) {
-  const size_t length = std::min(text.size(), kReportTextMax);
+  const size_t length = Utf8Fit(text, 0, kReportTextMax);
   memcpy(slot, text.data(), length);
   slot[length] = 0;
 }
@@ -74,13 +88,15 @@ int PutExtContent(std::string text, QOSAppendDescComm& comm) {
   SanitizeReportText(text);
   int pieces = 0;
   std::string last;
-  for (size_t at = 0; at < text.size() && pieces < kReportExtPiecesMax; at += kReportTextMax) {
-    last = text.substr(at, kReportTextMax);
+  for (size_t at = 0; at < text.size() && pieces < kReportExtPiecesMax;) {
+    const size_t length = Utf8Fit(text, at, kReportTextMax);
+    last = text.substr(at, length);
     PutText(comm.StrList[kFixedStrs + pieces], last);
     ++pieces;
+    at += length;
   }
   if (pieces > 0 && !PieceIsClosed(last)) {
-    if (last.size() > kClosedPieceCut) last.resize(kClosedPieceCut);
+    last.resize(Utf8Fit(last, 0, kClosedPieceCut));
     last += kClosing;
     PutText(comm.StrList[kFixedStrs + pieces - 1], last);
   }

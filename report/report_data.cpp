@@ -16,14 +16,24 @@ Logger& CurlLogger() {
   return logger;
 }
 
+using FormPoster = int (*)(const std::string&, const std::string&, DWORD, HttpCallback);
+
+int SendReportBody(HttpCallback callback, const i_service_data_report& report, FormPoster post) {
+  const std::string body = BuildReportBody(report);
+  CurlLogger().LogT(L"CurlWrapper::ReportData: %s", WideFromUtf8(body).c_str());
+  return post(omra_kiv::http_util::GetReportEndpointUrl(), body, RecordedMainThreadId(), std::move(callback));
+}
+
 }  // namespace
 
 int ReportData(HttpCallback callback, std::shared_ptr<i_service_data_report> report) {
   if (!report) return 0;
-  const std::string body = BuildReportBody(*report);
-  CurlLogger().LogT(L"CurlWrapper::ReportData: %s", WideFromUtf8(body).c_str());
-  return PostForm(omra_kiv::http_util::GetReportEndpointUrl(), body, RecordedMainThreadId(),
-                  std::move(callback));
+  return SendReportBody(std::move(callback), *report, &PostForm);
+}
+
+int ReportCrashData(HttpCallback callback, std::shared_ptr<i_service_data_report> report) {
+  if (!report) return 0;
+  return SendReportBody(std::move(callback), *report, &PostCrashForm);
 }
 
 }  // namespace CurlWrapper

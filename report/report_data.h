@@ -14,4 +14,10 @@ namespace CurlWrapper {
 // was queued (no report included).
 int ReportData(HttpCallback callback, std::shared_ptr<i_service_data_report> report);
 
+// The crash report's way: the same body, under the crash report's bounds,
+// and sent from the calling thread when the HTTP worker is that thread, is
+// busy (perhaps stalled) or is not running, since a queued report would
+// never leave before the process ends.
+int ReportCrashData(HttpCallback callback, std::shared_ptr<i_service_data_report> report);
+
 }  // namespace CurlWrapper

@@ -11,7 +11,9 @@ Control (tests):
   GET  /__control/state     {"reports", "version_requests", "short_link_requests"}
   POST /__control/shutdown  stops the server
 Client test routes: /echo (the request as JSON), /status/<n>, /slow?ms=N&tag=T,
-/bytes?n=N.
+/bytes?n=N, and three that stall a client: /hang (reads the request, never
+answers), /drip?n=N (announces N bytes, sends one a second), /endless (a 200
+body without end).
 """
 
 import json
@@ -26,6 +28,10 @@ from version_service import VersionService
 
 MAX_SLOW_MS = 10000
 MAX_BYTES = 64 * 1024 * 1024
+# The stalling routes end by themselves at last, so no server thread is kept
+# for ever by a client that stays.
+MAX_STALL_SECONDS = 120
+MAX_ENDLESS_BYTES = 1024 * 1024 * 1024
 
 
 class ClientTestRoutes:
@@ -48,6 +54,22 @@ class ClientTestRoutes:
         elif request.path == "/bytes":
             count = min(int(request.query.get("n", ["0"])[0]), MAX_BYTES)
             request.send_bytes(200, bytes(i % 251 for i in range(count)))
+        elif request.path == "/hang":
+            request.body
+            time.sleep(MAX_STALL_SECONDS)
+        elif request.path == "/drip":
+            request.body
+            count = min(int(request.query.get("n", ["60"])[0]), MAX_STALL_SECONDS)
+            request.send_head(200, [("Content-Type", "text/plain"), ("Content-Length", str(count))])
+            for _ in range(count):
+                request.write(b"x")
+                time.sleep(1)
+        elif request.path == "/endless":
+            request.body
+            request.send_head(200, [("Content-Type", "application/json")])
+            chunk = b" " * 65536
+            for _ in range(MAX_ENDLESS_BYTES // len(chunk)):
+                request.write(chunk)
         else:
             return False
         return True

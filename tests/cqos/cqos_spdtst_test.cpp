@@ -85,7 +85,7 @@ TEST(CqosSpeedTest, ProbesThenAsksWithTheStatistic) {
   h.max_sock = state.sock;
   h.probe_count = 3;
   h.requested_flags = QOS_RESFLAG_SCORE | QOS_RESFLAG_GAMESVR_LIST;
-  sock_gettimeofday(&h.spdtst_start);
+  h.spdtst_start_tick = GetTickCount();
 
   const DWORD start = GetTickCount();
   cqos_run_exchange(&h);

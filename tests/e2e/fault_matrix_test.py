@@ -135,8 +135,7 @@ class ServiceFaults(E2eTest):
         self.run_to_success(platform={"version_shape": "drop"})
 
     def test_version_service_hanging(self):
-        # The HTTP client has no time-out: the reports queued behind the
-        # hanging query are never sent, but the run itself completes.
+        # The query ends with its time-out; the run does not wait for it.
         self.run_to_success(platform={"version_shape": "hang"})
 
     def test_version_service_answers_garbage(self):

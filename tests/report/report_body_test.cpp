@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "report/report_body.h"
 
@@ -165,6 +166,47 @@ TEST(ReportBody, PiecesCutInsideACharacterStillMakeABody) {
   std::string body = BuildCqosBody(b.record);
   EXPECT_EQ(0u, body.find("cqos={")) << body;
   EXPECT_NE(std::string::npos, body.find("%7D\"],\"StrNum\":8")) << body;
+}
+
+// Each 127-byte slot ends before a character it cannot hold whole, so every
+// slot (and the body) stays valid UTF-8; the rest moves to the next piece.
+TEST(ReportBody, CutsFallOnCharacterBoundaries) {
+  const std::string e2 = "\xc3\xa9";          // U+00E9, 2 bytes
+  const std::string e3 = "\xe2\x82\xac";      // U+20AC, 3 bytes
+  const std::string e4 = "\xf0\x9f\x98\x80";  // U+1F600, 4 bytes
+  struct Case {
+    const char* what;
+    std::string ext;
+    std::vector<std::string> pieces;  // slots 6 on
+  } cases[] = {
+      {"2 bytes across the cut", std::string(126, 'a') + e2, {std::string(126, 'a'), e2 + "%7D"}},
+      {"3 bytes, cut after the first",
+       std::string(125, 'a') + e3 + "z",
+       {std::string(125, 'a'), e3 + "z%7D"}},
+      {"3 bytes, cut after the second", std::string(126, 'a') + e3, {std::string(126, 'a'), e3 + "%7D"}},
+      {"4 bytes, cut after the first", std::string(124, 'a') + e4, {std::string(124, 'a'), e4 + "%7D"}},
+      {"4 bytes, cut after the third", std::string(126, 'a') + e4, {std::string(126, 'a'), e4 + "%7D"}},
+      {"character ends at the cut", std::string(125, 'a') + e2 + "b", {std::string(125, 'a') + e2, "b%7D"}},
+      {"closing cut inside a character", std::string(123, 'b') + e2 + "x", {std::string(123, 'b') + "%7D"}},
+      {"closing cut after a character",
+       std::string(122, 'b') + e2 + "xy",
+       {std::string(122, 'b') + e2 + "%7D"}},
+      {"no UTF-8 at the cut: cut where it stands",
+       std::string(130, '\x80'),
+       {std::string(127, '\x80'), std::string(3, '\x80') + "%7D"}},
+  };
+  for (const Case& c : cases) {
+    Built b = Build(WithExt(c.ext));
+    ASSERT_EQ(6 + static_cast<int>(c.pieces.size()), b.comm().StrNum) << c.what;
+    for (size_t i = 0; i < c.pieces.size(); ++i)
+      EXPECT_EQ(c.pieces[i], b.str(6 + int(i))) << c.what << " " << i;
+  }
+  i_service_data_report report;
+  report.mac_id = std::string(125, 'm') + e3;
+  report.action = std::string(127, 'a') + e2;
+  Built fixed = Build(report);
+  EXPECT_EQ(std::string(125, 'm'), fixed.str(1));
+  EXPECT_EQ(std::string(127, 'a'), fixed.str(2));
 }
 
 TEST(ReportBody, BodyNeverReadsBeyondTheRecordsBounds) {
