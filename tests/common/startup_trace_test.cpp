@@ -46,7 +46,9 @@ TEST(StartupTraceTest, OnlyDebugModeTracesAndOnlyIntoTheLog) {
   for (const bool debugMode : {true, false}) {
     ScratchDir dir;
     ASSERT_TRUE(WriteBytes(dir.Join(L"LogConfig.ini"), "[Default]\nWriteToLogFile=ETVDWC\n"));
-    if (debugMode) ASSERT_TRUE(WriteBytes(dir.Join(L"debug.ini"), "[UI]\n"));
+    if (debugMode) {
+      ASSERT_TRUE(WriteBytes(dir.Join(L"debug.ini"), "[UI]\n"));
+    }
     EXPECT_EQ(testsupport::RunChildCopy(L"log_child.exe", dir.path(), L"trace"), 0u);
 
     const std::vector<std::string> lines = TraceLines(dir);
