@@ -24,4 +24,12 @@ bool WriteRegKeyForAtRun(const wchar_t* name, const wchar_t* data, bool remove) 
          ERROR_SUCCESS;
 }
 
-bool SetAutoRun(bool remove) { return WriteRegKeyForAtRun(kOwnRunValueName, GetExePath(), remove); }
+bool SetAutoRun(bool remove) {
+  return WriteRegKeyForAtRun(kOwnRunValueName, RunCommand(GetExePath(), L"", false).c_str(), remove);
+}
+
+std::wstring RunCommand(const std::wstring& path, const std::wstring& parameter, bool keepBlank) {
+  std::wstring command = L"\"" + path + L"\"";
+  if (keepBlank || !parameter.empty()) command += L" " + parameter;
+  return command;
+}

@@ -143,8 +143,9 @@ std::vector<HANDLE> HeapsToTrace() {
 }
 
 void StartMemoryTrace() {
-  // Only for the benchmark: the walks take the heap locks now and then.
-  if (!IsStartupTraceAskedFor()) return;
+  // Only in debug mode (the benchmark's): the walks take the heap locks now
+  // and then.
+  if (!IsStartupTraceOn()) return;
   // The worker lives as long as the process; its handle is not needed.
   ScopedHandle thread(
       CreateThread(nullptr, kStackReserve, &WatchPeak, nullptr, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr));

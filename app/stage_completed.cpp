@@ -130,7 +130,7 @@ void StageCompleted::WriteAutoRunValue() {
   if (!m_autoRun || m_runValueName.empty() || HasSkipSelDirSwitch()) return;
   StageLog().LogT(L"[StageCompleted::run]call WriteRegKeyForAtRun");
   // The space stays also with an empty parameter.
-  std::wstring data = m_autoRunPath + L" " + m_autoRunParam;
+  const std::wstring data = RunCommand(m_autoRunPath, m_autoRunParam, true);
   WriteRegKeyForAtRun(m_runValueName.c_str(), data.c_str(), false);
 }
 

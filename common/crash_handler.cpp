@@ -13,6 +13,7 @@
 #include "common/library_search.h"
 #include "common/logger.h"
 #include "common/path_util.h"
+#include "common/plain_folder.h"
 #include "common/scoped_handle.h"
 
 namespace {
@@ -211,9 +212,11 @@ void WriteCrashDump(EXCEPTION_POINTERS* pointers) {
                  AddressValue(ExceptionAddress(pointers))) < 0) {
     return;
   }
-  ScopedHandle file(CreateFileW(path, FILE_GENERIC_READ | FILE_GENERIC_WRITE,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_NEW,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
+  // The folder may be the player's download folder: no dump through a link.
+  const ScopedHandle folder = HoldPlainFolder(GetExeDirString().c_str());
+  if (!folder.is_valid()) return;
+  const ScopedHandle file = CreatePlainFile(path, FILE_GENERIC_READ | FILE_GENERIC_WRITE,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE, ExistingFile::kRefuse);
   if (!file.is_valid()) return;
   MINIDUMP_EXCEPTION_INFORMATION info = {GetCurrentThreadId(), pointers, TRUE};
   g_miniDumpWriteDump(GetCurrentProcess(), GetCurrentProcessId(), file.get(), MiniDumpNormal, &info, nullptr,

@@ -14,6 +14,7 @@
 #include "common/format.h"
 #include "common/never_destroyed.h"
 #include "common/path_util.h"
+#include "common/plain_folder.h"
 #include "common/scoped_handle.h"
 #include "common/text_convert.h"
 
@@ -106,6 +107,14 @@ int EndWithLineBreakA(char* buffer, int units) {
   return units;
 }
 
+// The one notice of a run without a log file; logging goes nowhere then.
+// ERROR_CANT_ACCESS_FILE: a link, or a file with another name.
+void ReportUnusable(const wchar_t* what, const wchar_t* path, DWORD error) {
+  wchar_t text[2048];
+  FormatWide(text, 2048, L"Log %s %s not used (error %d), nothing is logged\n", what, path, int(error));
+  DebugOutputW(text);
+}
+
 }  // namespace
 
 uint32_t LogProcessId() {
@@ -126,20 +135,31 @@ void ClampTimeFields(struct tm* t) {
 void LogFile::Open() {
   scoped_lock guard(Lock());
   if (g_opened) return;
-  std::wstring folder = std::wstring(GetExeDir()) + L"\\Logs\\";
-  PurgeOld(folder.c_str());
-
+  const std::wstring folder = std::wstring(GetExeDir()) + L"\\Logs";
   wchar_t stamp[MAX_PATH];
   if (!MakeStamp(stamp, MAX_PATH)) return;
   wchar_t path[MAX_PATH];
-  if (FormatWide(path, MAX_PATH, L"%s%s%s.log", folder.c_str(), ExeFileName(), stamp) < 0) return;
-
-  CreateParentDirectories(path);
-  g_file = CreateFileW(path, FILE_GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0, nullptr);
+  if (FormatWide(path, MAX_PATH, L"%s\\%s%s.log", folder.c_str(), ExeFileName(), stamp) < 0) return;
   g_opened = true;
   std::atexit(Close);
-  if (!HasFile()) return;
-  WriteUnits(L"\xFEFF", 1);
+
+  CreateParentDirectories(path);
+  // Held until the file is open, so the folder checked is the folder used.
+  const ScopedHandle held = HoldPlainFolder(folder.c_str());
+  if (!held.is_valid()) {
+    ReportUnusable(L"folder", folder.c_str(), GetLastError());
+    return;
+  }
+  PurgeOld((folder + L"\\").c_str());
+  // A second run within the same second adds to the file of the first.
+  ScopedHandle file = CreatePlainFile(path, FILE_GENERIC_WRITE, FILE_SHARE_READ, ExistingFile::kReuse);
+  if (!file.is_valid()) {
+    ReportUnusable(L"file", path, GetLastError());
+    return;
+  }
+  g_file = file.Take();
+  LARGE_INTEGER size = {};
+  if (GetFileSizeEx(g_file, &size) && size.QuadPart == 0) WriteUnits(L"\xFEFF", 1);
 }
 
 void LogFile::Close() {
@@ -151,13 +171,16 @@ void LogFile::Close() {
 void LogFile::PurgeOld(const wchar_t* folder) {
   wchar_t pattern[MAX_PATH];
   if (FormatWide(pattern, MAX_PATH, L"%s%s*.log", folder, ExeFileName()) < 0) return;
+  // Deletes by name are safe only while the folder checked stays in place.
+  const ScopedHandle held = HoldPlainFolder(TrimEndSeparators(folder).c_str());
+  if (!held.is_valid()) return;
   WIN32_FIND_DATAW data;
   const ScopedFindHandle find(FindFirstFileW(pattern, &data));
   if (!find.is_valid()) return;
   PurgeEntry entries[kLogPurgeMaxEntries];
   int count = 0;
   do {
-    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+    if (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) continue;
     std::wcsncpy(entries[count].name, data.cFileName, MAX_PATH - 1);
     entries[count].name[MAX_PATH - 1] = L'\0';
     entries[count].created = data.ftCreationTime;
@@ -168,7 +191,8 @@ void LogFile::PurgeOld(const wchar_t* folder) {
   for (int i = 0; i + kLogFileKeep < count; ++i) {
     wchar_t path[MAX_PATH];
     if (FormatWide(path, MAX_PATH, L"%s%s", folder, entries[i].name) < 0) continue;
-    DeleteFileW(path);
+    // A file with another name elsewhere is not only ours to remove.
+    if (IsPlainFile(path)) DeleteFileW(path);
   }
 }
 

@@ -1,6 +1,9 @@
 // The one log file of a run: "Logs\<exe name><start time>.log" beside the
 // executable, UTF-16LE with a byte-order mark. Older files of the same
-// executable are purged to the 8 newest before a new one is created. Any
+// executable are purged to the 8 newest before a new one is created. The
+// folder may be changed by less trusted programs: a "Logs" that is a link or
+// junction is not used, and no file is written or deleted through a link or
+// a second name (common/plain_folder.h); logging then goes nowhere. Any
 // thread may append; appends before Open or after Close write nothing.
 #pragma once
 
@@ -27,7 +30,7 @@ class LogFile {
   static void AppendLine(const wchar_t* line);
   static void AppendLineA(const char* line);
 
-  // `folder` ends with a backslash.
+  // `folder` ends with a backslash; only its plain files are deleted.
   static void PurgeOld(const wchar_t* folder);
   // One insertion step: moves entries[index] down to its place by age.
   static void SortByCreationTime(PurgeEntry* entries, int index);

@@ -14,8 +14,8 @@ same run:
 
 Each figure is the median of --runs runs with its min and max. The program
 writes its start-up trace (ms after process start of each start-up step,
-memory by origin near its peak) for these runs only, asked for through an
-environment variable.
+memory by origin near its peak) into its log in debug mode, which these
+runs' folders turn on.
 
   e2e_bench.py --build BUILD [--runs N]    (under a display; scripts/bench runs it)
 """
@@ -31,6 +31,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 sys.path.insert(0, os.path.join(ROOT, "standins", "run"))
 
 import run_folder  # noqa: E402
+import run_record  # noqa: E402
 import wine_host  # noqa: E402
 from whole_run import WholeRun  # noqa: E402
 
@@ -49,44 +50,49 @@ def bare_window(run, width, height, end_on_window, timeout_ms=20000):
         return json.load(source)
 
 
-TRACE_VARIABLE = "QUILLRUN_STARTUP_TRACE"
+TRACE_MARK = "[StartupTrace]"
 STEPS = ["entry", "mutex", "firewall", "gdiplus", "skin_source", "language", "controller", "settings",
          "reporter_qos", "version_query", "window_created", "first_paint"]
 
 
 class StartupTrace:
-    """Asks the program for its start-up trace (an environment variable the
-    driver hands down) while the block runs; read() parses the file."""
+    """The start-up trace of the runs made while the block runs: the program
+    writes it into its own log in debug mode (the benchmark's run folders
+    have it on); read() parses the log files those runs added."""
 
-    def __init__(self, path):
-        self.path = path
+    def __init__(self, run_folder):
+        self.logs = os.path.join(run_folder, "Logs")
+        self.before = set()
 
     def __enter__(self):
-        if os.path.exists(self.path):
-            os.remove(self.path)
-        os.environ[TRACE_VARIABLE] = wine_host.windows_path(self.path)
+        self.before = set(run_record.log_files(self.logs))
         return self
 
     def __exit__(self, *exc):
-        os.environ.pop(TRACE_VARIABLE, None)
+        pass
+
+    def lines(self):
+        for path in run_record.log_files(self.logs):
+            if path in self.before:
+                continue
+            for line in run_record.read_lines(path, encoding="utf-16"):
+                if TRACE_MARK in line:
+                    yield line.rsplit(TRACE_MARK, 1)[1]
 
     def read(self):
         """({step: ms after process start}, [ {origin: bytes} per memory breakdown ])."""
         steps, breakdowns, current = {}, [], {}
-        if not os.path.exists(self.path):
-            return steps, breakdowns
-        with open(self.path) as source:
-            for line in source:
-                parts = line.split()
-                if len(parts) != 3:
-                    continue
-                if parts[0] == "step":
-                    steps.setdefault(parts[1], float(parts[2]))
-                elif parts[0] == "memory" and parts[1] == "end_of_breakdown":
-                    breakdowns.append(current)
-                    current = {}
-                elif parts[0] == "memory":
-                    current[parts[1]] = int(parts[2])
+        for line in self.lines():
+            parts = line.split()
+            if len(parts) != 3:
+                continue
+            if parts[0] == "step":
+                steps.setdefault(parts[1], float(parts[2]))
+            elif parts[0] == "memory" and parts[1] == "end_of_breakdown":
+                breakdowns.append(current)
+                current = {}
+            elif parts[0] == "memory":
+                current[parts[1]] = int(parts[2])
         return steps, breakdowns
 
 
@@ -102,7 +108,7 @@ def spread(values, unit="", scale=1.0, digits=0):
 def start_to_window(run, runs):
     program_ms, bare_ms, size, traces = [], [], (462, 652), []
     for index in range(runs):
-        with StartupTrace(os.path.join(run.work_dir, "startup_trace_%d.txt" % index)) as trace:
+        with StartupTrace(run.folder) as trace:
             run.start(run.default_arguments(silent=False), timeout_ms=60000, end_on_window=True)
             result = run.wait(120)
         if result and result["window_ms"] >= 0:
@@ -158,9 +164,9 @@ def streaming_run(build, work, host, windowed):
     download start and end in its clock, bare window's report, memory
     breakdowns of the trace)."""
     repository = run_folder.demo_repository(build, size_kb=8192, extra={"rate_kbps": 800})
-    with WholeRun(build, work, host, repository=repository, plan=STREAM_PLAN) as run:
+    with WholeRun(build, work, host, repository=repository, plan=STREAM_PLAN, debug_mode=True) as run:
         total = run.served_bytes()
-        with StartupTrace(os.path.join(work, "stream_trace.txt")) as trace:
+        with StartupTrace(run.folder) as trace:
             started = time.monotonic()
             run.start(run.default_arguments(silent=not windowed))
             if windowed:
@@ -258,7 +264,7 @@ def main():
     host, folder, arch, _ = wine_host.WineHost.choose(build)
     print("whole-program benchmarks on the %s build" % arch)
     work = os.path.join(build, "bench_e2e", "runs")
-    with WholeRun(folder, os.path.join(work, "window"), host) as run:
+    with WholeRun(folder, os.path.join(work, "window"), host, debug_mode=True) as run:
         start_to_window(run, args.runs)
     ui_cpu_and_memory(folder, os.path.join(work, "stream"), host, args.runs)
     return 0

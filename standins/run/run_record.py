@@ -117,10 +117,15 @@ def key_path(root, element):
     return "\\".join(reversed(names))
 
 
+def log_files(logs_folder):
+    """The log files in a "Logs" folder, by name."""
+    return sorted(glob.glob(os.path.join(logs_folder, "*.log")))
+
+
 def log_lines(folder, level="E"):
     """Lines of the program's log files at one level ("[E]")."""
     lines = []
-    for path in sorted(glob.glob(os.path.join(folder, "Logs", "*.log"))):
+    for path in log_files(os.path.join(folder, "Logs")):
         for line in read_lines(path, encoding="utf-16"):
             if "][%s]" % level in line:
                 lines.append(line)

@@ -339,8 +339,8 @@ TEST_F(StageCompletedTest, AutoRunValueIsWrittenOnlyWhenAsked) {
   second->StartSelectDir();
   ASSERT_TRUE(PumpUntilQuit(5000));
   ASSERT_TRUE(ReadRunValue(data));
-  // The parameter is empty; the space before it stays.
-  EXPECT_EQ(data, L"C:\\Games\\Morvessa\\client_launcher.exe ");
+  // The path quoted; the parameter is empty, the space before it stays.
+  EXPECT_EQ(data, L"\"C:\\Games\\Morvessa\\client_launcher.exe\" ");
   second->UnInit();
   HKEY key = nullptr;
   RegOpenKeyExW(HKEY_CURRENT_USER, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run", 0, KEY_WRITE, &key);

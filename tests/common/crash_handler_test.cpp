@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/support/child_process.h"
+#include "tests/support/folder_link.h"
 #include "tests/support/test_files.h"
 
 using testsupport::ChildOptions;
@@ -200,6 +201,21 @@ TEST_F(CrashHandlerTest, CaughtExceptionsReachNeitherDumpNorCallback) {
   EXPECT_EQ(run.exitCode, 0u);
   EXPECT_TRUE(run.callbacks.empty());
   EXPECT_TRUE(run.dumps.empty());
+}
+
+// Started through a link to its folder, the program writes no dump there:
+// the folder beside the executable may be the player's, and a link in its
+// place would have the dump written wherever it points.
+TEST(CrashDumpFolderTest, NoDumpIntoAFolderReachedThroughALink) {
+  ScratchDir dir;
+  ScratchDir real;
+  if (!testsupport::MakeFolderLink(dir.Join(L"linked"), real.path())) GTEST_SKIP() << "no folder links here";
+  CopyBesideTest(L"crash_child.exe", real.path());
+  ChildProcess child(dir.Join(L"linked\\crash_child.exe"), L"access_violation_nocallback",
+                     InFolder(real.path()));
+  EXPECT_EQ(child.Wait(60000), DWORD(EXCEPTION_ACCESS_VIOLATION));
+  EXPECT_TRUE(Dumps(real).empty());
+  EXPECT_TRUE(testsupport::RemoveFolderLink(dir.Join(L"linked")));
 }
 
 TEST(CrashCallbackTest, SetCrashCallbackReturnsTheStoredCallback) {

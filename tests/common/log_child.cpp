@@ -10,6 +10,7 @@
 
 #include "common/log_file.h"
 #include "common/logger.h"
+#include "common/startup_trace.h"
 
 namespace {
 
@@ -57,6 +58,9 @@ int main(int argc, char** argv) {
     g_mainLog.LogT(L"after close");
     LogFile::Open();  // once per run: no second file
     g_mainLog.LogT(L"after reopen");
+  } else if (scenario == "trace") {
+    TraceStartupStep("mutex");
+    TraceMemoryFigure("decoded_images", 5000000000ull);
   } else if (scenario == "exit_while_logging") {
     // The exit-time close runs while another thread keeps appending.
     CloseHandle(reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, LogForever, nullptr, 0, nullptr)));

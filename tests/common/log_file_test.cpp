@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ctime>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "common/format.h"
 #include "common/path_util.h"
 #include "tests/support/child_process.h"
+#include "tests/support/folder_link.h"
 #include "tests/support/test_files.h"
 
 using testsupport::RunChildCopy;
@@ -176,6 +178,70 @@ TEST(LogFileTest, NewRunKeepsTheEightNewestOldFilesOfItsOwnExecutable) {
     EXPECT_EQ(left[size_t(i - 4)], StringPrintfW(L"log_child.exe2020_%03d.log", i));
   EXPECT_EQ(ListFiles(logs + L"other.exe2020.log").size(), 1u);
   EXPECT_EQ(ListFiles(logs + L"log_child.exe_folder.log", true).size(), 1u);
+}
+
+// Files of the log's name pattern in a folder outside, each holding its own
+// name, and a check that they are all still there as they were.
+class OutsideFiles {
+ public:
+  explicit OutsideFiles(const std::wstring& folder) : m_folder(folder + L"\\") {
+    MakeFilesInOrder(m_folder, L"log_child.exe2020_", 12);
+    m_names = ListFiles(m_folder + L"*");
+    for (const std::wstring& name : m_names)
+      WriteBytes(m_folder + name, std::string(name.begin(), name.end()));
+  }
+  void ExpectUntouched() const {
+    EXPECT_EQ(ListFiles(m_folder + L"*"), m_names) << "a file was made or deleted outside";
+    for (const std::wstring& name : m_names) {
+      std::string bytes;
+      ReadBytes(m_folder + name, bytes);
+      EXPECT_EQ(bytes, std::string(name.begin(), name.end())) << name;
+    }
+  }
+
+ private:
+  std::wstring m_folder;
+  std::vector<std::wstring> m_names;
+};
+
+TEST(LogFileTest, ALogsFolderThatIsALinkIsNotUsed) {
+  ScratchDir dir;
+  ScratchDir outside;
+  OutsideFiles files(outside.path());
+  if (!testsupport::MakeFolderLink(dir.Join(L"Logs"), outside.path())) GTEST_SKIP() << "no folder links here";
+  ChildRun run = RunLogChild(dir, kFileAll, L"lines");
+  EXPECT_EQ(run.exitCode, 0u);
+  files.ExpectUntouched();
+  EXPECT_TRUE(testsupport::RemoveFolderLink(dir.Join(L"Logs")));
+}
+
+// The run's log name for a start `offset` seconds from now.
+std::wstring LogNameIn(int offset) {
+  const time_t when = std::time(nullptr) + offset;
+  wchar_t stamp[32] = {};
+  std::wcsftime(stamp, 32, L"%Y%m%d_%H%M%S", std::localtime(&when));
+  return std::wstring(L"log_child.exe") + stamp + L".log";
+}
+
+TEST(LogFileTest, ALogNameWithASecondNameIsNotWritten) {
+  ScratchDir dir;
+  ScratchDir outside;
+  const std::wstring victim = outside.Join(L"victim.txt");
+  ASSERT_TRUE(WriteBytes(victim, "keep"));
+  const std::wstring logs = dir.Join(L"Logs\\");
+  ASSERT_TRUE(CreateDirectoryW(logs.c_str(), nullptr));
+  // Every name the child can take while it starts, within a generous minute.
+  for (int offset = -1; offset <= 60; ++offset)
+    ASSERT_TRUE(CreateHardLinkW((logs + LogNameIn(offset)).c_str(), victim.c_str(), nullptr));
+  const size_t planted = ListFiles(logs + L"*").size();
+
+  ChildRun run = RunLogChild(dir, kFileAll, L"lines");
+  EXPECT_EQ(run.exitCode, 0u);
+  std::string bytes;
+  ASSERT_TRUE(ReadBytes(victim, bytes));
+  EXPECT_EQ(bytes, "keep");
+  // Neither written nor purged: a file with another name is not only ours.
+  EXPECT_EQ(ListFiles(logs + L"*").size(), planted);
 }
 
 TEST(LogFileTest, PurgeLeavesEightOrFewerAlone) {

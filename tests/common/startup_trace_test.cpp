@@ -1,51 +1,74 @@
-// The start-up trace asked for through the environment: one line per step
-// and figure, in the form the whole-program benchmark reads, with the
-// steps' times growing. The variable is set before the trace's first use,
-// which decides once whether it is on.
+// The start-up trace is written only in debug mode and only into the
+// program's own log: a file named by the environment, as earlier builds
+// took it, is never touched. The child logs two trace lines beside a
+// "LogConfig.ini" that sends every level to the file.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "common/startup_trace.h"
-#include "tests/support/test_support.h"
+#include "tests/support/child_process.h"
+#include "tests/support/test_files.h"
 
 namespace {
 
-std::vector<std::string> Lines(const std::wstring& path) {
-  std::ifstream in(path.c_str());
+// The text after "[StartupTrace]" of each trace line in the child's logs.
+std::vector<std::string> TraceLines(const ScratchDir& dir) {
   std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW(dir.Join(L"Logs\\*.log").c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return lines;
+  do {
+    std::string bytes;
+    ReadBytes(dir.Join(L"Logs\\") + data.cFileName, bytes);
+    std::string narrow;
+    for (size_t at = 2; at + 1 < bytes.size(); at += 2) narrow.push_back(bytes[at]);  // the lines are ASCII
+    // The logger's name and the trace's own mark both read "[StartupTrace]".
+    const std::string mark = "[StartupTrace]";
+    for (size_t at = 0, end; (end = narrow.find('\n', at)) != std::string::npos; at = end + 1) {
+      const std::string line = narrow.substr(at, end - at);
+      const size_t found = line.rfind(mark);
+      if (found != std::string::npos) lines.push_back(line.substr(found + mark.size()));
+    }
+  } while (FindNextFileW(find, &data));
+  FindClose(find);
   return lines;
 }
 
-TEST(StartupTraceTest, WritesStepsAndFiguresToTheFileTheEnvironmentNames) {
-  testsupport::ScratchDir dir;
-  const std::wstring file = dir.Join(L"trace.txt");
-  ASSERT_TRUE(SetEnvironmentVariableW(L"QUILLRUN_STARTUP_TRACE", file.c_str()));
-  ASSERT_TRUE(IsStartupTraceOn());
-  EXPECT_TRUE(IsStartupTraceAskedFor());
+TEST(StartupTraceTest, OnlyDebugModeTracesAndOnlyIntoTheLog) {
+  ScratchDir elsewhere;
+  const std::wstring named = elsewhere.Join(L"trace.txt");
+  ASSERT_TRUE(WriteBytes(named, "keep"));
+  ASSERT_TRUE(SetEnvironmentVariableW(L"QUILLRUN_STARTUP_TRACE", named.c_str()));
+  for (const bool debugMode : {true, false}) {
+    ScratchDir dir;
+    ASSERT_TRUE(WriteBytes(dir.Join(L"LogConfig.ini"), "[Default]\nWriteToLogFile=ETVDWC\n"));
+    if (debugMode) {
+      ASSERT_TRUE(WriteBytes(dir.Join(L"debug.ini"), "[UI]\n"));
+    }
+    EXPECT_EQ(testsupport::RunChildCopy(L"log_child.exe", dir.path(), L"trace"), 0u);
 
-  TraceStartupStep("mutex");
-  Sleep(1);
-  TraceStartupStep("first_paint");
-  TraceMemoryFigure("decoded_images", 5000000000ull);
-
-  const std::vector<std::string> lines = Lines(file);
-  ASSERT_EQ(3u, lines.size());
-  char name[32] = {};
-  double first = -1, second = -1;
-  ASSERT_EQ(2, std::sscanf(lines[0].c_str(), "step %31s %lf", name, &first));
-  EXPECT_STREQ("mutex", name);
-  ASSERT_EQ(2, std::sscanf(lines[1].c_str(), "step %31s %lf", name, &second));
-  EXPECT_STREQ("first_paint", name);
-  // Milliseconds after the process started: positive and growing.
-  EXPECT_GT(first, 0);
-  EXPECT_GE(second, first);
-  EXPECT_EQ("memory decoded_images 5000000000", lines[2]);
+    const std::vector<std::string> lines = TraceLines(dir);
+    if (!debugMode) {
+      EXPECT_TRUE(lines.empty()) << lines.front();
+      continue;
+    }
+    ASSERT_EQ(2u, lines.size());
+    char name[32] = {};
+    double ms = -1;
+    // In the form the whole-program benchmark reads: milliseconds after the
+    // process started.
+    ASSERT_EQ(2, std::sscanf(lines[0].c_str(), "step %31s %lf", name, &ms)) << lines[0];
+    EXPECT_STREQ("mutex", name);
+    EXPECT_GT(ms, 0);
+    EXPECT_EQ("memory decoded_images 5000000000", lines[1]);
+  }
+  std::string bytes;
+  ASSERT_TRUE(ReadBytes(named, bytes));
+  EXPECT_EQ("keep", bytes);
   SetEnvironmentVariableW(L"QUILLRUN_STARTUP_TRACE", nullptr);
 }
 

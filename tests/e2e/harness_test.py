@@ -13,7 +13,9 @@ import urllib.request
 sys.dont_write_bytecode = True
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(ROOT, "standins", "run"))
+sys.path.insert(0, os.path.join(ROOT, "bench", "e2e"))
 
+import e2e_bench  # noqa: E402
 import exit_codes  # noqa: E402
 import run_record  # noqa: E402
 import services  # noqa: E402
@@ -105,6 +107,40 @@ class WatchedFolder(whole_run.WholeRun):
     @property
     def install_dir(self):
         return self.folder_under_watch
+
+
+def write_log(folder, name, trace_lines):
+    """A log file as the program writes it: UTF-16 with its mark, each trace
+    line after the prefix and the logger's brackets."""
+    lines = ["%d\t10:00:00\t[P12][T34][StartupTrace][T][StartupTrace]%s\n" % (i, line)
+             for i, line in enumerate(trace_lines)]
+    with open(os.path.join(folder, name), "w", encoding="utf-16", newline="") as out:
+        out.write("0\t10:00:00\t[P12][T34][MainLog][T]start\n" + "".join(lines))
+
+
+class StartupTraceTest(unittest.TestCase):
+    """The benchmark reads the start-up trace from the logs its runs add to
+    the run folder (in debug mode the program traces into its log)."""
+
+    def setUp(self):
+        self.work = tempfile.mkdtemp(prefix="e2e_trace_")
+        self.logs = os.path.join(self.work, "Logs")
+        os.makedirs(self.logs)
+
+    def tearDown(self):
+        shutil.rmtree(self.work, ignore_errors=True)
+
+    def test_steps_and_breakdowns_of_the_new_logs_only(self):
+        write_log(self.logs, "Quillrun.exe20261213_100000.log", ["step entry 1.0", "memory heap 7"])
+        with e2e_bench.StartupTrace(self.work) as trace:
+            write_log(self.logs, "Quillrun.exe20261213_100005.log",
+                      ["step entry 3.5", "step mutex 4.0", "memory heap 100", "memory end_of_breakdown 0"])
+        self.assertEqual(trace.read(), ({"entry": 3.5, "mutex": 4.0}, [{"heap": 100}]))
+
+    def test_no_new_log_traces_nothing(self):
+        with e2e_bench.StartupTrace(self.work) as trace:
+            pass
+        self.assertEqual(trace.read(), ({}, []))
 
 
 class InstalledBytesTest(unittest.TestCase):

@@ -67,9 +67,9 @@ class WindowedRun(E2eTest):
         self.assertInstalledIdentical(record)
         self.assertEqual([launch["arguments"] for launch in record["launcher_runs"]][-1:], [""], summary)
         self.assertIn("launch_game", [a for a, _, _ in record["reports"]], summary)
-        # The launcher's Run value, as the ticked box asked: its path, a space, its parameter.
+        # The launcher's Run value, as the ticked box asked: its path in quotes, a space, its parameter.
         launcher = e2e_support.wine_host.windows_path(os.path.join(run.install_dir, "launcher.exe"))
-        self.assertEqual((record["run_value"] or "").lower(), (launcher + " -autorun").lower(), summary)
+        self.assertEqual((record["run_value"] or "").lower(), ('"%s" -autorun' % launcher).lower(), summary)
 
 
 if __name__ == "__main__":
