@@ -20,6 +20,8 @@ INT_MAX = 2147483647
 DEEP_LEVELS = 5000
 # Deep enough to overflow the stack of either build's parser.
 STACK_OVERFLOW_LEVELS = 200000
+# As deep, in a file under the settings files' size bound (1 MiB).
+UNDER_A_MEBIBYTE_LEVELS = 120000
 ERR_ENGINE_LOAD_FAILED = exit_codes.code("ERR_ENGINE_LOAD_FAILED")
 EXIT_MAIN_SKIN_BROKEN = exit_codes.code("kExitMainSkinBroken")
 EXIT_INSTALL_DIR_UNUSABLE = exit_codes.code("kExitInstallDirUnusable")
@@ -94,7 +96,7 @@ def deep_local_record(test, run):
 def hidden_deep_local_record(test, run):
     # TinyXML ends the node "<1 ...>" at its first '>', quote or not: the
     # nesting that follows is read as elements.
-    text = deep_xml(levels=STACK_OVERFLOW_LEVELS).replace("<Quillrun>", '<Quillrun><1 x=">', 1).replace("</Quillrun>", '"></Quillrun>', 1)
+    text = deep_xml(levels=UNDER_A_MEBIBYTE_LEVELS).replace("<Quillrun>", '<Quillrun><1 x=">', 1).replace("</Quillrun>", '"></Quillrun>', 1)
     e2e_support.run_folder.write_text(os.path.join(run.folder, "Local.xml"), text)
 
 
