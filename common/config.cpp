@@ -1,6 +1,7 @@
 // The XML settings store. A file that cannot be read, deciphered or parsed
-// gives no document: reads return their defaults, writes fail, and the file
-// on disk is left alone, so a damaged file is never replaced by a partial one.
+// whole, or is larger than any settings file, gives no document: reads
+// return their defaults, writes fail, and the file on disk is left alone, so
+// a damaged file is never replaced by a partial one.
 // A blank file holds nothing to protect and counts as no file. Values are
 // data: they are read back with their white space as written.
 #include "common/config.h"
@@ -9,6 +10,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <utility>
 
 #include "common/cmdline.h"
 #include "common/config_file.h"
@@ -16,8 +18,8 @@
 #include "common/logger.h"
 #include "common/path_util.h"
 #include "common/text_convert.h"
-#include "common/xml_depth.h"
 #include "common/xml_key_path.h"
+#include "common/xml_parse.h"
 
 namespace {
 
@@ -79,7 +81,15 @@ TiXmlDocument* CConfig::GetDocument(const std::wstring& path) {
 
 std::unique_ptr<TiXmlDocument> CConfig::LoadDocument(const std::wstring& path) {
   std::string text;
-  if (!ReadConfigFileText(path, m_enciphered, text)) {
+  const ConfigFileRead read = ReadConfigFileTextWithin(path, m_enciphered, kMaxSettingsFileBytes, text);
+  // Damaged content stays damaged for the whole run: it is reported once.
+  if (read == ConfigFileRead::kTooLarge) {
+    LogMsg(kLogE, kModule, "settings file %s is larger than %u bytes; using defaults",
+           Utf8FromWide(path).c_str(), static_cast<unsigned>(kMaxSettingsFileBytes));
+    m_damaged.insert(path);
+    return nullptr;
+  }
+  if (read != ConfigFileRead::kRead) {
     LogMsg(kLogE, kModule, "cannot read%s settings file %s", m_enciphered ? " or decipher" : "",
            Utf8FromWide(path).c_str());
     return nullptr;
@@ -88,22 +98,18 @@ std::unique_ptr<TiXmlDocument> CConfig::LoadDocument(const std::wstring& path) {
     LogMsg(kLogE, kModule, "settings file %s is blank; writing a fresh one", Utf8FromWide(path).c_str());
     return NewDocument(path);
   }
-  // Damaged content stays damaged for the whole run: it is reported once.
-  if (!XmlNestingWithin(text)) {
-    LogMsg(kLogE, kModule, "settings file %s nests deeper than %d levels; using defaults",
-           Utf8FromWide(path).c_str(), kMaxXmlNestingDepth);
-    m_damaged.insert(path);
-    return nullptr;
-  }
   // Condensing is TinyXML's default and a process-wide setting; the kit's
   // skin and language readers take only attribute values, which it never
   // condenses, so keeping white space changes nothing for them.
   TiXmlBase::SetCondenseWhiteSpace(false);
   auto document = std::make_unique<TiXmlDocument>();
-  document->Parse(text.c_str(), nullptr, TIXML_ENCODING_UNKNOWN);
-  if (document->Error()) {
-    LogMsg(kLogE, kModule, "settings file %s is damaged (%s at row %d); using defaults",
-           Utf8FromWide(path).c_str(), document->ErrorDesc(), document->ErrorRow());
+  std::string problem;
+  // A document without a root element is kept: the store writes one itself
+  // (the declaration alone) when it creates a file, and whatever such a
+  // file holds besides stays in the document and is saved again.
+  if (!ParseWholeXml(std::move(text), TIXML_ENCODING_UNKNOWN, *document, problem)) {
+    LogMsg(kLogE, kModule, "settings file %s is damaged (%s); using defaults", Utf8FromWide(path).c_str(),
+           problem.c_str());
     m_damaged.insert(path);
     return nullptr;
   }

@@ -15,6 +15,10 @@
 
 class TiXmlDocument;
 
+// No settings file comes near this ("Local.xml" holds under a kilobyte); a
+// larger one counts as damaged and is not read.
+constexpr uint32_t kMaxSettingsFileBytes = 1024 * 1024;
+
 class CConfig {
  public:
   CConfig();

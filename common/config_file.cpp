@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "common/file_cipher_key.h"
@@ -15,20 +16,24 @@ static_assert(sizeof(kFileCipherKeyText) > kTeaKeyBytes, "the cipher key text is
 
 namespace {
 
-bool ReadWholeFile(const std::wstring& path, std::string& out) {
+// Beyond what a 32-bit process can hold in one block.
+constexpr uint64_t kLargestReadable = 0x7FFFFFF0;
+
+ConfigFileRead ReadWholeFile(const std::wstring& path, uint64_t maxBytes, std::string& out) {
   ScopedHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.is_valid()) return false;
+  if (!file.is_valid()) return ConfigFileRead::kFailed;
   LARGE_INTEGER size;
-  if (!GetFileSizeEx(file.get(), &size) || size.QuadPart > 0x7FFFFFF0) return false;
+  if (!GetFileSizeEx(file.get(), &size)) return ConfigFileRead::kFailed;
+  if (static_cast<uint64_t>(size.QuadPart) > maxBytes) return ConfigFileRead::kTooLarge;
   std::string data(size_t(size.QuadPart), '\0');
   DWORD read = 0;
   if (!data.empty() &&
       (!ReadFile(file.get(), &data[0], DWORD(data.size()), &read, nullptr) || read != data.size())) {
-    return false;
+    return ConfigFileRead::kFailed;
   }
   out.swap(data);
-  return true;
+  return ConfigFileRead::kRead;
 }
 
 bool WriteAll(HANDLE file, const std::string& bytes) {
@@ -71,20 +76,26 @@ bool ReplaceFileContents(const std::wstring& path, const std::string& bytes) {
 const uint8_t* GetFileCipherKey() { return reinterpret_cast<const uint8_t*>(kFileCipherKeyText); }
 
 bool ReadConfigFileText(const std::wstring& path, bool enciphered, std::string& out) {
+  return ReadConfigFileTextWithin(path, enciphered, kLargestReadable, out) == ConfigFileRead::kRead;
+}
+
+ConfigFileRead ReadConfigFileTextWithin(const std::wstring& path, bool enciphered, uint64_t maxBytes,
+                                        std::string& out) {
   std::string data;
-  if (!ReadWholeFile(path, data)) return false;
+  const ConfigFileRead read = ReadWholeFile(path, std::min(maxBytes, kLargestReadable), data);
+  if (read != ConfigFileRead::kRead) return read;
   if (data.empty() || !enciphered) {
     out.swap(data);
-    return true;
+    return ConfigFileRead::kRead;
   }
   std::string plain(data.size(), '\0');
   int32_t size = int32_t(plain.size());
   bool ok = TeaDecrypt(reinterpret_cast<const uint8_t*>(data.data()), int32_t(data.size()),
                        GetFileCipherKey(), reinterpret_cast<uint8_t*>(&plain[0]), &size);
-  if (!ok) return false;
+  if (!ok) return ConfigFileRead::kFailed;
   plain.resize(size_t(size));
   out.swap(plain);
-  return true;
+  return ConfigFileRead::kRead;
 }
 
 bool WriteConfigFileText(const std::wstring& path, const std::string& text, bool enciphered) {

@@ -13,5 +13,11 @@ const uint8_t* GetFileCipherKey();
 // An empty file reads as an empty text, enciphered or not.
 bool ReadConfigFileText(const std::wstring& path, bool enciphered, std::string& out);
 
+enum class ConfigFileRead { kRead, kFailed, kTooLarge };
+// The same for a file that may hold at most `maxBytes` on disk: a larger
+// one is not read at all (nothing of its size is allocated).
+ConfigFileRead ReadConfigFileTextWithin(const std::wstring& path, bool enciphered, uint64_t maxBytes,
+                                        std::string& out);
+
 // False when the file cannot be written; the previous file is then kept.
 bool WriteConfigFileText(const std::wstring& path, const std::string& text, bool enciphered);

@@ -4,7 +4,7 @@
 #include <tinyxml.h>
 
 #include "common/text_convert.h"
-#include "common/xml_depth.h"
+#include "common/xml_parse.h"
 #include "lib_src/duilib/UIAttr.h"
 #include "lib_src/duilib/UIButton.h"
 #include "lib_src/duilib/UICircleImg.h"
@@ -65,21 +65,19 @@ CControlUI* CDialogBuilder::Create(LPCTSTR skinFile, IDialogBuilderCallback* cal
 
 CControlUI* CDialogBuilder::CreateFromXml(const std::string& utf8Xml, IDialogBuilderCallback* callback,
                                           CPaintManagerUI* manager, CControlUI* parent) {
-  if (!XmlNestingWithin(utf8Xml, kMaxXmlNestingDepth, XmlTextEncoding::kUtf8)) {
-    KitLog().LogE(L"[CDialogBuilder] skin nests deeper than %d levels; not built", kMaxXmlNestingDepth);
-    return nullptr;
-  }
   TiXmlDocument doc;
-  doc.Parse(utf8Xml.c_str(), nullptr, TIXML_ENCODING_UTF8);
+  std::string problem;
   // The part before an error may be a container without its controls: a
   // window nobody can use or close.
-  if (doc.Error()) {
-    KitLog().LogE(L"[CDialogBuilder] skin is damaged (%s at row %d); not built",
-                  Wide(doc.ErrorDesc()).c_str(), doc.ErrorRow());
+  if (!ParseWholeXml(utf8Xml, TIXML_ENCODING_UTF8, doc, problem)) {
+    KitLog().LogE(L"[CDialogBuilder] skin is damaged (%s); not built", Wide(problem.c_str()).c_str());
     return nullptr;
   }
   const TiXmlElement* top = doc.RootElement();
-  if (!top) return nullptr;
+  if (!top) {
+    KitLog().LogE(L"[CDialogBuilder] skin holds no root element; not built");
+    return nullptr;
+  }
   CControlUI* root = nullptr;
   if (NameIs(top, "Window")) {
     ApplyWindow(top, manager);

@@ -7,7 +7,7 @@
 #include <set>
 
 #include "common/text_convert.h"
-#include "common/xml_depth.h"
+#include "common/xml_parse.h"
 #include "lib_src/duilib/UILog.h"
 #include "lib_src/duilib/UIResource.h"
 
@@ -47,21 +47,19 @@ const char* FindAttributeNoCase(const TiXmlElement* element, const char* name) {
 }  // namespace
 
 bool CLanguageTable::LoadXml(const std::string& utf8Xml) {
-  if (!XmlNestingWithin(utf8Xml, kMaxXmlNestingDepth, XmlTextEncoding::kUtf8)) {
-    KitLog().LogE(L"[CLanguageTable] language text nests deeper than %d levels; not loaded",
-                  kMaxXmlNestingDepth);
-    return false;
-  }
   TiXmlDocument doc;
-  doc.Parse(utf8Xml.c_str(), nullptr, TIXML_ENCODING_UTF8);
+  std::string problem;
   // Half a file would mix its texts with ids or with another language's.
-  if (doc.Error()) {
-    KitLog().LogE(L"[CLanguageTable] language text is damaged (%s at row %d); not loaded",
-                  WideFromUtf8(doc.ErrorDesc()).c_str(), doc.ErrorRow());
+  if (!ParseWholeXml(utf8Xml, TIXML_ENCODING_UTF8, doc, problem)) {
+    KitLog().LogE(L"[CLanguageTable] language text is damaged (%s); not loaded",
+                  WideFromUtf8(problem).c_str());
     return false;
   }
   const TiXmlElement* root = doc.RootElement();
-  if (!root) return false;
+  if (!root) {
+    KitLog().LogE(L"[CLanguageTable] language text holds no root element; not loaded");
+    return false;
+  }
   for (const TiXmlElement* e = root->FirstChildElement(); e; e = e->NextSiblingElement()) {
     if (_stricmp(e->Value(), "Text") != 0) continue;
     const char* id = FindAttributeNoCase(e, "id");

@@ -474,8 +474,13 @@ Gdiplus::Bitmap* CPaintManagerUI::GetImage(const std::wstring& name) {
   auto it = m_images.find(name);
   if (it != m_images.end()) return it->second.get();  // null: it did not decode
   std::string bytes;
-  // A file not there is not remembered: a picture may still be on its way to disk.
-  if (!CResourceSource::ReadFile(name, bytes) || bytes.empty()) return nullptr;
+  if (!CResourceSource::ReadFile(name, bytes) || bytes.empty()) {
+    // What the archive lacks it lacks for the whole run: remembered, so the
+    // paints that ask again neither look nor log again. A file on disk is
+    // not: a picture may still be on its way there.
+    if (CResourceSource::ReadsFromArchive(name)) m_images.emplace(name, nullptr);
+    return nullptr;
+  }
   // One that is there but does not decode is remembered as failed: the
   // paints that ask for it again neither read nor decode nor log it again.
   ImagePtr image = CRenderEngine::DecodeImage(name, bytes);

@@ -81,8 +81,8 @@ class CPaintManagerUI {
                bool isDefault);
   HFONT GetFont(int id);
   // Cached per name; null when the file is missing or not an image. A file
-  // that is not an image is remembered as such; a missing one is looked for
-  // again at the next call.
+  // that is not an image, or one the skin archive lacks, is remembered as
+  // such; one missing from a folder is looked for again at the next call.
   Gdiplus::Bitmap* GetImage(const std::wstring& name);
 
   CControlUI* GetFocus() const { return m_focus; }
@@ -165,7 +165,7 @@ class CPaintManagerUI {
   CDPI m_dpi;
   std::map<int, FontInfo> m_fonts;
   int m_defaultFont = -1;
-  std::map<std::wstring, ImagePtr> m_images;  // a null entry: there, but not an image
+  std::map<std::wstring, ImagePtr> m_images;  // a null entry: not an image, or not in the archive
   HWND m_toolTip = nullptr;
   CControlUI* m_toolTipOwner = nullptr;
   std::wstring m_toolTipText;

@@ -55,6 +55,10 @@ bool CResourceSource::SetResourceZip(const std::wstring& zip) {
 
 const std::wstring& CResourceSource::GetResourceZip() { return State().zipName; }
 
+bool CResourceSource::ReadsFromArchive(const std::wstring& name) {
+  return !State().zipName.empty() && !IsAbsolutePath(name);
+}
+
 bool CResourceSource::ReadFile(const std::wstring& name, std::string& bytes) {
   SourceState& state = State();
   if (IsAbsolutePath(name)) return ReadWholeFile(name, bytes);

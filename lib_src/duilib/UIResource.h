@@ -22,6 +22,9 @@ class CResourceSource {
   static const std::wstring& GetResourceZip();
   // A file of the skin source, or, for an absolute path, of the disk.
   static bool ReadFile(const std::wstring& name, std::string& bytes);
+  // True when ReadFile takes the name from the archive, which does not
+  // change while it is set: what it lacks stays missing.
+  static bool ReadsFromArchive(const std::wstring& name);
   static bool IsAbsolutePath(const std::wstring& path);
 };
 

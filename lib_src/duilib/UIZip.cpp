@@ -64,9 +64,13 @@ std::string ZipArchive::NormalizeName(const std::wstring& name) { return Normali
 bool ZipArchive::OpenFile(const std::wstring& path) {
   m_open = false;
   std::string bytes;
-  if (!ReadWholeFile(path, bytes)) {
+  if (!ReadWholeFile(path, bytes, kMaxArchiveBytes)) {
     const DWORD error = ::GetLastError();
-    KitLog().LogE(L"[ZipArchive] cannot read %s (err=%u)", path.c_str(), error);
+    if (error == ERROR_FILE_TOO_LARGE) {
+      KitLog().LogE(L"[ZipArchive] %s is larger than %u bytes; not read", path.c_str(), kMaxArchiveBytes);
+    } else {
+      KitLog().LogE(L"[ZipArchive] cannot read %s (err=%u)", path.c_str(), error);
+    }
     return false;
   }
   return Open(std::move(bytes));
@@ -97,10 +101,11 @@ bool ZipArchive::ReadCentralDirectory() {
     }
   }
   if (end == std::string::npos) return false;
+  const size_t size = m_bytes.size();
   const uint16_t count = Get16(m_bytes, end + 10);
   size_t at = Get32(m_bytes, end + 16);
   for (uint16_t i = 0; i < count; ++i) {
-    if (at + kCentralHeaderSize > m_bytes.size() || Get32(m_bytes, at) != kCentralHeaderSig) return false;
+    if (RunsPast(size, at, kCentralHeaderSize) || Get32(m_bytes, at) != kCentralHeaderSig) return false;
     Entry entry;
     entry.method = Get16(m_bytes, at + 10);
     entry.crc = Get32(m_bytes, at + 16);
@@ -110,10 +115,12 @@ bool ZipArchive::ReadCentralDirectory() {
     const uint16_t extraLen = Get16(m_bytes, at + 30);
     const uint16_t commentLen = Get16(m_bytes, at + 32);
     entry.localOffset = Get32(m_bytes, at + 42);
-    if (at + kCentralHeaderSize + nameLen > m_bytes.size()) return false;
+    if (RunsPast(size, at + kCentralHeaderSize, size_t{nameLen})) return false;
     const std::string name = m_bytes.substr(at + kCentralHeaderSize, nameLen);
     // A later entry of the same name does not hide the first, as with folders.
     m_entries.emplace(NormalizeName(name), entry);
+    // No wrap: `at` lies within the archive; a step past its end fails the
+    // next header's check.
     at += kCentralHeaderSize + nameLen + extraLen + commentLen;
   }
   return true;
@@ -133,16 +140,19 @@ bool ZipArchive::Read(const std::wstring& name, std::string& out) const {
     KitLog().LogE(L"[ZipArchive] %s claims %u bytes; refused", name.c_str(), entry->size);
     return false;
   }
+  const size_t size = m_bytes.size();
   const size_t local = entry->localOffset;
-  if (local + kLocalHeaderSize > m_bytes.size() || Get32(m_bytes, local) != kLocalHeaderSig) {
+  if (RunsPast(size, local, kLocalHeaderSize) || Get32(m_bytes, local) != kLocalHeaderSig) {
     KitLog().LogE(L"[ZipArchive] bad local header for %s", name.c_str());
     return false;
   }
-  const size_t data = local + kLocalHeaderSize + Get16(m_bytes, local + 26) + Get16(m_bytes, local + 28);
-  if (data > m_bytes.size() || m_bytes.size() - data < entry->compressedSize) {
+  const size_t names = size_t{Get16(m_bytes, local + 26)} + Get16(m_bytes, local + 28);
+  if (RunsPast(size, local + kLocalHeaderSize, names) ||
+      RunsPast(size, local + kLocalHeaderSize + names, size_t{entry->compressedSize})) {
     KitLog().LogE(L"[ZipArchive] entry %s runs past the archive", name.c_str());
     return false;
   }
+  const size_t data = local + kLocalHeaderSize + names;
   std::string content;
   if (entry->method == kMethodStored) {
     if (entry->compressedSize != entry->size) return false;

@@ -8,11 +8,24 @@
 
 namespace DuiLib {
 
+// True when `count` bytes from `at` do not all lie within `size` bytes. The
+// offsets come from the archive; no sum is formed, so none can wrap, however
+// narrow the type.
+template <typename Size>
+constexpr bool RunsPast(Size size, Size at, Size count) {
+  return at > size || size - at < count;
+}
+
 class ZipArchive {
  public:
+  // Far above any skin archive, and small enough to allocate in a 32-bit
+  // process.
+  static constexpr uint32_t kMaxArchiveBytes = 64u * 1024 * 1024;
+
   // Parses the central directory; false (and logged) for anything that is
   // not a readable zip archive.
   bool Open(std::string bytes);
+  // An archive larger than kMaxArchiveBytes is not read at all.
   bool OpenFile(const std::wstring& path);
   bool IsOpen() const { return m_open; }
   bool Contains(const std::wstring& name) const;

@@ -22,6 +22,16 @@ const char kSettings[] =
     "<Server name=\"MAIN\">m2</Server></Servers>\n"
     "</Quillrun>\n";
 
+const std::string kRecord =
+    "<Quillrun><DLRecord><HasDownLoad>1</HasDownLoad><SelectPath>D:\\Games</SelectPath></DLRecord></"
+    "Quillrun>\n";
+
+std::string Repeated(const std::string& part, int times) {
+  std::string text;
+  for (int i = 0; i < times; ++i) text += part;
+  return text;
+}
+
 std::string DeepElements(int levels) {
   std::string text;
   for (int i = 0; i < levels; ++i) text += "<d>";
@@ -153,6 +163,17 @@ TEST_F(ConfigTest, UnreadableFilesGiveDefaultsAndAreNeverOverwritten) {
       {L"zeros.xml", std::string(16, '\0'), false},
       // Parsed, this would overflow the stack; saved, it would grow to megabytes.
       {L"deep.xml", kDeclaration + std::string("<Quillrun>") + DeepElements(5000) + "</Quillrun>", false},
+      // Read as single bytes (the last encoding named counts), each "<d>" opens an element.
+      {L"two_encodings.xml",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\" encoding=\"latin1\"?>\n<Quillrun>" +
+           Repeated("\xE0<d>", 5000),
+       false},
+      // TinyXML stops at these without an error: saved, the record would be
+      // replaced by the one key written.
+      {L"declaration_unread.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone?>\n" + kRecord, false},
+      {L"text_before_root.xml", kDeclaration + std::string("x") + kRecord, false},
+      {L"text_after_root.xml", kRecord + std::string("x"), false},
+      {L"cut_character.xml", kRecord + std::string("\xE6"), false},
   };
   for (const auto& c : cases) {
     const std::wstring path = Write(c.name, c.bytes);
@@ -161,6 +182,37 @@ TEST_F(ConfigTest, UnreadableFilesGiveDefaultsAndAreNeverOverwritten) {
     EXPECT_EQ(config.GetInt(L"Quillrun\\GameParam\\Count", 42), 42) << c.name;
     EXPECT_FALSE(config.SetSelectPath(L"C:\\x")) << c.name;
     EXPECT_EQ(Read(path), c.bytes) << c.name;
+  }
+}
+
+// Far larger than any settings file: damaged, not read (nothing of its
+// size is allocated) and never rewritten. The bound is on the file on disk.
+TEST_F(ConfigTest, AFileOverTheSizeBoundCountsAsDamaged) {
+  const struct {
+    bool enciphered;
+    uint32_t textSize;
+    bool readable;
+  } cases[] = {
+      {false, kMaxSettingsFileBytes, true},
+      {false, kMaxSettingsFileBytes + 1, false},
+      {true, kMaxSettingsFileBytes - 64, true},
+      {true, kMaxSettingsFileBytes, false},  // the cipher adds bytes
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.textSize) + (c.enciphered ? " enciphered" : " plain"));
+    std::string text = "<Quillrun><GameParam><Count>3</Count></GameParam></Quillrun>";
+    text.resize(c.textSize, ' ');
+    const std::wstring path = m_dir.Join(L"Large.xml");
+    ASSERT_TRUE(WriteConfigFileText(path, text, c.enciphered));
+    const std::string before = Read(path);
+    ASSERT_EQ(c.readable, before.size() <= kMaxSettingsFileBytes);
+    CConfig config;
+    config.Open(path, c.enciphered);
+    EXPECT_EQ(c.readable ? 3 : 42, config.GetInt(L"Quillrun\\GameParam\\Count", 42));
+    EXPECT_EQ(c.readable, config.SetSelectPath(L"C:\\x"));
+    if (!c.readable) {
+      EXPECT_TRUE(before == Read(path)) << "the file was rewritten";
+    }
   }
 }
 

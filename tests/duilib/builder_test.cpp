@@ -174,10 +174,26 @@ TEST(BuilderInputTest, BadSourcesGiveNoTree) {
   EXPECT_EQ(nullptr, builder.Create(L"language\\xx_XX.xml"));  // not XML
   EXPECT_EQ(nullptr, builder.CreateFromXml("<Window size='10,10'/>"));
   EXPECT_EQ(nullptr, builder.CreateFromXml("<Gizmo/>"));
-  // Thousands of levels would overflow the stack in the parser: refused unread.
+  // Thousands of levels would overflow the stack in the parser, which stops
+  // at its bound.
   std::string deep;
   for (int i = 0; i < 5000; ++i) deep += "<VerticalLayout>";
   EXPECT_EQ(nullptr, builder.CreateFromXml(deep));
+}
+
+// TinyXML stops at these without reporting an error; what it read would be
+// built without what follows.
+TEST(BuilderInputTest, ASkinTheParserDidNotReadToItsEndIsNotBuilt) {
+  const char* const damaged[] = {
+      "<?xml version='1.0' standalone?><VerticalLayout name='v'><Button name='close'/></VerticalLayout>",
+      "<VerticalLayout name='v'/>text<Button name='close'/>",
+      "<?xml version='1.0'?>\n",
+  };
+  CDialogBuilder builder;
+  for (const char* text : damaged) {
+    std::unique_ptr<CControlUI> root(builder.CreateFromXml(text));
+    EXPECT_EQ(nullptr, root.get()) << text;
+  }
 }
 
 // TinyXML keeps what it read before an error; built, that part is a window

@@ -1,6 +1,7 @@
 // The paint manager's images by name: a file that is there but not an
-// image is read, decoded and logged once however often a paint asks for it;
-// a missing one is looked for again, as a picture may still be on its way.
+// image is read, decoded and logged once however often a paint asks for it,
+// and so is one the skin archive lacks; a file missing from disk is looked
+// for again, as a picture may still be on its way.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -35,11 +36,12 @@ class ImageCacheTest : public ::testing::Test {
     g_lines = nullptr;
   }
 
-  size_t DecodeErrors() const {
+  size_t LinesWith(const wchar_t* text) const {
     size_t count = 0;
-    for (const std::wstring& line : lines_) count += line.find(L"cannot decode image") != std::wstring::npos;
+    for (const std::wstring& line : lines_) count += line.find(text) != std::wstring::npos;
     return count;
   }
+  size_t DecodeErrors() const { return LinesWith(L"cannot decode image"); }
 
   testsupport::ScratchDir scratch_;
   std::string png_;
@@ -79,6 +81,18 @@ TEST_F(ImageCacheTest, AMissingFileIsLookedForAgain) {
   ASSERT_NE(nullptr, image);
   EXPECT_EQ(image, manager.GetImage(path)) << "decoded once, then kept";
   EXPECT_EQ(0u, DecodeErrors());
+}
+
+TEST_F(ImageCacheTest, AnImageTheArchiveLacksIsLookedForOnce) {
+  CResourceSource::SetResourcePath(uikit_test::TestDir());
+  ASSERT_TRUE(CResourceSource::SetResourceZip(L"res.zip"));
+  {
+    CPaintManagerUI manager;
+    for (int paint = 0; paint < 10; ++paint) EXPECT_EQ(nullptr, manager.GetImage(L"img/not_there.png"));
+    EXPECT_NE(nullptr, manager.GetImage(L"img/blue.png"));
+  }
+  uikit_test::UseSkinFolder();
+  EXPECT_EQ(1u, LinesWith(L"img/not_there.png"));
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ TEST(LanguageTableTest, MissingOrBrokenFilesLoadNothing) {
   EXPECT_TRUE(CLanguageTable::LoadXml("<Empty/>"));
   std::string deep = "<Language><Text id='TXT_HELLO' value='x'/>";
   for (int i = 0; i < 5000; ++i) deep += "<Text>";
-  EXPECT_FALSE(CLanguageTable::LoadXml(deep));  // refused before the parser recurses
+  EXPECT_FALSE(CLanguageTable::LoadXml(deep));  // the parser stops at its nesting bound
   EXPECT_EQ(L"<none>", Text(L"TXT_HELLO"));
 }
 
@@ -49,6 +49,17 @@ TEST(LanguageTableTest, AFileTheParserReportsAnErrorForLoadsNothing) {
   EXPECT_FALSE(
       CLanguageTable::LoadXml("<Language><Text id='TXT_HELLO' value='Hello'/><Text id='TXT_CUT' va"));
   EXPECT_FALSE(CLanguageTable::LoadXml("<Language><Text id='TXT_HELLO' value='Hello'/></Languag>"));
+  EXPECT_EQ(L"<none>", Text(L"TXT_HELLO"));
+}
+
+// TinyXML stops at these without reporting an error.
+TEST(LanguageTableTest, AFileTheParserDidNotReadToItsEndLoadsNothing) {
+  CLanguageTable::Clear();
+  EXPECT_FALSE(CLanguageTable::LoadXml("<Language><Text id='TXT_HELLO' value='Hello'/></Language>x"));
+  EXPECT_FALSE(
+      CLanguageTable::LoadXml("<?xml version='1.0' standalone?><Language><Text id='TXT_HELLO' "
+                              "value='Hello'/></Language>"));
+  EXPECT_FALSE(CLanguageTable::LoadXml("<Language><Text id='TXT_HELLO' value='Hello'/></Language>\xE6"));
   EXPECT_EQ(L"<none>", Text(L"TXT_HELLO"));
 }
 

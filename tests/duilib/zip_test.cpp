@@ -2,8 +2,12 @@
 // damaged archives, and the skin source switching between archive and folder.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <string>
+#include <vector>
 
+#include "common/logger.h"
 #include "lib_src/duilib/UIResource.h"
 #include "lib_src/duilib/UIZip.h"
 #include "tests/duilib/test_support.h"
@@ -13,6 +17,12 @@ using DuiLib::ZipArchive;
 using uikit_test::TestDir;
 
 namespace {
+
+std::vector<std::wstring>* g_lines = nullptr;
+
+void CaptureLine(const wchar_t* line) {
+  if (g_lines) g_lines->push_back(line);
+}
 
 std::string DiskBytes(const std::wstring& relative) {
   std::string bytes;
@@ -70,6 +80,84 @@ TEST(ZipArchiveTest, DamagedArchivesFailWithoutCrashing) {
   EXPECT_FALSE(garbage.Open(std::string()));
   ZipArchive absent;
   EXPECT_FALSE(absent.OpenFile(TestDir() + L"no_such.zip"));
+}
+
+// The 32-bit build's sizes: an offset near 2^32 plus a header's length
+// wraps to a small number that looks in bounds.
+TEST(ZipArchiveTest, BoundsChecksDoNotWrapNearTheTopOfA32BitSize) {
+  const struct {
+    uint32_t size, at, count;
+    bool runsPast;
+  } cases[] = {
+      {100, 0, 46, false},
+      {100, 54, 46, false},  // ends exactly at the end
+      {100, 55, 46, true},
+      {100, 100, 0, false},
+      {100, 101, 0, true},
+      {100, 0xFFFFFFF0u, 46, true},  // at + 46 wraps to 30
+      {100, 0xFFFFFFFFu, 1, true},   // at + 1 wraps to 0
+      {100, 60, 0xFFFFFFF0u, true},  // at + count wraps to 44
+      {0xFFFFFFFFu, 0xFFFFFFF0u, 15, false},
+      {0xFFFFFFFFu, 0xFFFFFFF0u, 16, true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.runsPast, DuiLib::RunsPast(c.size, c.at, c.count)) << c.size << " " << c.at << " " << c.count;
+  }
+}
+
+void PutLittleEndian32(std::string& bytes, size_t at, uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+TEST(ZipArchiveTest, OffsetsNearTheTopOfA32BitSizeAreRefused) {
+  const std::string archive = DiskBytes(L"res.zip");
+  const size_t end = archive.rfind("PK\x05\x06");
+  const size_t central = archive.find("PK\x01\x02");
+  ASSERT_NE(std::string::npos, end);
+  ASSERT_NE(std::string::npos, central);
+  for (uint32_t offset : {0xFFFFFFF0u, 0xFFFFFFFFu}) {
+    std::string bytes = archive;
+    PutLittleEndian32(bytes, end + 16, offset);  // where the central directory starts
+    ZipArchive zip;
+    EXPECT_FALSE(zip.Open(bytes)) << offset;
+  }
+  std::string bytes = archive;
+  PutLittleEndian32(bytes, central + 42, 0xFFFFFFF0u);  // the first entry's local header
+  ZipArchive zip;
+  ASSERT_TRUE(zip.Open(bytes));
+  std::string content;
+  EXPECT_FALSE(zip.Read(L"test_window.xml", content));
+  EXPECT_TRUE(zip.Read(L"list_row.xml", content));
+}
+
+// Larger than any skin archive: refused before anything of its size is
+// allocated, and the skin source has no files.
+TEST(ZipArchiveTest, AnArchiveOverItsBoundIsNotRead) {
+  const std::wstring path = TestDir() + L"oversized.zip";
+  {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, file);
+    LARGE_INTEGER size;
+    size.QuadPart = LONGLONG{ZipArchive::kMaxArchiveBytes} + 1;
+    const bool sized = SetFilePointerEx(file, size, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+    CloseHandle(file);
+    ASSERT_TRUE(sized);
+  }
+  std::vector<std::wstring> lines;
+  g_lines = &lines;
+  SetDebugSinkForTest(&CaptureLine);
+  ZipArchive zip;
+  EXPECT_FALSE(zip.OpenFile(path));
+  SetDebugSinkForTest(nullptr);
+  g_lines = nullptr;
+  ASSERT_EQ(1u, lines.size());
+  EXPECT_NE(std::wstring::npos, lines[0].find(L"oversized.zip is larger than 67108864 bytes")) << lines[0];
+  CResourceSource::SetResourcePath(TestDir());
+  EXPECT_FALSE(CResourceSource::SetResourceZip(L"oversized.zip"));
+  std::string bytes;
+  EXPECT_FALSE(CResourceSource::ReadFile(L"list_row.xml", bytes));
+  uikit_test::UseSkinFolder();
+  DeleteFileW(path.c_str());
 }
 
 TEST(SkinSourceTest, ReadsFromTheArchiveOrTheFolder) {

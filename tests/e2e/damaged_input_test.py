@@ -20,6 +20,8 @@ INT_MAX = 2147483647
 DEEP_LEVELS = 5000
 # Deep enough to overflow the stack of either build's parser.
 STACK_OVERFLOW_LEVELS = 200000
+# As deep, in a file under the settings files' size bound (1 MiB).
+UNDER_A_MEBIBYTE_LEVELS = 120000
 ERR_ENGINE_LOAD_FAILED = exit_codes.code("ERR_ENGINE_LOAD_FAILED")
 EXIT_MAIN_SKIN_BROKEN = exit_codes.code("kExitMainSkinBroken")
 EXIT_INSTALL_DIR_UNUSABLE = exit_codes.code("kExitInstallDirUnusable")
@@ -53,6 +55,40 @@ def deep_settings(test, run):
     encipher(plain, os.path.join(run.folder, "Quillrun.xml"))
 
 
+def two_encodings_xml(levels=STACK_OVERFLOW_LEVELS):
+    """TinyXML keeps the last encoding a declaration names and reads single
+    bytes: each "<d>" opens an element. Read as UTF-8, each 0xE0 would
+    swallow the "<d" after it."""
+    return (b'<?xml version="1.0" encoding="UTF-8" encoding="latin1"?>\n<Quillrun>'
+            + b"\xe0<d>" * levels)
+
+
+def settings_declaring_two_encodings(test, run):
+    encipher = whole_run.settings_encipherer(e2e_support.BUILD, run.host)
+    if encipher is None:
+        test.skipTest("the build has no settings cipher tool")
+    plain = os.path.join(run.work_dir, "Quillrun.two_encodings.xml")
+    write_bytes(plain, two_encodings_xml())
+    encipher(plain, os.path.join(run.folder, "Quillrun.xml"))
+
+
+def local_record_declaring_two_encodings(test, run):
+    write_bytes(os.path.join(run.folder, "Local.xml"), two_encodings_xml())
+
+
+# TinyXML stops reading at the declaration without an error; saved, the
+# record would be replaced by the one key written.
+def local_record_with_an_unreadable_declaration(test, run):
+    write_bytes(os.path.join(run.folder, "Local.xml"),
+                b'<?xml version="1.0" encoding="UTF-8" standalone?>\n<Quillrun><DLRecord>'
+                b"<HasDownLoad>1</HasDownLoad><SelectPath>C:\\games</SelectPath></DLRecord></Quillrun>\n")
+
+
+def local_record_over_a_mebibyte(test, run):
+    write_bytes(os.path.join(run.folder, "Local.xml"),
+                b"<Quillrun><DLRecord><HasDownLoad>1</HasDownLoad></DLRecord></Quillrun>" + b" " * (2 << 20))
+
+
 def deep_local_record(test, run):
     e2e_support.run_folder.write_text(os.path.join(run.folder, "Local.xml"), deep_xml())
 
@@ -60,7 +96,7 @@ def deep_local_record(test, run):
 def hidden_deep_local_record(test, run):
     # TinyXML ends the node "<1 ...>" at its first '>', quote or not: the
     # nesting that follows is read as elements.
-    text = deep_xml(levels=STACK_OVERFLOW_LEVELS).replace("<Quillrun>", '<Quillrun><1 x=">', 1).replace("</Quillrun>", '"></Quillrun>', 1)
+    text = deep_xml(levels=UNDER_A_MEBIBYTE_LEVELS).replace("<Quillrun>", '<Quillrun><1 x=">', 1).replace("</Quillrun>", '"></Quillrun>', 1)
     e2e_support.run_folder.write_text(os.path.join(run.folder, "Local.xml"), text)
 
 
@@ -140,17 +176,29 @@ def long_install_parent(test):
 CASES = {
     "settings_nested_thousands_deep": dict(
         damage=deep_settings, options=dict(debug_mode=False), exit_code=ANY_FAILURE,
-        logged="nests deeper than 64 levels", unchanged="Quillrun.xml"),
+        logged=("Quillrun.xml is damaged", "nested too deeply"), unchanged="Quillrun.xml"),
+    "settings_declaring_two_encodings": dict(
+        damage=settings_declaring_two_encodings, options=dict(debug_mode=False), exit_code=ANY_FAILURE,
+        logged=("Quillrun.xml is damaged", "nested too deeply"), unchanged="Quillrun.xml"),
     "download_record_nested_thousands_deep": dict(
-        damage=deep_local_record, exit_code=0, logged="Local.xml nests deeper than 64 levels",
+        damage=deep_local_record, exit_code=0, logged=("Local.xml is damaged", "nested too deeply"),
         unchanged="Local.xml"),
     "download_record_nested_behind_an_unknown_node": dict(
-        damage=hidden_deep_local_record, exit_code=0, logged="Local.xml nests deeper than 64 levels",
+        damage=hidden_deep_local_record, exit_code=0, logged=("Local.xml is damaged", "nested too deeply"),
         unchanged="Local.xml"),
+    "download_record_declaring_two_encodings": dict(
+        damage=local_record_declaring_two_encodings, exit_code=0,
+        logged=("Local.xml is damaged", "nested too deeply"), unchanged="Local.xml"),
+    "download_record_with_an_unreadable_declaration": dict(
+        damage=local_record_with_an_unreadable_declaration, exit_code=0,
+        logged=("Local.xml is damaged", "the parser stopped"), unchanged="Local.xml"),
+    "download_record_over_a_mebibyte": dict(
+        damage=local_record_over_a_mebibyte, exit_code=0,
+        logged=("Local.xml is larger than 1048576 bytes",), unchanged="Local.xml"),
     "language_files_nested_thousands_deep": dict(
-        damage=deep_language_files, exit_code=0, logged="language text nests deeper than 64 levels"),
+        damage=deep_language_files, exit_code=0, logged=("language text is damaged", "nested too deeply")),
     "main_skin_nested_thousands_deep": dict(
-        damage=deep_main_skin, exit_code=EXIT_MAIN_SKIN_BROKEN, logged="skin nests deeper than 64 levels"),
+        damage=deep_main_skin, exit_code=EXIT_MAIN_SKIN_BROKEN, logged=("skin is damaged", "nested too deeply")),
     "main_skin_cut_after_its_first_container": dict(
         damage=main_skin_cut_after_its_first_container, exit_code=EXIT_MAIN_SKIN_BROKEN,
         logged="skin is damaged"),
