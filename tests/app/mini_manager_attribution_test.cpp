@@ -17,6 +17,12 @@
 #include "common/config_file.h"
 #include "common/format.h"
 #include "common/path_util.h"
+#include "http_util/curl_global.h"
+#include "http_util/http_settings.h"
+#include "report/quillrun_qos.h"
+#include "report/report_data.h"
+#include "tests/support/loopback_http_server.h"
+#include "tests/support/message_pump.h"
 #include "tests/support/test_support.h"
 #include "tests/app/mini_manager_test_access.h"
 #include "ui/program_windows_factory.h"
@@ -124,7 +130,39 @@ TEST_F(MiniManagerAttributionTest, QuitRemovalSparesAFolderPutInPlaceOfTheRecord
   EXPECT_TRUE(log.Contains(L"not the folder this run made"));
 }
 
-TEST_F(MiniManagerAttributionTest, CrashReportWithoutReporterDoesNothing) {
-  state().qos().reset();
-  manager_->ReportCrash("0040ABCD");
+// The crash report goes straight to the reporter, never over the bus:
+// without one nothing is sent and nothing is logged. The row with a
+// reporter shows that the endpoint would have seen it.
+TEST_F(MiniManagerAttributionTest, CrashReportGoesOutOnlyThroughTheReporter) {
+  testsupport::LoopbackHttpServer endpoint(
+      testsupport::LoopbackHttpServer::Reply("200 OK", "text/plain", "ok"));
+  ASSERT_NE(0, endpoint.port());
+  omra_kiv::http_util::InitCurlOnce();
+  ASSERT_TRUE(omra_kiv::http_util::SetReportEndpointHost("127.0.0.1:" + std::to_string(endpoint.port())));
+  struct BusReports : control_base {
+    BusReports() {
+      register_message_service<i_service_data_report>(
+          [this](const std::shared_ptr<i_service_data_report>&) { ++count; });
+    }
+    int count = 0;
+  } bus;
+  for (const bool withReporter : {false, true}) {
+    SCOPED_TRACE(withReporter ? "with a reporter" : "without a reporter");
+    state().qos() = withReporter ? std::make_shared<QuillrunQos>() : nullptr;
+    const int before = endpoint.requests();
+    LogCapture log;
+    manager_->ReportCrash("0040ABCD");
+    // Transfers run one at a time in order: once this probe is answered, a
+    // report queued before it has reached the endpoint too.
+    bool answered = false;
+    ASSERT_GT(CurlWrapper::ReportData([&answered](const omra_kiv::http_util::http_res&) { answered = true; },
+                                      std::make_shared<i_service_data_report>()),
+              0);
+    ASSERT_EQ(testsupport::PumpEnd::kDone, testsupport::PumpUntil([&answered] { return answered; }, 60000,
+                                                                  testsupport::QuitMessage::kDropped));
+    EXPECT_EQ(withReporter ? 2 : 1, endpoint.requests() - before)
+        << "reports at the endpoint, the probe included";
+    EXPECT_EQ(0, bus.count);
+    if (!withReporter) EXPECT_EQ(std::vector<std::wstring>(), log.lines());
+  }
 }
