@@ -232,6 +232,8 @@ TEST(InstallDirRemover, ARecordedFolderGoesOnlyWhileThePathStillNamesIt) {
     EXPECT_EQ(c.removed, RemoveRecordedFolder(game, recorded, TestLogger()));
     EXPECT_EQ(c.removed, !Exists(game));
     EXPECT_EQ(!c.removed, log.Contains(L"not the folder this run made"));
-    if (c.change == Change::kReplaced) EXPECT_TRUE(Exists(dir.Join(L"aside\\a\\b\\deep.txt")));
+    if (c.change == Change::kReplaced) {
+      EXPECT_TRUE(Exists(dir.Join(L"aside\\a\\b\\deep.txt")));
+    }
   }
 }

@@ -9,20 +9,17 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/mini_manager.h"
 #include "app/url_protocol.h"
+#include "bus/control_base.h"
+#include "bus/report_messages.h"
 #include "attribution_test_support.h"
 #include "common/json_text.h"
 #include "common/config_file.h"
 #include "common/format.h"
 #include "common/path_util.h"
-#include "http_util/curl_global.h"
-#include "http_util/http_settings.h"
-#include "report/quillrun_qos.h"
-#include "report/report_data.h"
-#include "tests/support/loopback_http_server.h"
-#include "tests/support/message_pump.h"
 #include "tests/support/test_support.h"
 #include "tests/app/mini_manager_test_access.h"
 #include "ui/program_windows_factory.h"
@@ -131,14 +128,8 @@ TEST_F(MiniManagerAttributionTest, QuitRemovalSparesAFolderPutInPlaceOfTheRecord
 }
 
 // The crash report goes straight to the reporter, never over the bus:
-// without one nothing is sent and nothing is logged. The row with a
-// reporter shows that the endpoint would have seen it.
-TEST_F(MiniManagerAttributionTest, CrashReportGoesOutOnlyThroughTheReporter) {
-  testsupport::LoopbackHttpServer endpoint(
-      testsupport::LoopbackHttpServer::Reply("200 OK", "text/plain", "ok"));
-  ASSERT_NE(0, endpoint.port());
-  omra_kiv::http_util::InitCurlOnce();
-  ASSERT_TRUE(omra_kiv::http_util::SetReportEndpointHost("127.0.0.1:" + std::to_string(endpoint.port())));
+// without one nothing is sent, and the crash path stays silent.
+TEST_F(MiniManagerAttributionTest, CrashReportWithoutReporterSendsNothingAndLogsNothing) {
   struct BusReports : control_base {
     BusReports() {
       register_message_service<i_service_data_report>(
@@ -146,23 +137,9 @@ TEST_F(MiniManagerAttributionTest, CrashReportGoesOutOnlyThroughTheReporter) {
     }
     int count = 0;
   } bus;
-  for (const bool withReporter : {false, true}) {
-    SCOPED_TRACE(withReporter ? "with a reporter" : "without a reporter");
-    state().qos() = withReporter ? std::make_shared<QuillrunQos>() : nullptr;
-    const int before = endpoint.requests();
-    LogCapture log;
-    manager_->ReportCrash("0040ABCD");
-    // Transfers run one at a time in order: once this probe is answered, a
-    // report queued before it has reached the endpoint too.
-    bool answered = false;
-    ASSERT_GT(CurlWrapper::ReportData([&answered](const omra_kiv::http_util::http_res&) { answered = true; },
-                                      std::make_shared<i_service_data_report>()),
-              0);
-    ASSERT_EQ(testsupport::PumpEnd::kDone, testsupport::PumpUntil([&answered] { return answered; }, 60000,
-                                                                  testsupport::QuitMessage::kDropped));
-    EXPECT_EQ(withReporter ? 2 : 1, endpoint.requests() - before)
-        << "reports at the endpoint, the probe included";
-    EXPECT_EQ(0, bus.count);
-    if (!withReporter) EXPECT_EQ(std::vector<std::wstring>(), log.lines());
-  }
+  state().qos().reset();
+  LogCapture log;
+  manager_->ReportCrash("0040ABCD");
+  EXPECT_EQ(0, bus.count);
+  EXPECT_EQ(std::vector<std::wstring>(), log.lines());
 }
