@@ -17,6 +17,12 @@
 
 namespace {
 
+const LinkStandIns* g_linkStandIns = nullptr;
+
+bool IsLinkStandIn(const std::wstring& path) {
+  return g_linkStandIns && g_linkStandIns->isLink && g_linkStandIns->isLink(path);
+}
+
 // The full path, with the "\\?\" prefix that lifts the 260-character limit.
 bool ExtendedFullPath(const std::wstring& path, std::wstring& out) {
   const DWORD units = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
@@ -51,9 +57,10 @@ ScopedHandle OpenEntry(const std::wstring& path) {
                                   FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
 }
 
-DWORD HandleAttributes(HANDLE handle) {
+DWORD HandleAttributes(HANDLE handle, const std::wstring& path) {
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(handle, &info)) return INVALID_FILE_ATTRIBUTES;
+  if (IsLinkStandIn(path)) info.dwFileAttributes |= FILE_ATTRIBUTE_REPARSE_POINT;
   return info.dwFileAttributes;
 }
 
@@ -72,6 +79,7 @@ bool RemoveEntry(const std::wstring& path, DWORD attributes, ScopedHandle held) 
     SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
   }
   held.reset();  // our own handle shares no delete access
+  if (isLink && IsLinkStandIn(path)) return g_linkStandIns->removeLink && g_linkStandIns->removeLink(path);
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) return RemoveDirectoryW(path.c_str()) != FALSE;
   return DeleteFileW(path.c_str()) != FALSE;
 }
@@ -134,7 +142,7 @@ class TreeRemover {
       }
       return;
     }
-    const DWORD attributes = HandleAttributes(handle.get());
+    const DWORD attributes = HandleAttributes(handle.get(), path);
     if (attributes == INVALID_FILE_ATTRIBUTES) {
       Check(false, path);
     } else if (IsRealFolder(attributes)) {
@@ -191,7 +199,7 @@ bool RemoveTree(const std::wstring& path, const FolderIdentity* expected, Logger
     logger.LogE(L"[MiniManager]remove dir=%s refused: not the folder this run made", path.c_str());
     return false;
   }
-  const DWORD attributes = HandleAttributes(handle.get());
+  const DWORD attributes = HandleAttributes(handle.get(), root);
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     LogFailure(logger, path);
     return false;
@@ -218,3 +226,5 @@ bool RemoveRecordedFolder(const std::wstring& path, const FolderIdentity& expect
                           const FolderHeldHook& onHeld) {
   return RemoveTree(path, &expected, logger, onHeld);
 }
+
+void SetLinkStandInsForTest(const LinkStandIns* standIns) { g_linkStandIns = standIns; }

@@ -28,3 +28,14 @@ bool RemoveDirectoryTree(const std::wstring& path, Logger& logger, const FolderH
 // removed and the refusal is logged. An unknown identity matches nothing.
 bool RemoveRecordedFolder(const std::wstring& path, const FolderIdentity& expected, Logger& logger,
                           const FolderHeldHook& onHeld = nullptr);
+
+// Test seam for runtimes that cannot make a link or junction (Wine): a
+// folder `isLink` names is met as a directory link, and `removeLink` takes
+// such a stand-in out of the tree as the system removes a link, leaving
+// what it points to. Both are given the remover's own path of the entry.
+// Null restores the system's answers. Set only while no removal runs.
+struct LinkStandIns {
+  std::function<bool(const std::wstring& path)> isLink;
+  std::function<bool(const std::wstring& path)> removeLink;
+};
+void SetLinkStandInsForTest(const LinkStandIns* standIns);

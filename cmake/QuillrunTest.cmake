@@ -18,6 +18,7 @@ macro(quillrun_setup_gtest)
   # Our own main for every test program (see tests/support/test_main.cpp).
   add_library(quillrun_test_main STATIC ${PROJECT_SOURCE_DIR}/tests/support/test_main.cpp)
   target_link_libraries(quillrun_test_main PUBLIC GTest::gmock GTest::gtest)
+  target_compile_definitions(quillrun_test_main PRIVATE QUILLRUN_SKIP_EXIT_CODE=${QUILLRUN_SKIP_EXIT_CODE})
 endmacro()
 
 # quillrun_add_test(<name> SOURCES ... [LIBS ...] [TIMEOUT s] [LABELS ...])
@@ -28,12 +29,35 @@ function(quillrun_add_test name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} quillrun_test_main)
   add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  quillrun_mark_skips_when_folder_ends()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT})
   if(T_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
+  endif()
+endfunction()
+
+# A test that skipped a case shows as skipped, never as passed. Our gtest
+# main ends with QUILLRUN_SKIP_EXIT_CODE when a case skipped and none failed
+# (a pattern on gtest's skip line would also hide a failure beside it);
+# unittest says "OK (skipped=N)" only when nothing failed. Every test of a
+# folder that adds one through these functions is marked when the folder's
+# list ends (tests can be marked only in their own folder).
+set(QUILLRUN_SKIP_EXIT_CODE 77)
+function(quillrun_mark_skips_of_folder)
+  get_property(tests DIRECTORY PROPERTY TESTS)
+  if(tests)
+    set_tests_properties(${tests} PROPERTIES SKIP_RETURN_CODE ${QUILLRUN_SKIP_EXIT_CODE}
+      SKIP_REGULAR_EXPRESSION "OK \\(skipped=[0-9]+\\)")
+  endif()
+endfunction()
+function(quillrun_mark_skips_when_folder_ends)
+  get_property(scheduled DIRECTORY PROPERTY QUILLRUN_SKIPS_MARKED)
+  if(NOT scheduled)
+    set_property(DIRECTORY PROPERTY QUILLRUN_SKIPS_MARKED TRUE)
+    cmake_language(DEFER CALL quillrun_mark_skips_of_folder)
   endif()
 endfunction()
 

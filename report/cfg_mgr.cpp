@@ -21,6 +21,22 @@ std::shared_ptr<i_service_get_mini_game_info> GetMiniGameInfo() {
 
 void CopyRecord(const RepoInfo& from, RepoInfo& to) { to.parse(from.to_string().c_str()); }
 
+// Why a reply brought no version information, once: the run goes on with
+// the controller's own figures, so only the log can tell.
+void LogNoVersionInformation(const omra_kiv::http_util::http_res& res) {
+  constexpr size_t kBodyShown = 200;
+  if (res.error != 0) {
+    g_logger.LogE(L"CCfgMgr::OnReqPkgInfo: version query failed, error %d (curl %d)",
+                  static_cast<int>(res.error), static_cast<int>(res.curl_code));
+  } else if (res.http_code != 200) {
+    g_logger.LogE(L"CCfgMgr::OnReqPkgInfo: version service answered HTTP %d",
+                  static_cast<int>(res.http_code));
+  } else {
+    g_logger.LogE(L"CCfgMgr::OnReqPkgInfo: no version information in the reply: %s",
+                  WideFromUtf8(res.body.substr(0, kBodyShown)).c_str());
+  }
+}
+
 }  // namespace
 
 CCfgMgr::CCfgMgr(std::shared_ptr<CfgMgrOwner> owner) : m_owner(std::move(owner)) {
@@ -76,6 +92,7 @@ void CCfgMgr::OnReqPkgInfo(const omra_kiv::http_util::http_res& res) {
   VersionReply reply;
   reply.send_respond = true;
   if (res.error == 0 && res.http_code == 200) reply = ReadVersionReply(res.body);
+  if (!reply.update) LogNoVersionInformation(res);
   if (reply.update) {
     m_repoInfo.game_id = reply.game_id;
     m_repoInfo.branch_id = reply.branch_id;

@@ -98,7 +98,7 @@ class WholeRun:
 
     def lay_out(self):
         encipher = settings_encipherer(self.build, self.host)
-        debug = self.debug_mode if self.debug_mode is not None else encipher is None
+        debug = bool(self.debug_mode)
         self.program = run_folder.lay_out(self.build, self.folder, self.settings, encipher=encipher,
                                           debug_mode=debug, plan=self.plan, ca_file=self.services.ca_file)
         self.driver = run_folder.find_in_build(self.build, "run_driver.exe")
@@ -251,11 +251,9 @@ class WholeRun:
 
 
 def settings_encipherer(build, host):
-    """A function that enciphers a settings file with the build's tool, or
-    None while the build has no such tool."""
-    tool = run_folder.find_in_build(build, "encipher_config.exe", required=False)
-    if tool is None:
-        return None
+    """A function that enciphers a settings file with the build's tool;
+    run_folder.BuildMissing when the build has none."""
+    tool = run_folder.find_in_build(build, "encipher_config.exe")
 
     def encipher(plain, out):
         code, text = host.run([tool, wine_host.windows_path(plain), wine_host.windows_path(out)], timeout=120)

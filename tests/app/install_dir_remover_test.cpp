@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/folder_identity.h"
@@ -24,11 +25,9 @@ bool EndsWith(const std::wstring& text, const std::wstring& end) {
 
 bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-// A directory link at `link` to `target`, where the runtime can make one.
-// Wine 8 cannot: there the cases with a link inside the tree and with a
-// folder swapped for a link during the walk are skipped (they run on
-// Windows); the hold on each folder is tested everywhere.
-bool MakeFolderLink(const std::wstring& link, const std::wstring& target) {
+// A directory link at `link` to `target` made by the system, where the
+// runtime can make one.
+bool MakeSystemFolderLink(const std::wstring& link, const std::wstring& target) {
   using CreateLinkFn = BOOLEAN(WINAPI*)(LPCWSTR, LPCWSTR, DWORD);
   auto createLink = reinterpret_cast<CreateLinkFn>(
       reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32"), "CreateSymbolicLinkW")));
@@ -36,6 +35,51 @@ bool MakeFolderLink(const std::wstring& link, const std::wstring& target) {
   const DWORD attributes = GetFileAttributesW(link.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
+
+// Directory links for one test. Wine 8 makes none (its junction request
+// fails and its symbolic link call makes nothing), so there the link is
+// played by its target itself, moved to the link's name and met by the
+// remover as a link: entering it reaches what a real link points to, and
+// removing it as a link moves it back where it came from.
+class FolderLinks {
+ public:
+  FolderLinks() {
+    m_standIns.isLink = [this](const std::wstring& path) { return Find(path) != m_links.end(); };
+    m_standIns.removeLink = [this](const std::wstring& path) {
+      const auto found = Find(path);
+      if (found == m_links.end() || !MoveFileW(found->first.c_str(), found->second.c_str())) return false;
+      m_links.erase(found);
+      return true;
+    };
+    SetLinkStandInsForTest(&m_standIns);
+  }
+  ~FolderLinks() { SetLinkStandInsForTest(nullptr); }
+
+  bool Make(const std::wstring& link, const std::wstring& target) {
+    if (MakeSystemFolderLink(link, target)) return true;
+    if (!MoveFileW(target.c_str(), link.c_str())) return false;
+    m_links.emplace_back(link, target);
+    return true;
+  }
+
+ private:
+  using Links = std::vector<std::pair<std::wstring, std::wstring>>;  // link, target
+
+  // The remover names an entry by its full path, with the long-path prefix.
+  Links::iterator Find(const std::wstring& path) {
+    for (auto it = m_links.begin(); it != m_links.end(); ++it) {
+      const std::wstring& link = it->first;
+      if (path.size() >= link.size() &&
+          lstrcmpiW(path.c_str() + path.size() - link.size(), link.c_str()) == 0) {
+        return it;
+      }
+    }
+    return m_links.end();
+  }
+
+  LinkStandIns m_standIns;
+  Links m_links;
+};
 
 void MakeTree(const std::wstring& root) {
   ASSERT_TRUE(CreateDirectoryRecursive((root + L"\\a\\b\\c").c_str()));
@@ -99,10 +143,14 @@ TEST(InstallDirRemover, ALinkInsideIsRemovedWithoutTouchingItsTarget) {
   ASSERT_TRUE(WriteTextFile(outside + L"\\precious.txt", "keep"));
   const std::wstring game = dir.Join(L"game");
   MakeTree(game);
-  if (!MakeFolderLink(game + L"\\link", outside)) GTEST_SKIP() << "no directory links here";
-  EXPECT_TRUE(RemoveDirectoryTree(game, TestLogger()));
+  FolderLinks links;
+  ASSERT_TRUE(links.Make(game + L"\\link", outside));
+  std::vector<std::wstring> entered;
+  const auto record = [&](const std::wstring& folder) { entered.push_back(folder); };
+  EXPECT_TRUE(RemoveDirectoryTree(game, TestLogger(), record));
   EXPECT_FALSE(Exists(game));
   EXPECT_TRUE(Exists(outside + L"\\precious.txt"));
+  for (const std::wstring& folder : entered) EXPECT_FALSE(EndsWith(folder, L"\\link")) << "entered the link";
 }
 
 // Every folder on the way down is held while its entries go: neither it nor
@@ -141,8 +189,7 @@ TEST(InstallDirRemover, AFolderSwappedForALinkIsNotEntered) {
     ASSERT_TRUE(CreateDirectoryRecursive((game + name + L"\\inner").c_str()));
     ASSERT_TRUE(WriteTextFile(game + name + L"\\inner\\file.txt", "x"));
   }
-  if (!MakeFolderLink(dir.Join(L"probe"), outside)) GTEST_SKIP() << "no directory links here";
-  RemoveDirectoryW(dir.Join(L"probe").c_str());
+  FolderLinks links;
 
   // When the first of the two is entered, the other one (listed already,
   // not yet entered) is moved aside and a link to `outside` takes its name.
@@ -152,7 +199,7 @@ TEST(InstallDirRemover, AFolderSwappedForALinkIsNotEntered) {
     const std::wstring two = game + L"\\two";
     if (swaps > 0 || !(EndsWith(folder, L"\\one") || EndsWith(folder, L"\\two"))) return;
     const std::wstring sibling = EndsWith(folder, L"\\one") ? two : one;
-    if (MoveFileW(sibling.c_str(), dir.Join(L"aside").c_str()) && MakeFolderLink(sibling, outside)) ++swaps;
+    if (MoveFileW(sibling.c_str(), dir.Join(L"aside").c_str()) && links.Make(sibling, outside)) ++swaps;
   };
   EXPECT_TRUE(RemoveDirectoryTree(game, TestLogger(), swapSibling));
   EXPECT_EQ(1, swaps);
@@ -185,6 +232,8 @@ TEST(InstallDirRemover, ARecordedFolderGoesOnlyWhileThePathStillNamesIt) {
     EXPECT_EQ(c.removed, RemoveRecordedFolder(game, recorded, TestLogger()));
     EXPECT_EQ(c.removed, !Exists(game));
     EXPECT_EQ(!c.removed, log.Contains(L"not the folder this run made"));
-    if (c.change == Change::kReplaced) EXPECT_TRUE(Exists(dir.Join(L"aside\\a\\b\\deep.txt")));
+    if (c.change == Change::kReplaced) {
+      EXPECT_TRUE(Exists(dir.Join(L"aside\\a\\b\\deep.txt")));
+    }
   }
 }

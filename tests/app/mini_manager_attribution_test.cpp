@@ -9,9 +9,12 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/mini_manager.h"
 #include "app/url_protocol.h"
+#include "bus/control_base.h"
+#include "bus/report_messages.h"
 #include "attribution_test_support.h"
 #include "common/json_text.h"
 #include "common/config_file.h"
@@ -124,7 +127,19 @@ TEST_F(MiniManagerAttributionTest, QuitRemovalSparesAFolderPutInPlaceOfTheRecord
   EXPECT_TRUE(log.Contains(L"not the folder this run made"));
 }
 
-TEST_F(MiniManagerAttributionTest, CrashReportWithoutReporterDoesNothing) {
+// The crash report goes straight to the reporter, never over the bus:
+// without one nothing is sent, and the crash path stays silent.
+TEST_F(MiniManagerAttributionTest, CrashReportWithoutReporterSendsNothingAndLogsNothing) {
+  struct BusReports : control_base {
+    BusReports() {
+      register_message_service<i_service_data_report>(
+          [this](const std::shared_ptr<i_service_data_report>&) { ++count; });
+    }
+    int count = 0;
+  } bus;
   state().qos().reset();
+  LogCapture log;
   manager_->ReportCrash("0040ABCD");
+  EXPECT_EQ(0, bus.count);
+  EXPECT_EQ(std::vector<std::wstring>(), log.lines());
 }

@@ -563,11 +563,19 @@ TEST(StopAndInstallFolderTest, OnlyACreatedFolderMayBeRemoved) {
 }
 
 // A stage whose hidden window cannot be made never runs: the engine is not
-// loaded, nothing is reported, and the run ends with its own code.
+// loaded, nothing is reported, and the run ends with its own code. The last
+// row, whose windows can be made, shows that the engine's call log does name
+// the session once the stage runs.
 TEST_F(StageDownloadFileTest, StageWithoutItsHiddenWindowEndsTheRun) {
   const std::wstring callLog = EngineFolder() + L"\\PebrixProxy.calls.log";
-  for (StageType failing : {STAGE_DOWNLOAD_FILE, STAGE_INSTALL_GAME}) {
-    SCOPED_TRACE(static_cast<int>(failing));
+  struct Case {
+    StageType failing;
+    bool windowsFail;
+  };
+  const Case cases[] = {
+      {STAGE_DOWNLOAD_FILE, true}, {STAGE_INSTALL_GAME, true}, {STAGE_DOWNLOAD_FILE, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.failing) * 10 + c.windowsFail);
     WriteSettings("good", 3);
     DeleteFileW(callLog.c_str());
     auto manager = std::make_shared<MiniManager>(MakeProgramWindows);
@@ -575,12 +583,26 @@ TEST_F(StageDownloadFileTest, StageWithoutItsHiddenWindowEndsTheRun) {
     manager->SetQuitDelayForTest(0);
     const std::wstring dir = dir_;
     manager->SetStageFactory([&](StageType type, MiniManager* owner) -> std::unique_ptr<StageBase> {
-      if (type == STAGE_DOWNLOAD_FILE && failing == STAGE_DOWNLOAD_FILE)
+      if (type == STAGE_DOWNLOAD_FILE && c.failing == STAGE_DOWNLOAD_FILE)
         return std::make_unique<StageDownloadFile>(owner, EngineFolder());
       if (type == STAGE_INSTALL_GAME) return std::make_unique<StageInstallGame>(owner);
       return std::make_unique<PassingStage>(owner, type, dir);
     });
 
+    std::string calls;
+    if (!c.windowsFail) {
+      manager->StartSelectDir();
+      PumpUntil(
+          [&] {
+            ReadBytes(callLog, calls);
+            return calls.find("CreateSession") != std::string::npos;
+          },
+          60000);
+      EXPECT_NE(calls.find("CreateSession"), std::string::npos) << calls;
+      EXPECT_FALSE(reports_.WithAction("start_download").empty());
+      manager->UnInit();
+      continue;
+    }
     SetHiddenWindowFailureForTest(true);
     manager->StartSelectDir();
     const bool ended = PumpUntilQuit(5000);
@@ -588,8 +610,7 @@ TEST_F(StageDownloadFileTest, StageWithoutItsHiddenWindowEndsTheRun) {
 
     EXPECT_TRUE(ended);
     EXPECT_EQ(manager->GetExitCode(), kExitStageStartFailed);
-    EXPECT_TRUE(manager->current_stage() == nullptr || manager->current_stage()->GetStageType() != failing);
-    std::string calls;
+    EXPECT_TRUE(manager->current_stage() == nullptr || manager->current_stage()->GetStageType() != c.failing);
     ReadBytes(callLog, calls);
     EXPECT_EQ(calls.find("CreateSession"), std::string::npos) << calls;
     EXPECT_TRUE(reports_.WithAction("start_download").empty());

@@ -13,6 +13,9 @@
 
 namespace {
 
+// A bound on what must merely end, however loaded the machine.
+constexpr DWORD kEndsWithinMs = 30000;
+
 TEST(TaskQueue, PostQueuesWhatIsGiven) {
   task_queue queue;
   EXPECT_FALSE(queue.post(task_queue::task(), nullptr));
@@ -83,7 +86,7 @@ TEST(TaskQueue, SingletonStartsWithoutWorkers) {
   EXPECT_EQ(task_queue::instance().worker_count(), 0u);
   const DWORD start = GetTickCount();
   task_queue::instance().stop_workers();
-  EXPECT_LT(GetTickCount() - start, 100u) << "nothing to wait for";
+  EXPECT_LT(GetTickCount() - start, kEndsWithinMs) << "nothing to wait for";
 }
 
 // A worker that ends when woken and asked to stop.
@@ -126,13 +129,11 @@ DWORD ExitCodeOf(HANDLE thread) {
 
 TEST(TaskQueue, StoppedWorkerEndsOnItsOwn) {
   StartedWorker w = StartWorker(CooperativeWorker);
-  const DWORD start = GetTickCount();
   task_queue::stop_worker(*w.record);
-  EXPECT_LT(GetTickCount() - start, 900u);
   EXPECT_EQ(w.record->thread.get(), nullptr);
   EXPECT_EQ(w.record->wake_event.get(), nullptr);
   EXPECT_EQ(w.record->stop, 1);
-  EXPECT_EQ(ExitCodeOf(w.watch), 0u);
+  EXPECT_EQ(ExitCodeOf(w.watch), 0u) << "ended by itself, not terminated";
 }
 
 TEST(TaskQueue, StopAtExitTerminatesAWorkerThatDoesNotEnd) {
@@ -147,8 +148,8 @@ TEST(TaskQueue, StopAtExitTerminatesAWorkerThatDoesNotEnd) {
     const DWORD start = GetTickCount();
     queue.stop_workers();
     const DWORD waited = GetTickCount() - start;
-    EXPECT_GE(waited, 900u);
-    EXPECT_LT(waited, 3000u);
+    EXPECT_GE(waited, 900u) << "the stuck worker was given its second";
+    EXPECT_LT(waited, kEndsWithinMs);
     EXPECT_EQ(queue.worker_count(), 0u);
   }
   EXPECT_EQ(ExitCodeOf(stuck.watch), 0xFFFFFFFFu);

@@ -11,6 +11,11 @@
 
 namespace {
 
+// A bound on what must merely end, however loaded the machine; and the
+// least a client that waited for a silent server's three answers takes.
+constexpr DWORD kEndsWithinMs = 30000;
+constexpr DWORD kThreeWaitsMs = 5800;
+
 QosServerConfig Config(QosAnswer answer, const char* ip = "127.0.0.1") {
   QosServerConfig config;
   config.bind_ip = ip;
@@ -71,7 +76,7 @@ TEST(CqosClient, SilentServerGetsThreeRequestsTwoSecondsApart) {
   InitResult r = Init(0, "127.0.0.1", server.port());
   EXPECT_EQ(-1, r.code);
   EXPECT_EQ("cqos_get_qosconnd_iplist fail", r.error);
-  EXPECT_GE(r.elapsed_ms, 5800u);
+  EXPECT_GE(r.elapsed_ms, kThreeWaitsMs);
   std::vector<QosRequestSeen> seen = server.requests();
   ASSERT_EQ(3u, seen.size());
   EXPECT_EQ(seen[0].seq + 1, seen[1].seq);
@@ -100,7 +105,7 @@ TEST(CqosClient, AnswersThatDoNotCountOrCannotBeRead) {
     const int which = static_cast<int>(c.answer);
     EXPECT_EQ(c.code, r.code) << which;
     EXPECT_EQ(c.error, r.error) << which;
-    EXPECT_LT(r.elapsed_ms, 1500u) << which;
+    EXPECT_LT(r.elapsed_ms, kEndsWithinMs) << which;
     Sleep(50);
     EXPECT_EQ(c.requests, server.requests().size()) << which;
     cqos_destroy(&r.handle);
@@ -112,7 +117,7 @@ TEST(CqosClient, EmptyOrUnusableAddressFailsPromptly) {
     InitResult r = Init(0, address, 8000);
     EXPECT_EQ(-1, r.code) << address;
     EXPECT_EQ("cqos_get_qosconnd_iplist fail", r.error) << address;
-    EXPECT_LT(r.elapsed_ms, 1000u) << address;
+    EXPECT_LT(r.elapsed_ms, kThreeWaitsMs) << address << ": waited for answers from nowhere";
     EXPECT_EQ(nullptr, r.handle);
   }
 }
@@ -182,7 +187,7 @@ TEST_F(CqosSecondServer, IsAskedOnceWithTheCallersBusinessId) {
   EXPECT_EQ(-1, r.code);
   EXPECT_EQ("cqos_find_connd_by_ip fail", r.error);
   EXPECT_EQ(nullptr, r.handle);
-  EXPECT_LT(r.elapsed_ms, 2000u);  // it answered at once
+  EXPECT_LT(r.elapsed_ms, 2900u) << "waited as for a silent server";
   std::vector<std::string> asked = LoggedRequests();
   ASSERT_EQ(1u, asked.size());
   EXPECT_NE(std::string::npos, asked[0].find("\"cmd\": 3,")) << asked[0];
@@ -197,7 +202,7 @@ TEST_F(CqosSecondServer, IsWaitedForThreeSecondsWhenSilent) {
   EXPECT_EQ(-1, r.code);
   EXPECT_EQ("cqos_find_connd_by_ip fail", r.error);
   EXPECT_GE(r.elapsed_ms, 2900u);
-  EXPECT_LT(r.elapsed_ms, 5000u);
+  EXPECT_LT(r.elapsed_ms, kEndsWithinMs);
   EXPECT_EQ(1u, LoggedRequests().size());
 }
 

@@ -48,8 +48,6 @@ def read_bytes(path):
 
 def deep_settings(test, run):
     encipher = whole_run.settings_encipherer(e2e_support.BUILD, run.host)
-    if encipher is None:
-        test.skipTest("the build has no settings cipher tool")
     plain = os.path.join(run.work_dir, "Quillrun.deep.xml")
     e2e_support.run_folder.write_text(plain, deep_xml())
     encipher(plain, os.path.join(run.folder, "Quillrun.xml"))

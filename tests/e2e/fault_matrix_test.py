@@ -63,9 +63,7 @@ class EngineFaults(E2eTest):
 
     def test_engine_export_missing(self):
         no_exports = e2e_support.run_folder.find_in_build(
-            e2e_support.BUILD, os.path.join("engine_test_noexport", "PebrixProxy.dll"), required=False)
-        if no_exports is None:
-            self.skipTest("the build has no library without the engine's exports")
+            e2e_support.BUILD, os.path.join("engine_test_noexport", "PebrixProxy.dll"))
         with self.new_run(edit_settings=retries(1)) as run:
             shutil.copy2(no_exports, os.path.join(run.folder, "pebrix", "PebrixProxy.dll"))
             result = self.run_silently(run)
@@ -131,15 +129,23 @@ class ServiceFaults(E2eTest):
         self.assertEqual(len(record["launcher_runs"]), 2, summary)
         return record
 
+    def assertAsked(self, record, service, count=1):
+        self.assertGreaterEqual(record[service + "_requests"], count, self.describe(record))
+
     def test_version_service_down(self):
-        self.run_to_success(platform={"version_shape": "drop"})
+        record = self.run_to_success(platform={"version_shape": "drop"})
+        self.assertAsked(record, "version")
+        self.assertLogged(record, "version query failed")
 
     def test_version_service_hanging(self):
         # The query ends with its time-out; the run does not wait for it.
-        self.run_to_success(platform={"version_shape": "hang"})
+        record = self.run_to_success(platform={"version_shape": "hang"})
+        self.assertAsked(record, "version")
 
     def test_version_service_answers_garbage(self):
-        self.run_to_success(platform={"version_shape": "not_json"})
+        record = self.run_to_success(platform={"version_shape": "not_json"})
+        self.assertAsked(record, "version")
+        self.assertLogged(record, "no version information in the reply: <html>busy</html>")
 
     def test_short_link_service_down(self):
         self.run_to_success(edit_settings=unreachable("ShortLinkHost"))
@@ -149,7 +155,10 @@ class ServiceFaults(E2eTest):
         self.assertEqual(record["reports"], [])
 
     def test_qos_server_silent(self):
-        self.run_to_success(qos_answer="silent")
+        # Asked three times, two seconds apart, before the reporter gives up.
+        record = self.run_to_success(qos_answer="silent")
+        self.assertAsked(record, "qos", 3)
+        self.assertLogged(record, "cqos_get_qosconnd_iplist fail")
 
 
 class SettingsFaults(E2eTest):
@@ -158,8 +167,6 @@ class SettingsFaults(E2eTest):
     manifest error, and the file itself is left as it was."""
 
     def run_with_settings_file(self, write):
-        if e2e_support.run_folder.find_in_build(e2e_support.BUILD, "encipher_config.exe", required=False) is None:
-            self.skipTest("the build has no settings cipher tool")
         with self.new_run(debug_mode=False) as run:
             path = os.path.join(run.folder, "Quillrun.xml")
             write(run, path)

@@ -3,6 +3,7 @@ Windows box, the folder confirmation, pause and resume, the speed limit, and
 the start button."""
 import os
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import e2e_support  # noqa: E402
@@ -14,6 +15,18 @@ import views  # noqa: E402
 # the start button is being shown.
 COMPLETED_STAGE_LINE = "[StageCompleted::run]"
 
+# The repository's pace: slow enough that the pause click lands long before
+# the download could end, even when the machine is slow to start the driver.
+RATE_KBPS = 250
+
+# How long the paused download is watched: a transfer still running brings
+# hundreds of kilobytes in this time.
+PAUSE_WATCH_SECONDS = 3
+
+# The speed-limit dialog over the paused view.
+SPEED_DIALOG_PAUSED = [item for item in views.PAUSED if item not in ("-SetSpeedDlgCtn", "-wnd_mask")] + \
+    ["+SetSpeedDlgCtn", "+wnd_mask"]
+
 
 class WindowedRun(E2eTest):
     def engine_calls(self, run, name):
@@ -23,7 +36,8 @@ class WindowedRun(E2eTest):
         self.wait_for_state(lambda: self.engine_calls(run, name), missing)
 
     def test_clicked_through_from_agreement_to_start_game(self):
-        slow = e2e_support.run_folder.demo_repository(e2e_support.BUILD, size_kb=4096, extra={"rate_kbps": 500})
+        slow = e2e_support.run_folder.demo_repository(e2e_support.BUILD, size_kb=4096,
+                                                         extra={"rate_kbps": RATE_KBPS})
         with self.new_run(repository=slow) as run:
             run.start(run.default_arguments(silent=False))
             shown, text = run.wait_for_window()
@@ -40,20 +54,21 @@ class WindowedRun(E2eTest):
             self.wait_for_engine_call(run, "worker held", "the engine's download did not hold after the pause click")
             self.assertEqual(len(self.engine_calls(run, "PauseSession")), 1)
             held = run.installed_bytes()
+            time.sleep(PAUSE_WATCH_SECONDS)
             self.assertEqual(self.engine_calls(run, "worker resumed"), [], "the download went on by itself")
             self.assertLessEqual(run.installed_bytes() - held, 64 * 1024, "bytes kept coming while paused")
+
+            # The limit is set while the download holds: it cannot end meanwhile.
+            self.click(run, "ButtonSpeed", views.PAUSED)
+            self.click(run, "SSDlgOptLimit", SPEED_DIALOG_PAUSED)
+            self.click(run, "SSDlgOK", SPEED_DIALOG_PAUSED)
+            self.wait_for_state(lambda: any("4096" in line for line in self.engine_calls(run, "SetSpeedLimit")),
+                                "the speed limit 4096 did not reach the engine")
+
             self.click(run, "ButtonUIDLStart", views.PAUSED)
             self.wait_for_engine_call(run, "worker resumed", "the engine's download did not go on after resume")
             self.assertEqual(len(self.engine_calls(run, "ResumeSession")), 1)
             self.assertEqual(len(self.engine_calls(run, "worker held")), 1, "the download held more than once")
-
-            self.click(run, "ButtonSpeed", views.INSTALLING)
-            self.click(run, "SSDlgOptLimit", views.SPEED_DIALOG)
-            self.click(run, "SSDlgOK", views.SPEED_DIALOG)
-            self.wait_for_state(lambda: any("4096" in line for line in self.engine_calls(run, "SetSpeedLimit")),
-                                "the speed limit 4096 did not reach the engine")
-            limits = self.engine_calls(run, "SetSpeedLimit")
-            self.assertTrue(any("4096" in line for line in limits), limits)
 
             self.assertTrue(run.wait_for_report("download_success", 180), "the download did not succeed")
             self.assertTrue(run.wait_for_log(COMPLETED_STAGE_LINE, e2e_support.STATE_TIMEOUT),

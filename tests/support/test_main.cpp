@@ -66,5 +66,10 @@ void MoveAllocationsAbove4G() {}
 int main(int argc, char** argv) {
   MoveAllocationsAbove4G();
   testing::InitGoogleMock(&argc, argv);
-  return RUN_ALL_TESTS();
+  const int result = RUN_ALL_TESTS();
+  // A program that skipped a case and failed none says so by its exit code,
+  // which ctest counts as skipped (a failure still ends with 1).
+  const testing::UnitTest& run = *testing::UnitTest::GetInstance();
+  if (result == 0 && run.skipped_test_count() > 0) return QUILLRUN_SKIP_EXIT_CODE;
+  return result;
 }

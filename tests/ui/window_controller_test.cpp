@@ -272,7 +272,9 @@ TEST_F(WindowControllerTest, StartGameWithoutAnyStageEndsTheRun) {
   EXPECT_TRUE(manager->quit_started());
 }
 
-TEST_F(WindowControllerTest, PauseAndResumeWithoutADownloadSessionDoNothing) {
+// The buttons show what the stage reports, never the click itself: a stage
+// that does not answer a click leaves them as they were.
+TEST_F(WindowControllerTest, PauseAndResumeClicksLeaveTheButtonsToTheStage) {
   for (StageType type : {STAGE_SELECT_DIR, STAGE_DOWNLOAD_FILE}) {
     SCOPED_TRACE(static_cast<int>(type));
     MakeStageCurrent(type);
@@ -280,7 +282,7 @@ TEST_F(WindowControllerTest, PauseAndResumeWithoutADownloadSessionDoNothing) {
     window->ShowInstallingLayout();
     window->SetPauseResumeButtons(true, true);
     Click(L"ButtonUIDLPause");
-    EXPECT_TRUE(Visible(L"ButtonUIDLPause")) << "no pause without a session";
+    EXPECT_TRUE(Visible(L"ButtonUIDLPause")) << "the click itself flipped the buttons";
     window->SetPauseResumeButtons(true, false);
     Click(L"ButtonUIDLStart");
     EXPECT_TRUE(Visible(L"ButtonUIDLStart"));
