@@ -93,7 +93,8 @@ ScopedModule LoadSystemLibrary(const wchar_t* name) {
   }
   // The altered search starts a full path's dependencies in its own folder;
   // the flags of a restricted search may not be mixed with it.
-  const DWORD flags = LibrarySearchRestricted() ? LOAD_LIBRARY_SEARCH_SYSTEM32 : LOAD_WITH_ALTERED_SEARCH_PATH;
+  const DWORD flags =
+      LibrarySearchRestricted() ? LOAD_LIBRARY_SEARCH_SYSTEM32 : LOAD_WITH_ALTERED_SEARCH_PATH;
   ScopedModule module(LoadLibraryExW(path, nullptr, flags));
   if (!module.is_valid()) {
     const DWORD error = GetLastError();
@@ -117,7 +118,8 @@ FARPROC SystemLibraryFunction(const wchar_t* name, const char* function) {
 }
 
 ScopedModule LoadLibraryBesideItsDependencies(const std::wstring& path) {
-  const DWORD flags = LibrarySearchRestricted() ? LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32
-                                                : LOAD_WITH_ALTERED_SEARCH_PATH;
+  const DWORD flags = LibrarySearchRestricted()
+                          ? LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32
+                          : LOAD_WITH_ALTERED_SEARCH_PATH;
   return ScopedModule(LoadLibraryExW(path.c_str(), nullptr, flags));
 }

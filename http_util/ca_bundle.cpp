@@ -28,8 +28,9 @@ CURLcode AddCaBundle(CURL*, void* sslContext, void*) {
     const unsigned long error = ERR_get_error();
     ERR_clear_error();
     if (InterlockedExchange(&g_failureLogged, 1) == 0) {
-      LogMsg(kLogE, "CurlWrapper", "CA bundle %s not loaded (OpenSSL error %lx); the system roots still apply",
-             path.c_str(), error);
+      LogMsg(kLogE, "CurlWrapper",
+             "CA bundle %s not loaded (OpenSSL error %lx); the system roots still apply", path.c_str(),
+             error);
     }
   }
   return CURLE_OK;

@@ -10,11 +10,11 @@ namespace omra_kiv {
 namespace http_util {
 
 struct TransferLimits {
-  long connect_ms = 0;          // connection set-up, TLS included; 0: libcurl's own
-  long total_ms = 0;            // the whole transfer; 0: no bound
-  long low_speed_bytes = 0;     // slower than this many bytes a second ...
-  long low_speed_seconds = 0;   // ... for this long ends the transfer; 0: no check
-  size_t max_body_bytes = 0;    // memory transfers: a longer reply fails; 0: no cap
+  long connect_ms = 0;         // connection set-up, TLS included; 0: libcurl's own
+  long total_ms = 0;           // the whole transfer; 0: no bound
+  long low_speed_bytes = 0;    // slower than this many bytes a second ...
+  long low_speed_seconds = 0;  // ... for this long ends the transfer; 0: no check
+  size_t max_body_bytes = 0;   // memory transfers: a longer reply fails; 0: no cap
 };
 
 // What each kind of request fetches decides its bounds.

@@ -23,8 +23,8 @@ constexpr DWORD kWaitMs = 20000;
 
 // Debian's bundle as the build ships it, read through Wine's drive Z:.
 std::wstring DebianBundle() {
-  std::wstring path = L"Z:" + std::wstring(QUILLRUN_DEBIAN_CA_BUNDLE, QUILLRUN_DEBIAN_CA_BUNDLE +
-                                                                          strlen(QUILLRUN_DEBIAN_CA_BUNDLE));
+  std::wstring path = L"Z:" + std::wstring(QUILLRUN_DEBIAN_CA_BUNDLE,
+                                           QUILLRUN_DEBIAN_CA_BUNDLE + strlen(QUILLRUN_DEBIAN_CA_BUNDLE));
   for (wchar_t& c : path) {
     if (c == L'/') c = L'\\';
   }

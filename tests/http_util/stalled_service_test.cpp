@@ -81,9 +81,11 @@ TEST_F(StalledServiceTest, EachStallEndsWithItsErrorAndTheNextRequestGoesOut) {
 // The data report takes the same bounds as every other reply.
 TEST_F(StalledServiceTest, AReportToAStalledEndpointEndsToo) {
   Completion stalled, next;
-  ASSERT_GT(CurlWrapper::PostForm(standin_->HttpBase() + "/hang", "cqos={}", GetMainThreadId(), Recorder(stalled)),
-            0);
-  ASSERT_GT(CurlWrapper::PostForm(standin_->HttpBase() + "/echo", "cqos={}", GetMainThreadId(), Recorder(next)), 0);
+  ASSERT_GT(
+      CurlWrapper::PostForm(standin_->HttpBase() + "/hang", "cqos={}", GetMainThreadId(), Recorder(stalled)),
+      0);
+  ASSERT_GT(
+      CurlWrapper::PostForm(standin_->HttpBase() + "/echo", "cqos={}", GetMainThreadId(), Recorder(next)), 0);
   ASSERT_TRUE(PumpMessagesUntil([&] { return stalled.ran && next.ran; }, kWaitMs));
   EXPECT_EQ(stalled.res.error, 3);
   EXPECT_EQ(next.res.http_code, 200);
