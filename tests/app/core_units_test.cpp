@@ -46,7 +46,7 @@ TEST(AutoRun, OwnValueHoldsTheExecutablePath) {
   ASSERT_TRUE(SetAutoRun(false));
   std::wstring data;
   ASSERT_TRUE(ReadRunValue(kOwnRunValueName, data));
-  EXPECT_EQ(data, GetExePath());
+  EXPECT_EQ(data, L"\"" + std::wstring(GetExePath()) + L"\"");
   EXPECT_TRUE(SetAutoRun(true));
   EXPECT_FALSE(ReadRunValue(kOwnRunValueName, data));
 }
