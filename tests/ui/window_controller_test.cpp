@@ -444,6 +444,19 @@ TEST_F(WindowControllerTest, LinksAndLogoutTipsDoNothingOnceTheQuitHasStarted) {
   EXPECT_FALSE(tips && tips->GetHWND() && tips_test::IsShown(tips->GetHWND()));
 }
 
+// A controller over the test skin whose every stage is a recording stage
+// of `type`, for the silent-run entries.
+std::shared_ptr<MiniManager> MakeSilentRunController(StageType type, StageCalls& calls) {
+  DuiLib::CResourceSource::SetResourceZip(L"");
+  DuiLib::CResourceSource::SetResourcePath(uikit_test::TestDir() + L"res\\");
+  auto manager = std::make_shared<MiniManager>(MakeProgramWindows);
+  if (!manager->CreateWnd(false)) return nullptr;
+  manager->SetStageFactory([&calls, type](StageType, MiniManager* m) -> std::unique_ptr<StageBase> {
+    return std::make_unique<RecordingStage>(m, type, calls);
+  });
+  return manager;
+}
+
 // Run with "/S" by its own test entry: the window stays hidden, so the
 // install is started as the controller starts it in a silent run.
 TEST(SilentRunCommands, AgreementCountsAsAcceptedInASilentRun) {
@@ -451,14 +464,9 @@ TEST(SilentRunCommands, AgreementCountsAsAcceptedInASilentRun) {
     ASSERT_EQ(std::wcsstr(::GetCommandLineW(), L" /S"), nullptr) << "/S given but not taken";
     GTEST_SKIP() << "needs /S";
   }
-  DuiLib::CResourceSource::SetResourceZip(L"");
-  DuiLib::CResourceSource::SetResourcePath(uikit_test::TestDir() + L"res\\");
-  auto manager = std::make_shared<MiniManager>(MakeProgramWindows);
-  ASSERT_TRUE(manager->CreateWnd(false));
   StageCalls calls;
-  manager->SetStageFactory([&calls](StageType, MiniManager* m) -> std::unique_ptr<StageBase> {
-    return std::make_unique<RecordingStage>(m, STAGE_SELECT_DIR, calls);
-  });
+  auto manager = MakeSilentRunController(STAGE_SELECT_DIR, calls);
+  ASSERT_TRUE(manager);
   TestAccess(*manager).need_read_tx() = true;
   manager->main_window()->CreateMainWindow();
   EXPECT_FALSE(::IsWindowVisible(manager->main_window()->GetViewHandle()));
@@ -476,14 +484,9 @@ TEST(SilentRunCommands, AgreementCountsAsAcceptedInASilentRun) {
 // answer a question, and keeps the folder this run made for the next run.
 TEST(SilentRunCommands, CloseFromOutsideDuringTheDownloadEndsTheRunAndKeepsTheFolder) {
   if (!IsSilentInstall()) GTEST_SKIP() << "needs /S";
-  DuiLib::CResourceSource::SetResourceZip(L"");
-  DuiLib::CResourceSource::SetResourcePath(uikit_test::TestDir() + L"res\\");
-  auto manager = std::make_shared<MiniManager>(MakeProgramWindows);
-  ASSERT_TRUE(manager->CreateWnd(false));
   StageCalls calls;
-  manager->SetStageFactory([&calls](StageType, MiniManager* m) -> std::unique_ptr<StageBase> {
-    return std::make_unique<RecordingStage>(m, STAGE_DOWNLOAD_FILE, calls);
-  });
+  auto manager = MakeSilentRunController(STAGE_DOWNLOAD_FILE, calls);
+  ASSERT_TRUE(manager);
   TestAccess(*manager).need_close_notify() = true;
   manager->main_window()->CreateMainWindow();
   manager->StartSelectDir();
