@@ -5,6 +5,13 @@
 
 #include <tinyxml.h>
 
+// Our patches to TinyXML (scripts/patches/tinyxml) bound an element's nesting
+// and its attributes inside the parser; without them a document could exhaust
+// the stack or take time growing with the square of its attributes.
+#if !defined(TIXML_MAX_ELEMENT_DEPTH) || !defined(TIXML_MAX_ELEMENT_ATTRIBUTES)
+#error "TinyXML lacks our patches: build it with scripts/setup-deps"
+#endif
+
 #include <string>
 
 // TinyXML's UTF-8 reading steps over the bytes of a multi-byte character

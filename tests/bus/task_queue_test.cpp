@@ -89,10 +89,18 @@ TEST(TaskQueue, SingletonStartsWithoutWorkers) {
   EXPECT_LT(GetTickCount() - start, kEndsWithinMs) << "nothing to wait for";
 }
 
+// Set by the cooperative worker just before each wait for its wake event:
+// a worker stopped before it waits would end without being woken at all.
+HANDLE WorkerAboutToWait() {
+  static const HANDLE about_to_wait = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  return about_to_wait;
+}
+
 // A worker that ends when woken and asked to stop.
 DWORD WINAPI CooperativeWorker(void* param) {
   auto* record = static_cast<task_queue::worker_record*>(param);
   while (InterlockedCompareExchange(&record->stop, 0, 0) == 0) {
+    SetEvent(WorkerAboutToWait());
     WaitForSingleObject(record->wake_event.get(), INFINITE);
   }
   return 0;
@@ -129,6 +137,8 @@ DWORD ExitCodeOf(HANDLE thread) {
 
 TEST(TaskQueue, StoppedWorkerEndsOnItsOwn) {
   StartedWorker w = StartWorker(CooperativeWorker);
+  // Stopped only once it waits, so only the wake-up can end it.
+  ASSERT_EQ(WaitForSingleObject(WorkerAboutToWait(), kEndsWithinMs), WAIT_OBJECT_0);
   task_queue::stop_worker(*w.record);
   EXPECT_EQ(w.record->thread.get(), nullptr);
   EXPECT_EQ(w.record->wake_event.get(), nullptr);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 
 namespace {
 
@@ -67,9 +68,14 @@ int main(int argc, char** argv) {
   MoveAllocationsAbove4G();
   testing::InitGoogleMock(&argc, argv);
   const int result = RUN_ALL_TESTS();
+  const testing::UnitTest& run = *testing::UnitTest::GetInstance();
+  // A filter that matches nothing (a renamed case) would otherwise pass.
+  if (run.test_to_run_count() == 0 && !testing::GTEST_FLAG(list_tests)) {
+    std::fprintf(stderr, "no test case ran: the filter matches none\n");
+    return 1;
+  }
   // A program that skipped a case and failed none says so by its exit code,
   // which ctest counts as skipped (a failure still ends with 1).
-  const testing::UnitTest& run = *testing::UnitTest::GetInstance();
   if (result == 0 && run.skipped_test_count() > 0) return QUILLRUN_SKIP_EXIT_CODE;
   return result;
 }
