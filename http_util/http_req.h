@@ -41,7 +41,7 @@ class http_req {
   http_req& operator=(const http_req&) = delete;
 
   // Preparation; each does nothing once an error is set.
-  void SetUrl(const std::string& url);
+  void SetUrl(const std::string& url);  // error 6 for a URL of another scheme than http or https
   void SetPostData(const std::string& body);
   void AddHeader(const std::string& line);
   void SetCallback(HttpCallback callback);
@@ -58,6 +58,7 @@ class http_req {
   UINT progress_msg = 0;
 
  private:
+  void ApplyTransportPolicy();
   void ApplyTlsPolicy();
   void LogLimitReached(CURLcode code) const;
 
