@@ -1,5 +1,11 @@
-// One curl_global_init per process, made before the first easy handle.
+// One initialisation of OpenSSL and libcurl per process, made before the
+// first easy handle.
 #include "http_util/curl_global.h"
+
+#include <winsock2.h>  // before windows.h: libcurl needs Winsock 2
+#include <windows.h>
+
+#include <stdlib.h>
 
 #include <curl/curl.h>
 #include <openssl/crypto.h>
@@ -8,11 +14,26 @@ namespace omra_kiv {
 namespace http_util {
 namespace {
 
-// OpenSSL would otherwise free its tables in an exit-time handler while the
-// worker, which the exit does not wait for, may still be inside a TLS
-// transfer. The first initialisation decides, so it comes before curl's.
+// The program runs elevated: what the player's environment names must not
+// decide what it writes. libcurl appends the TLS secrets of every transfer to
+// the file SSLKEYLOGFILE names, and opens that file in curl_global_init. It
+// reads the process environment; the C runtime keeps copies of its own (one
+// narrow, one wide), so the name goes from all of them.
+void ForgetKeyLogFile() {
+  SetEnvironmentVariableW(L"SSLKEYLOGFILE", nullptr);
+  _wputenv(L"SSLKEYLOGFILE=");
+  _putenv("SSLKEYLOGFILE=");
+}
+
+// The first initialisation of OpenSSL decides for the whole process, so it
+// comes before curl's and says:
+// - no configuration file: its baked-in folder, OPENSSL_CONF and the files
+//   those name could load engines and providers (any DLL) into the process;
+// - no exit-time handler: it would free OpenSSL's tables while the workers,
+//   which the exit does not wait for, may still be inside a TLS transfer.
 CURLcode InitLibraries() {
-  OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
+  ForgetKeyLogFile();
+  OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG | OPENSSL_INIT_NO_ATEXIT, nullptr);
   return curl_global_init(CURL_GLOBAL_ALL);
 }
 

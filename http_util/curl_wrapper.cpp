@@ -23,6 +23,7 @@ http_req* NewFormRequest(const std::string& url, const std::string& body, DWORD 
   request->ReceiveToMemory();
   request->AddHeader("Content-Type:application/x-www-form-urlencoded");
   request->SetCallback(std::move(callback));
+  request->worker = omra_kiv::http_util::Worker::kReports;
   return request;
 }
 

@@ -19,6 +19,10 @@ namespace http_util {
 namespace {
 
 constexpr DWORD kWorkerStartWaitMs = 5000;
+// What the reports queued at the exit get in all before the exit goes on.
+constexpr DWORD kReportsGraceMs = 3000;
+// To the reports worker at the exit: everything queued before it has gone.
+constexpr UINT kReportsSentMsg = WM_APP + 1;
 
 volatile LONG g_started = 0;
 volatile LONG g_created = 0;
@@ -26,9 +30,16 @@ UINT g_doWorkMsg = 0;
 UINT g_workFinishMsg = 0;
 UINT g_progressMsg = 0;
 http_mgr* g_instance = nullptr;
-// Requests posted to the worker and not yet performed: while it is not 0
-// the worker is busy, perhaps stalled on a service until its time-out.
-volatile LONG g_pending = 0;
+// Requests posted to each worker and not yet performed: while it is not 0
+// that worker is busy, perhaps stalled on a service until its time-out.
+volatile LONG g_pending[kWorkerCount] = {};
+volatile LONG g_reportsGraceMs = kReportsGraceMs;
+// Set by the reports worker when it reaches kReportsSentMsg. Made once and
+// never closed: a worker that gets there after the exit stopped waiting
+// still sets it.
+HANDLE g_reportsSent = nullptr;
+
+size_t IndexOf(Worker worker) { return static_cast<size_t>(worker) % kWorkerCount; }
 
 // Shared by the starting thread and the worker. Whoever drops the last
 // reference closes the event, so a worker that comes up after the starter
@@ -36,6 +47,7 @@ volatile LONG g_pending = 0;
 struct WorkerStartup {
   enum : LONG { kPending = 0, kReady = 1, kAbandoned = 2 };
   ScopedHandle event;
+  size_t worker = 0;
   volatile LONG state = kPending;
   volatile LONG refs = 2;
 };
@@ -61,13 +73,17 @@ void PerformAndReply(http_req* request) {
   Reply(std::move(owned));
 }
 
-void RunWorkerLoop() {
+void RunWorkerLoop(size_t worker) {
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    if (msg.message == kReportsSentMsg) {
+      SetEvent(g_reportsSent);
+      continue;
+    }
     if (msg.message != g_doWorkMsg || msg.wParam == 0) continue;
     if (g_started == 0) {  // process exit has begun: queued requests are dropped
       delete reinterpret_cast<http_req*>(msg.wParam);
-      InterlockedDecrement(&g_pending);
+      InterlockedDecrement(&g_pending[worker]);
       continue;
     }
     try {
@@ -75,12 +91,13 @@ void RunWorkerLoop() {
     } catch (...) {
       LogMsg(kLogE, "CurlWrapper", "transfer failed with an exception; request dropped");
     }
-    InterlockedDecrement(&g_pending);
+    InterlockedDecrement(&g_pending[worker]);
   }
 }
 
 unsigned __stdcall WorkerMain(void* param) {
   WorkerStartup* startup = static_cast<WorkerStartup*>(param);
+  const size_t worker = startup->worker;
   MSG msg;
   PeekMessageW(&msg, nullptr, WM_USER, WM_USER, PM_NOREMOVE);  // makes the queue
   const LONG before =
@@ -89,7 +106,7 @@ unsigned __stdcall WorkerMain(void* param) {
   ReleaseStartup(startup);
   if (before == WorkerStartup::kAbandoned) return 0;
   try {
-    RunWorkerLoop();
+    RunWorkerLoop(worker);
   } catch (...) {
   }
   return 0;
@@ -153,7 +170,7 @@ http_mgr& http_mgr::Instance() {
 bool http_mgr::Exists() { return g_created != 0; }
 
 void http_mgr::Start() {
-  m_workerThreadId = 0;
+  for (DWORD& id : m_workerThreadIds) id = 0;
   m_taskCounter = 0;
   m_hook = nullptr;
   if (g_started == 0) {
@@ -165,9 +182,19 @@ void http_mgr::Start() {
     }
   }
   RegisterMessages();
-  const bool ok = StartWorker();
+  g_reportsSent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  bool ok = g_reportsSent != nullptr;
+  if (!ok) {
+    LogMsg(kLogE, "CurlWrapper", "cannot create the reports' exit event, error %lu; no request will run",
+           GetLastError());
+  }
+  for (size_t worker = 0; ok && worker < kWorkerCount; ++worker) ok = StartWorker(worker);
   InterlockedExchange(&g_started, ok ? 1 : 0);
-  if (!ok && m_hook != nullptr) {
+  if (ok) return;
+  for (DWORD id : m_workerThreadIds) {
+    if (id != 0) PostThreadMessageW(id, WM_QUIT, 0, 0);
+  }
+  if (m_hook != nullptr) {
     UnhookWindowsHookEx(m_hook);
     m_hook = nullptr;
   }
@@ -181,8 +208,9 @@ void http_mgr::RegisterMessages() {
   }
 }
 
-bool http_mgr::StartWorker() {
+bool http_mgr::StartWorker(size_t worker) {
   WorkerStartup* startup = new WorkerStartup();
+  startup->worker = worker;
   startup->event.reset(CreateEventW(nullptr, FALSE, FALSE, nullptr));
   if (!startup->event.is_valid()) {
     LogMsg(kLogE, "CurlWrapper", "cannot create the worker's start-up event, error %lu; no request will run",
@@ -199,7 +227,7 @@ bool http_mgr::StartWorker() {
     return false;
   }
   const ScopedHandle workerThread(reinterpret_cast<HANDLE>(thread));  // only its id is kept
-  m_workerThreadId = threadId;
+  m_workerThreadIds[worker] = threadId;
   WaitForSingleObject(startup->event.get(), kWorkerStartWaitMs);
   const LONG before =
       InterlockedCompareExchange(&startup->state, WorkerStartup::kAbandoned, WorkerStartup::kPending);
@@ -227,7 +255,9 @@ int32_t http_mgr::SubmitOrPerform(http_req* request) {
   std::unique_ptr<http_req> owned(request);
   const int32_t taskId = NumberTask(owned.get());
   if (taskId == 0) return 0;
-  const bool workerFree = g_started != 0 && g_pending == 0 && GetCurrentThreadId() != m_workerThreadId;
+  const size_t worker = IndexOf(owned->worker);
+  const bool workerFree =
+      g_started != 0 && g_pending[worker] == 0 && GetCurrentThreadId() != m_workerThreadIds[worker];
   if (workerFree && PostToWorker(owned)) return taskId;
   LogMsg(kLogE, "CurlWrapper", "task %d runs on its own thread: the HTTP worker cannot take it now",
          int(taskId));
@@ -255,10 +285,12 @@ int32_t http_mgr::NumberTask(http_req* request) {
 
 // The request is let go only when the post succeeds.
 bool http_mgr::PostToWorker(std::unique_ptr<http_req>& request) {
-  InterlockedIncrement(&g_pending);
-  if (!PostThreadMessageW(m_workerThreadId, g_doWorkMsg, reinterpret_cast<WPARAM>(request.get()), 0)) {
+  const size_t worker = IndexOf(request->worker);
+  InterlockedIncrement(&g_pending[worker]);
+  if (!PostThreadMessageW(m_workerThreadIds[worker], g_doWorkMsg, reinterpret_cast<WPARAM>(request.get()),
+                          0)) {
     const DWORD error = GetLastError();
-    InterlockedDecrement(&g_pending);
+    InterlockedDecrement(&g_pending[worker]);
     LogMsg(kLogE, "CurlWrapper", "task %d: cannot reach the HTTP worker, error %lu",
            int(request->result.task_id), error);
     return false;
@@ -267,17 +299,43 @@ bool http_mgr::PostToWorker(std::unique_ptr<http_req>& request) {
   return true;
 }
 
-// At process exit: the worker is told to quit without waiting for it, so
-// queued requests are dropped and a running transfer is cut off.
+// At process exit: the reports already queued get a short time to go out;
+// then the workers are told to quit without waiting for them, so what is
+// still queued is dropped and a running transfer is cut off.
 void http_mgr::Shutdown() {
   http_mgr* mgr = g_instance;
   if (mgr == nullptr) return;
-  if (mgr->m_workerThreadId != 0) PostThreadMessageW(mgr->m_workerThreadId, WM_QUIT, 0, 0);
+  mgr->WaitForQueuedReports();
+  for (DWORD id : mgr->m_workerThreadIds) {
+    if (id != 0) PostThreadMessageW(id, WM_QUIT, 0, 0);
+  }
   if (mgr->m_hook != nullptr) {
     UnhookWindowsHookEx(mgr->m_hook);
     mgr->m_hook = nullptr;
   }
   InterlockedExchange(&g_started, 0);
+}
+
+// The reports worker performs its queue in order: once it reaches the
+// marker posted behind the last queued report, all of them have gone (or
+// failed within their own bounds). A report stalled on its endpoint holds
+// the exit no longer than the grace.
+void http_mgr::WaitForQueuedReports() {
+  const DWORD reports = m_workerThreadIds[IndexOf(Worker::kReports)];
+  if (g_started == 0 || reports == 0 || reports == GetCurrentThreadId() ||
+      g_pending[IndexOf(Worker::kReports)] == 0) {
+    return;
+  }
+  ResetEvent(g_reportsSent);
+  if (!PostThreadMessageW(reports, kReportsSentMsg, 0, 0)) return;
+  const DWORD graceMs = static_cast<DWORD>(g_reportsGraceMs);
+  if (WaitForSingleObject(g_reportsSent, graceMs) != WAIT_OBJECT_0) {
+    LogMsg(kLogE, "CurlWrapper", "reports not sent within %lu ms of the exit are dropped", graceMs);
+  }
+}
+
+void http_mgr::SetReportsGraceAtExit(DWORD ms) {
+  InterlockedExchange(&g_reportsGraceMs, static_cast<LONG>(ms));
 }
 
 }  // namespace http_util

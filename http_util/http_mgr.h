@@ -1,6 +1,8 @@
-// The process-wide HTTP manager: one worker thread that performs requests
-// one at a time in submission order, and a WH_GETMESSAGE hook on the thread
-// that first asked for the manager, through which completions come back.
+// The process-wide HTTP manager: two worker threads, one for the queries
+// (version, short link, pictures) and one for the data reports, each
+// performing its requests one at a time in submission order, and a
+// WH_GETMESSAGE hook on the thread that first asked for the manager, through
+// which completions come back.
 #pragma once
 
 #include <winsock2.h>  // before windows.h: libcurl needs Winsock 2
@@ -20,14 +22,18 @@ class http_mgr {
   // and hooks that thread's message retrieval.
   static http_mgr& Instance();
   static bool Exists();  // for tests: has Instance run yet?
+  // At process exit (registered by the first Instance call): waits up to the
+  // grace for the reports already queued, then drops what is left.
   static void Shutdown();
+  // How long Shutdown waits for queued reports (3 s); tests widen it.
+  static void SetReportsGraceAtExit(DWORD ms);
 
   // Takes the request over; returns its task id, or 0 (request freed).
   int32_t Submit(http_req* request);
 
-  // For a request that must leave even when the worker cannot take it at
-  // once (the caller is the worker, or the worker is busy, perhaps stalled,
-  // or not running): it is then performed on the calling thread, within its
+  // For a request that must leave even when its worker cannot take it at
+  // once (the caller is that worker, or it is busy, perhaps stalled, or not
+  // running): it is then performed on the calling thread, within its
   // own time-outs, and its result goes to its reply thread as usual. Returns
   // the task id, or 0 (request freed).
   int32_t SubmitOrPerform(http_req* request);
@@ -38,12 +44,13 @@ class http_mgr {
  private:
   http_mgr() = default;
   void Start();
-  bool StartWorker();
+  bool StartWorker(size_t worker);
   void RegisterMessages();
+  void WaitForQueuedReports();
   int32_t NumberTask(http_req* request);  // the task id, or 0 for a request refused
   bool PostToWorker(std::unique_ptr<http_req>& request);
 
-  DWORD m_workerThreadId = 0;
+  DWORD m_workerThreadIds[kWorkerCount] = {};
   volatile LONG m_taskCounter = 0;
   HHOOK m_hook = nullptr;
 };

@@ -7,6 +7,7 @@
 #include "http_util/ca_bundle.h"
 #include "http_util/curl_global.h"
 #include "http_util/http_settings.h"
+#include "http_util/url_scheme.h"
 
 namespace omra_kiv {
 namespace http_util {
@@ -44,8 +45,26 @@ http_req::http_req() {
   curl_easy_setopt(m_easy.get(), CURLOPT_HTTPGET, 1L);
   m_sink.body = &result.body;
   SetTransferKind(TransferKind::kReply);
+  ApplyTransportPolicy();
   ApplyTlsPolicy();
   reply_thread = GetCurrentThreadId();
+}
+
+// What the player's environment could otherwise decide, and what a URL
+// could make the elevated program do:
+// - only http and https, redirects included;
+// - no proxy: an empty proxy setting keeps libcurl from reading
+//   http_proxy, HTTPS_PROXY, ALL_PROXY and NO_PROXY;
+// - a name resolution cut off by the connect time-out is not waited for:
+//   libcurl would otherwise join its resolver thread, however long the
+//   system's resolver takes to give up.
+void http_req::ApplyTransportPolicy() {
+  CURL* easy = m_easy.get();
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, kHttpProtocols);
+  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, kHttpProtocols);
+  curl_easy_setopt(easy, CURLOPT_PROXY, "");
+  curl_easy_setopt(easy, CURLOPT_NOPROXY, "");
+  curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
 }
 
 // Certificate and host-name checks stay on for every request. OpenSSL has no
@@ -68,6 +87,12 @@ void http_req::SetUrl(const std::string& url) {
     return;
   }
   result.url = url;
+  // Refused before anything is opened or fetched: a file target is then
+  // never created or emptied.
+  if (!IsHttpUrl(url)) {
+    result.error = kHttpUrlRefused;
+    return;
+  }
   curl_easy_setopt(m_easy.get(), CURLOPT_URL, result.url.c_str());
 }
 

@@ -18,6 +18,11 @@ namespace http_util {
 
 using HttpCallback = std::function<void(const http_res&)>;
 
+// Which worker performs a request. The data reports have their own, so that
+// a query stalled on its service until its time-out never holds them back.
+enum class Worker { kQueries = 0, kReports = 1 };
+constexpr size_t kWorkerCount = 2;
+
 // The write callback of file transfers: returns what really reached the
 // file, so a full disk fails the transfer instead of passing a truncated
 // file off as complete.
@@ -41,7 +46,7 @@ class http_req {
   http_req& operator=(const http_req&) = delete;
 
   // Preparation; each does nothing once an error is set.
-  void SetUrl(const std::string& url);
+  void SetUrl(const std::string& url);  // error 6 for a URL of another scheme than http or https
   void SetPostData(const std::string& body);
   void AddHeader(const std::string& line);
   void SetCallback(HttpCallback callback);
@@ -56,8 +61,10 @@ class http_req {
   http_res result;
   DWORD reply_thread = 0;
   UINT progress_msg = 0;
+  Worker worker = Worker::kQueries;
 
  private:
+  void ApplyTransportPolicy();
   void ApplyTlsPolicy();
   void LogLimitReached(CURLcode code) const;
 

@@ -14,6 +14,7 @@ enum HttpError : int32_t {
   kHttpTimedOut = 3,
   kHttpFileNotOpened = 4,
   kHttpMissingArgument = 5,
+  kHttpUrlRefused = 6,  // the URL is no http or https URL: nothing is fetched
   kHttpTransferFailed = 1024,
 };
 

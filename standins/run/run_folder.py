@@ -1,7 +1,7 @@
 """The folder a run starts from, laid out from a build: the program, its skin
 archive, "Quillrun.xml" (enciphered unless the run asks for debug mode),
-"error_code.json", "install_script.dat", "LogConfig.ini", the CA bundle, the
-test CA and the stand-in engine in "pebrix\\".
+"error_code.json", "install_script.dat", "LogConfig.ini", the test CA and
+the stand-in engine in "pebrix\\".
 
     settings = demo_settings(services, run_id="demo")
     folder = lay_out(build, "/tmp/run", settings)
@@ -120,8 +120,7 @@ def lay_out(build, folder, settings, encipher=None, debug_mode=False, plan=None,
     program = os.path.join(folder, "Quillrun.exe")
     shutil.copy2(find_in_build(build, "Quillrun.exe"), program)
     source_dir = os.path.dirname(find_in_build(build, "Quillrun.exe"))
-    for name in ("res.zip", "icon.ico", "LogConfig.ini", "error_code.json", "install_script.dat",
-                 "ca-bundle.pem"):
+    for name in ("res.zip", "icon.ico", "LogConfig.ini", "error_code.json", "install_script.dat"):
         built = os.path.join(source_dir, name)
         sample = os.path.join(DATA, name)
         if os.path.exists(built):

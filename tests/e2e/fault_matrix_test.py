@@ -138,9 +138,11 @@ class ServiceFaults(E2eTest):
         self.assertLogged(record, "version query failed")
 
     def test_version_service_hanging(self):
-        # The query ends with its time-out; the run does not wait for it.
+        # The query waits for its time-out; the run does not wait for it, and
+        # the data reports do not wait behind it: all of them arrive, in order.
         record = self.run_to_success(platform={"version_shape": "hang"})
         self.assertAsked(record, "version")
+        self.assertEqual([a for a, _, _ in record["reports"]], e2e_support.EXPECTED_REPORTS, self.describe(record))
 
     def test_version_service_answers_garbage(self):
         record = self.run_to_success(platform={"version_shape": "not_json"})

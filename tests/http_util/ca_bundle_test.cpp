@@ -1,6 +1,8 @@
-// The CA bundle beside the executable is trusted besides the Windows store:
-// the stand-in's CA, found in no store and named by no CaFile, is trusted
-// once the bundle holds it, and a bundle of other roots still refuses it.
+// The CA bundle built into the program is trusted besides the Windows store:
+// Quillrun.exe carries Debian's bundle as a resource; a bundle's roots are
+// trusted (the stand-in's CA, found in no store and named by no CaFile, once
+// the bundle holds it), other CAs are refused, and a bundle file beside the
+// executable, where less trusted programs can write, adds nothing.
 #include <winsock2.h>  // before windows.h: libcurl needs Winsock 2
 #include <windows.h>
 
@@ -9,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/scoped_handle.h"
 #include "http_util/ca_bundle.h"
 #include "http_util/curl_wrapper.h"
 #include "http_util/http_settings.h"
@@ -20,8 +23,10 @@ using omra_kiv::http_util::http_res;
 namespace {
 
 constexpr DWORD kWaitMs = 20000;
+// Where the program looked for its bundle before it was built in.
+constexpr wchar_t kOldBundleName[] = L"ca-bundle.pem";
 
-// Debian's bundle as the build ships it, read through Wine's drive Z:.
+// Debian's bundle as the build takes it, read through Wine's drive Z:.
 std::wstring DebianBundle() {
   std::wstring path = L"Z:" + std::wstring(QUILLRUN_DEBIAN_CA_BUNDLE,
                                            QUILLRUN_DEBIAN_CA_BUNDLE + strlen(QUILLRUN_DEBIAN_CA_BUNDLE));
@@ -31,15 +36,21 @@ std::wstring DebianBundle() {
   return path;
 }
 
+// The build tree's Quillrun.exe, which the test's own folder sits beside.
+std::wstring ProgramPath() { return ExeDir() + L"\\..\\..\\entry\\Quillrun.exe"; }
+
 class CaBundleTest : public StandinTest {
  protected:
   void SetUp() override {
     StandinTest::SetUp();
     omra_kiv::http_util::SetCaFile("");
   }
-  void TearDown() override { DeleteFileW(BundlePath().c_str()); }
+  void TearDown() override {
+    omra_kiv::http_util::UseCaBundleForTest(nullptr);
+    DeleteFileW(OldBundlePath().c_str());
+  }
 
-  static std::wstring BundlePath() { return ExeDir() + L"\\" + omra_kiv::http_util::kCaBundleName; }
+  static std::wstring OldBundlePath() { return ExeDir() + L"\\" + kOldBundleName; }
 
   std::string StandinCa() {
     std::string pem;
@@ -61,21 +72,39 @@ class CaBundleTest : public StandinTest {
   }
 };
 
-TEST_F(CaBundleTest, TrustsTheBundlesRootsAndNoOthers) {
+TEST_F(CaBundleTest, TheProgramCarriesDebiansBundle) {
   std::string debian;
   ASSERT_TRUE(ReadBytes(DebianBundle(), debian)) << "Debian's ca-certificates bundle";
   ASSERT_NE(debian.find("BEGIN CERTIFICATE"), std::string::npos);
+  const ScopedModule program(LoadLibraryExW(ProgramPath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
+  ASSERT_TRUE(program.is_valid()) << "cannot read Quillrun.exe, error " << GetLastError();
+  EXPECT_TRUE(omra_kiv::http_util::CaBundleOf(program.get()) == debian);
+  // This test program carries it the same way.
+  EXPECT_TRUE(omra_kiv::http_util::CaBundleOf(GetModuleHandleW(nullptr)) == debian);
+}
+
+TEST_F(CaBundleTest, TrustsTheBundlesRootsAndNoOthers) {
+  const std::string debian(omra_kiv::http_util::CaBundleOf(GetModuleHandleW(nullptr)));
+  ASSERT_FALSE(debian.empty());
+  const std::string standinAlone = StandinCa();
+  const std::string both = debian + "\n" + standinAlone;
   struct Case {
     const char* what;
-    std::string bundle;
+    const std::string* bundle;  // null: the executable's own
+    bool fileBeside;            // the stand-in's CA in a bundle file beside the executable
     bool trusted;
   } cases[] = {
-      {"the stand-in's CA alone", StandinCa(), true},
-      {"Debian's roots and the stand-in's CA", debian + "\n" + StandinCa(), true},
-      {"Debian's roots only", debian, false},
+      {"the built-in bundle", nullptr, false, false},
+      {"the stand-in's CA alone", &standinAlone, false, true},
+      {"Debian's roots and the stand-in's CA", &both, false, true},
+      {"the built-in bundle, the stand-in's CA in a bundle file beside", nullptr, true, false},
   };
   for (const Case& c : cases) {
-    ASSERT_TRUE(WriteBytes(BundlePath(), c.bundle)) << c.what;
+    omra_kiv::http_util::UseCaBundleForTest(c.bundle);
+    DeleteFileW(OldBundlePath().c_str());
+    if (c.fileBeside) {
+      ASSERT_TRUE(WriteBytes(OldBundlePath(), standinAlone)) << c.what;
+    }
     const http_res res = Fetch();
     if (c.trusted) {
       EXPECT_EQ(res.error, 0) << c.what << ": " << res.curl_code;
@@ -85,13 +114,6 @@ TEST_F(CaBundleTest, TrustsTheBundlesRootsAndNoOthers) {
       EXPECT_EQ(res.curl_code, -static_cast<int>(CURLE_PEER_FAILED_VERIFICATION)) << c.what;
     }
   }
-}
-
-TEST_F(CaBundleTest, WithoutABundleTheStandinIsRefused) {
-  DeleteFileW(BundlePath().c_str());
-  const http_res res = Fetch();
-  EXPECT_EQ(res.error, 1024);
-  EXPECT_EQ(res.curl_code, -static_cast<int>(CURLE_PEER_FAILED_VERIFICATION));
 }
 
 }  // namespace

@@ -40,6 +40,7 @@ void LoopbackHttpServer::Serve() {
   for (;;) {
     SOCKET client = accept(m_listener, nullptr, nullptr);
     if (client == INVALID_SOCKET) return;
+    ++m_connections;
     // The whole request head first: a reply to a half-read request may be
     // reset before the client reads it.
     std::string request;

@@ -21,6 +21,7 @@ class LoopbackHttpServer {
   int port() const { return m_port; }              // 0 when it did not start
   std::string Url(const std::string& path) const;  // "http://127.0.0.1:<port>" + path
   int requests() const { return m_requests; }
+  int connections() const { return m_connections; }  // accepted, whatever was sent
 
   // A whole reply with that status line, content type and body.
   static std::string Reply(const std::string& status, const std::string& contentType,
@@ -33,6 +34,7 @@ class LoopbackHttpServer {
   SOCKET m_listener = INVALID_SOCKET;
   int m_port = 0;
   std::atomic<int> m_requests{0};
+  std::atomic<int> m_connections{0};
   std::thread m_thread;
 };
 
