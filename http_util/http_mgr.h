@@ -1,6 +1,8 @@
 // The process-wide HTTP manager: one worker thread that performs requests
 // one at a time in submission order, and a WH_GETMESSAGE hook on the thread
 // that first asked for the manager, through which completions come back.
+// Requests wait in the manager's own queues; its thread messages only say
+// that something waits.
 #pragma once
 
 #include <winsock2.h>  // before windows.h: libcurl needs Winsock 2
@@ -21,6 +23,9 @@ class http_mgr {
   static http_mgr& Instance();
   static bool Exists();  // for tests: has Instance run yet?
   static void Shutdown();
+  // While set, every reply thread refuses the wake-up for its completions,
+  // as a full message queue refuses it. Any thread.
+  static void RefuseReplyWakeForTest(bool refuse);
 
   // Takes the request over; returns its task id, or 0 (request freed).
   int32_t Submit(http_req* request);
