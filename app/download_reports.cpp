@@ -94,7 +94,7 @@ std::shared_ptr<i_service_data_report> MakeEngineFiguresReport(const char* repor
   if (!json_parse_text(reportData, root) || !(root.isObject() || root.isNull())) return nullptr;
 
   const int32_t result =
-      root.isObject() && root.isMember("result") ? IntMember(root, "result") : figures.last_result;
+      root.isObject() && root.isMember("result") ? IntMember(root, "result") : kFallbackEngineResult;
   auto report = NewReport("end_download");
   report->int_list = {IntMember(root, "action"),
                       IntMember(root, "target_branch_id"),

@@ -12,14 +12,17 @@
 
 #include "bus/report_messages.h"
 
-// What the reports take from one session's last progress record and result.
+// What the reports take from the last progress record of the download.
 struct DownloadFigures {
   double speed = 0;     // last positive speed, KB/s
   double progress = 0;  // the engine's percent of its step, as sent (clamped when reported)
   uint64_t finished_size = 0;
-  int32_t action = 0;       // the last progress record's action
-  int32_t last_result = 0;  // the last session result's `result`
+  int32_t action = 0;  // the last progress record's action
 };
+
+// The "result" of an engine-figures report whose text names none. The
+// stage keeps no result of its own for it.
+constexpr int32_t kFallbackEngineResult = 0;
 
 // "start_download", "cancel_download", "download_failed": `extra` (an object
 // or null) gains "speed", "progress" and "finished_size".
@@ -33,7 +36,8 @@ std::shared_ptr<i_service_data_report> MakeDownloadFailedReport(const std::wstri
 std::shared_ptr<i_service_data_report> MakeCrashReport(const DownloadFigures& figures);
 
 // "end_download" from the engine's figures text; null when the text is no
-// JSON object (or null), so nothing is sent.
+// JSON object (or null), so nothing is sent. A text without "result" gives
+// kFallbackEngineResult.
 std::shared_ptr<i_service_data_report> MakeEngineFiguresReport(const char* reportData,
                                                                const DownloadFigures& figures);
 

@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -33,6 +34,18 @@ class QuillrunQos;
 // The controller's own message: the retry button's restart of the folder
 // step, run later from the message loop.
 constexpr UINT WM_RESTART_SELECT_DIR = 0x51CC;
+
+// The timer that takes the stages' reports when the hidden window refused
+// their wake-up (its message queue was full).
+constexpr UINT_PTR kStageReportTimerId = 1;
+
+// One report of a stage, waiting for the message loop.
+struct StageReport {
+  uint32_t stage_serial;  // StageBase::serial of the stage that made it
+  UINT msg;               // WM_STAGE_SUCCEEDED, WM_STAGE_FAILED or WM_DOWNLOAD_RETRY
+  WPARAM wParam;
+  LPARAM lParam;
+};
 
 // How long the quit waits before it closes the main window and ends the
 // message loop: what still runs gets that time to wind down.
@@ -81,6 +94,13 @@ class MiniManager : public VornWndMsgProcessor,
   void OnDownloadFileRetry();
   // A handler of a stage message threw: a silent run ends with its own code.
   void OnStageHandlerFailed();
+  // A stage's report, queued and handled later from the message loop; it
+  // counts only when its stage is still the current one then. False when
+  // there is no hidden window (nothing is queued).
+  bool ReportStageEnd(const StageBase& stage, UINT msg, WPARAM wParam, LPARAM lParam);
+  // While set, the hidden window refuses the reports' wake-up, as a full
+  // message queue refuses it.
+  void RefuseStageWakeForTest(bool refuse) { refuse_stage_wake_for_test_ = refuse; }
   void SetExitCode(int32_t code);
   int32_t GetExitCode() const { return exit_code_; }
   // Tests build fake stages; an empty factory restores the real stages.
@@ -244,9 +264,14 @@ class MiniManager : public VornWndMsgProcessor,
   void RemoveCurrentStage();
   // The current stage when it is of the type; else null.
   StageBase* CurrentStageOf(StageType type) const;
-  // A stage message still queued when its stage is gone must not reach the
+  // A stage report still queued when its stage is gone must not reach the
   // stage that follows: drop them all before a new stage starts.
-  void DropPendingStageMessages();
+  void DropPendingStageReports();
+  // Handles the queued reports, oldest first.
+  void TakeStageReports();
+  void OnStageReport(const StageReport& report);
+  // A stage message that arrived as a window message: from another program.
+  void DropForeignStageMessage(UINT msg);
   StageInputs MakeStageInputs() const;
   void ShowTips(const std::string& recordJson);
 
@@ -300,6 +325,10 @@ class MiniManager : public VornWndMsgProcessor,
   bool select_dir_restart_pending_ = false;
   // Owns a stage between its construction and its run's SetCurrent.
   std::unique_ptr<StageBase> starting_stage_;
+  std::deque<StageReport> stage_reports_;
+  // The stage messages that arrived as window messages, one bit each.
+  uint32_t foreign_stage_messages_logged_ = 0;
+  bool refuse_stage_wake_for_test_ = false;
   bool quit_started_ = false;
   DWORD quit_delay_ms_ = kQuitDelayMs;
 };

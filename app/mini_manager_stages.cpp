@@ -1,5 +1,6 @@
-// The stage machine: stages are started by type and report their end by
-// messages posted to the controller's hidden window.
+// The stage machine: stages are started by type and report their end
+// through the controller's queue of reports, which a wake-up posted to its
+// hidden window has the message loop take. UI thread.
 #include "app/auto_run.h"
 #include "app/exit_codes.h"
 #include "app/mini_manager.h"
@@ -33,7 +34,7 @@ void MiniManager::StartStage(StageType type) {
     logger_.LogE(L"[MiniManager]quit started, stage of type %d not started", static_cast<int>(type));
     return;
   }
-  DropPendingStageMessages();
+  DropPendingStageReports();
   std::unique_ptr<StageBase> stage = stage_factory_ ? stage_factory_(type, this) : CreateStage(type, this);
   if (!stage) {
     logger_.LogE(L"[MiniManager]no stage of type %d", static_cast<int>(type));
@@ -66,37 +67,50 @@ void MiniManager::RemoveCurrentStage() {
   if (!current_stage_) return;
   current_stage_->UnInit();
   ReleaseStage(std::move(current_stage_));
-  DropPendingStageMessages();
+  DropPendingStageReports();
 }
 
 void MiniManager::ReleaseStage(std::unique_ptr<StageBase> stage) {
   if (stage && stage_calls_running_ > 0) held_stages_.push_back(std::move(stage));
 }
 
-void MiniManager::DropPendingStageMessages() {
-  if (!GetWnd()) return;
-  MSG msg;
-  while (PeekMessageW(&msg, GetWnd(), kFirstStageMessage, kLastStageMessage, PM_REMOVE)) {
-    logger_.LogE(L"[MiniManager]dropped message 0x%X of a finished stage", msg.message);
+void MiniManager::DropPendingStageReports() {
+  while (!stage_reports_.empty()) {
+    logger_.LogE(L"[MiniManager]dropped message 0x%X of a finished stage", stage_reports_.front().msg);
+    stage_reports_.pop_front();
   }
+}
+
+bool MiniManager::ReportStageEnd(const StageBase& stage, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (!GetWnd()) return false;
+  stage_reports_.push_back(StageReport{stage.serial(), msg, wParam, lParam});
+  if (!refuse_stage_wake_for_test_ && PostMessageW(GetWnd(), WM_STAGE_REPORTED, 0, 0)) return true;
+  const DWORD error = GetLastError();
+  // The report stays queued: the timer takes it once the queue has room.
+  logger_.LogE(L"[MiniManager]wake-up for a stage report refused[%lu], taken by timer", error);
+  if (!SetTimer(GetWnd(), kStageReportTimerId, USER_TIMER_MINIMUM, nullptr)) {
+    logger_.LogE(L"[MiniManager]SetTimer for the stage reports failed[%lu]", GetLastError());
+  }
+  return true;
 }
 
 void MiniManager::OnRecvWndMsg(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   (void)wnd;
+  (void)lParam;
   try {
-    if (quit_started_ && msg >= kFirstStageMessage && msg <= kLastStageMessage) {
-      OnStageMessageAfterQuit(msg, wParam);
-      return;
-    }
     switch (msg) {
+      case WM_STAGE_REPORTED:
+        TakeStageReports();
+        break;
+      case WM_TIMER:
+        if (wParam != kStageReportTimerId) break;
+        KillTimer(GetWnd(), kStageReportTimerId);
+        TakeStageReports();
+        break;
       case WM_STAGE_SUCCEEDED:
-        OnStageSuceess();
-        break;
       case WM_STAGE_FAILED:
-        OnStageFailed(wParam, lParam);
-        break;
       case WM_DOWNLOAD_RETRY:
-        OnDownloadFileRetry();
+        DropForeignStageMessage(msg);
         break;
       case WM_RESTART_SELECT_DIR:
         OnSelectDirRestart();
@@ -111,6 +125,57 @@ void MiniManager::OnRecvWndMsg(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
     logger_.LogE(L"[MiniManager::OnRecvWndMsg]unknown exception");
     OnStageHandlerFailed();
   }
+}
+
+void MiniManager::TakeStageReports() {
+  // A handler may start or remove stages, which clears the queue, or run a
+  // nested message loop that takes the rest: take one report at a time.
+  while (!stage_reports_.empty()) {
+    const StageReport report = stage_reports_.front();
+    stage_reports_.pop_front();
+    try {
+      OnStageReport(report);
+    } catch (const std::exception& e) {
+      logger_.LogE(L"[MiniManager::OnStageReport]exception %S", e.what());
+      OnStageHandlerFailed();
+    } catch (...) {
+      logger_.LogE(L"[MiniManager::OnStageReport]unknown exception");
+      OnStageHandlerFailed();
+    }
+  }
+}
+
+void MiniManager::OnStageReport(const StageReport& report) {
+  if (!current_stage_ || current_stage_->serial() != report.stage_serial) {
+    logger_.LogE(L"[MiniManager]message 0x%X of a stage that is not current dropped", report.msg);
+    return;
+  }
+  if (quit_started_) {
+    OnStageMessageAfterQuit(report.msg, report.wParam);
+    return;
+  }
+  switch (report.msg) {
+    case WM_STAGE_SUCCEEDED:
+      OnStageSuceess();
+      break;
+    case WM_STAGE_FAILED:
+      OnStageFailed(report.wParam, report.lParam);
+      break;
+    case WM_DOWNLOAD_RETRY:
+      OnDownloadFileRetry();
+      break;
+    default:
+      break;
+  }
+}
+
+void MiniManager::DropForeignStageMessage(UINT msg) {
+  // Only a stage's own report moves the run; a window message names no
+  // stage. Said once for each message: a flood must not flood the log.
+  const uint32_t bit = 1u << (msg - kFirstStageMessage);
+  if (foreign_stage_messages_logged_ & bit) return;
+  foreign_stage_messages_logged_ |= bit;
+  logger_.LogE(L"[MiniManager]stage message 0x%X that no stage reported dropped; later ones unlogged", msg);
 }
 
 void MiniManager::OnStageHandlerFailed() {

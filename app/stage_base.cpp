@@ -1,3 +1,5 @@
+// The base of the stages: the controller they belong to and their reports
+// to it. UI thread.
 #include "app/stage_base.h"
 
 #include "app/mini_manager.h"
@@ -8,7 +10,15 @@ Logger& StageLog() {
   return log;
 }
 
-StageBase::StageBase(MiniManager* manager, StageType type) : m_manager(manager), m_stageType(type) {}
+namespace {
+
+// Stages are made on the UI thread only.
+uint32_t g_lastStageSerial = 0;
+
+}  // namespace
+
+StageBase::StageBase(MiniManager* manager, StageType type)
+    : m_manager(manager), m_stageType(type), m_serial(++g_lastStageSerial) {}
 
 StageBase::~StageBase() { m_manager = nullptr; }
 
@@ -17,6 +27,5 @@ void StageBase::SetCurrent() {
 }
 
 bool StageBase::PostToManager(UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (!m_manager || !m_manager->GetWnd()) return false;
-  return PostMessageW(m_manager->GetWnd(), msg, wParam, lParam) != FALSE;
+  return m_manager && m_manager->ReportStageEnd(*this, msg, wParam, lParam);
 }

@@ -1,7 +1,8 @@
 // The stages the controller walks through, one at a time: folder selection,
-// download, install, completed. A stage reports its end by posting one of
-// the stage messages below to the controller's hidden window; the
-// controller handles it on the UI thread from its own message loop.
+// download, install, completed. A stage reports its end with one of the
+// stage messages below: the report waits in the controller's queue, and a
+// wake-up posted to the controller's hidden window has the controller
+// handle it on the UI thread from its own message loop.
 #pragma once
 
 #include <windows.h>
@@ -23,12 +24,16 @@ enum StageType : int32_t {
   STAGE_COMPLETED = 5,
 };
 
-// Posted to the controller's hidden window.
+// What a stage reports to the controller.
 constexpr UINT WM_STAGE_SUCCEEDED = 0x51C8;  // wParam 0, lParam 0
 constexpr UINT WM_STAGE_FAILED = 0x51C9;     // wParam error code (the exit code), lParam detail
 constexpr UINT WM_DOWNLOAD_RETRY = 0x51CB;   // wParam error code, lParam detail
 constexpr UINT kFirstStageMessage = WM_STAGE_SUCCEEDED;
 constexpr UINT kLastStageMessage = WM_DOWNLOAD_RETRY;
+// Posted to the controller's hidden window when a report waits; it carries
+// nothing. The stage messages themselves are never posted: one that
+// arrives as a window message comes from another program.
+constexpr UINT WM_STAGE_REPORTED = 0x51CD;
 
 // What the controller hands a new stage before StageBase::Init.
 struct StageInputs {
@@ -82,12 +87,17 @@ class StageBase : public control_base {
 
   StageType GetStageType() const { return m_stageType; }
   MiniManager* GetManager() const { return m_manager; }
+  // Tells the stages of the process apart; never reused.
+  uint32_t serial() const { return m_serial; }
 
  protected:
-  // Posts a stage message to the controller's hidden window; false when
-  // there is no controller or no hidden window (then nothing is posted).
+  // Reports a stage message to the controller; false when there is no
+  // controller or no hidden window (then nothing is reported).
   bool PostToManager(UINT msg, WPARAM wParam, LPARAM lParam);
 
   MiniManager* m_manager;
   StageType m_stageType;
+
+ private:
+  uint32_t m_serial;
 };

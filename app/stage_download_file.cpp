@@ -1,6 +1,7 @@
 // The download stage: engine session, retries, stop and the outcome to the
 // manager. Everything here runs on the UI thread except the sink's
-// callbacks, which only copy, post and (crash, QoS data) report.
+// callbacks, which only note the figures, queue what the engine reported,
+// wake the stage's window and (crash, QoS data) report.
 #include "app/stage_download_file.h"
 
 #include <utility>
@@ -34,34 +35,26 @@ std::wstring PercentText(double percent) { return StringPrintfW(L"%.0f", percent
 
 }  // namespace
 
-// The engine's callbacks for one session, and the figures that session has
-// reported. Lives until the session is destroyed; after DestroySession the
-// engine calls it no more.
+// The engine's callbacks for one session, marked with the session's
+// generation. Kept until the engine is released, although after
+// DestroySession the engine should call it no more.
 class StageDownloadFile::SessionSink : public PVPebrix::SessionEvent {
  public:
   SessionSink(StageDownloadFile* stage, uint32_t generation) : m_stage(stage), m_generation(generation) {}
   ~SessionSink() = default;
 
   void OnSessionProgress(const SessionProgress* progress) override {
-    Guard([&] {
-      if (progress) m_figures.OnProgress(*progress);
-      m_stage->OnEngineProgress(m_generation, progress);
-    });
+    Guard([&] { m_stage->OnEngineProgress(m_generation, progress); });
   }
   void OnSessionResult(const SessionResult* result) override {
-    Guard([&] {
-      if (result) m_figures.OnResult(*result);
-      m_stage->OnEngineResult(m_generation, result);
-    });
+    Guard([&] { m_stage->OnEngineResult(m_generation, result); });
   }
   void OnSessionCrash(int32_t sessionId) override {
-    Guard([&] { m_stage->OnEngineCrash(m_generation, sessionId, m_figures.Snapshot()); });
+    Guard([&] { m_stage->OnEngineCrash(m_generation, sessionId); });
   }
   void OnSessionQosData(const SessionQosData* data) override {
-    Guard([&] { m_stage->OnEngineQosData(data, m_figures.Snapshot()); });
+    Guard([&] { m_stage->OnEngineQosData(data); });
   }
-
-  SessionFigures& figures() { return m_figures; }
 
  private:
   // Exceptions must not cross into the engine's frames.
@@ -78,19 +71,21 @@ class StageDownloadFile::SessionSink : public PVPebrix::SessionEvent {
 
   StageDownloadFile* m_stage;
   uint32_t m_generation;
-  SessionFigures m_figures;
 };
 
 StageDownloadFile::StageDownloadFile(MiniManager* manager, std::wstring engineFolder)
     : StageBase(manager, STAGE_DOWNLOAD_FILE),
       CConfig(L"Quillrun.xml"),
-      m_engineHost(Log(), engineFolder.empty() ? DefaultEngineFolder() : std::move(engineFolder)) {}
+      m_engineHost(Log(), engineFolder.empty() ? DefaultEngineFolder() : std::move(engineFolder)),
+      m_events(Log()) {
+  m_events.SetWake([this] { return WakeOwnWindow(); });
+}
 
 StageDownloadFile::~StageDownloadFile() {
   // Normally UnInit did this; otherwise the engine must stop calling the
   // sink before the sink goes.
   m_engineHost.Unload(m_sessionId);
-  if (GetWnd()) CloseOwnWindow();
+  if (GetWnd()) Uninitialize();
 }
 
 bool StageDownloadFile::Init() {
@@ -100,6 +95,9 @@ bool StageDownloadFile::Init() {
     // The controller ends the run: a stage that cannot start never runs.
     Log().LogE(L"ExitWithError , msg: %s", L"init window failed");
     return false;
+  }
+  if (!SetTimer(GetWnd(), kEventRoundTimerId, kEventRoundMs, nullptr)) {
+    Log().LogE(L"SetTimer for the engine events failed[%lu]: only wake-ups bring them", GetLastError());
   }
   m_mainWindow = m_manager ? m_manager->main_window() : nullptr;
   if (m_mainWindow) m_mainWindow->SetInfoText(GetLanguageText(L"TXT_INITIALIZING"));
@@ -140,7 +138,7 @@ void StageDownloadFile::LoadErrorCodeTable() {
 void StageDownloadFile::run() {
   SetCurrent();
   if (!LoadDownloader()) {
-    if (GetWnd()) PostMessageW(GetWnd(), WM_LOAD_ENGINE_FAILED, ERR_ENGINE_LOAD_FAILED, 0);
+    if (GetWnd()) m_events.AddStartFailure(m_generation, EngineEvent::kLoadFailed, ERR_ENGINE_LOAD_FAILED);
     return;
   }
   // A retry's start tells where the session it replaces had got to; the new
@@ -148,7 +146,7 @@ void StageDownloadFile::run() {
   const DownloadFigures previous = Figures();
   const int32_t startError = StartDownLoadClient(m_downloadDir);
   if (startError != 0) {
-    if (GetWnd()) PostMessageW(GetWnd(), WM_CREATE_SESSION_FAILED, static_cast<WPARAM>(startError), 0);
+    if (GetWnd()) m_events.AddStartFailure(m_generation, EngineEvent::kStartFailed, startError);
     return;
   }
   invoke_service(MakeDownloadEventReport("start_download", Json::Value(), previous));
@@ -189,9 +187,12 @@ int32_t StageDownloadFile::StartDownLoadClient(const std::wstring& folder) {
   if (!FillSessionParams(settings, params.get())) Log().LogE(L"session parameter cut to its field");
   invoke_service(std::make_shared<i_service_get_login_info>());
 
-  // The previous session is gone (destroyed by a retry or never created),
-  // so its sink may go too.
+  // The previous session is gone (destroyed by a retry or never created);
+  // its sink stays until the engine is released. The figures stay too
+  // until the new session reports its own.
+  if (m_sink) m_retiredSinks.push_back(std::move(m_sink));
   m_sink.reset(new SessionSink(this, ++m_generation));
+  m_figures.Follow(m_generation);
   m_sessionId = m_engineHost.StartSession(*params, m_sink.get(), m_manager ? m_manager->limit_speed() : 0);
   if (m_sessionId <= 0) {
     Log().LogE(L"create session failed[%d]", m_sessionId);
@@ -204,44 +205,41 @@ int32_t StageDownloadFile::StartDownLoadClient(const std::wstring& folder) {
 // ---- engine threads ----
 
 void StageDownloadFile::OnEngineProgress(uint32_t generation, const SessionProgress* progress) {
-  if (!GetWnd() || !progress) return;
-  SessionProgress* copy = new SessionProgress(*progress);
-  if (!PostMessageW(GetWnd(), WM_SESSION_PROGRESS, reinterpret_cast<WPARAM>(copy),
-                    static_cast<LPARAM>(generation))) {
-    delete copy;
-  }
+  if (!progress) return;
+  m_figures.OnProgress(generation, *progress);
+  m_events.AddProgress(generation, *progress);
 }
 
 void StageDownloadFile::OnEngineResult(uint32_t generation, const SessionResult* result) {
   if (!result) return;
   Log().LogT(L"OnSessionResult, result:%d, error_code:%d, step:%d", result->result, result->error_code,
              result->step);
-  if (!GetWnd() || result->result == kSessionResultNothing) return;
-  SessionOutcome* outcome = new SessionOutcome{generation, *result};
-  const UINT msg = result->result == kSessionResultSuccess ? WM_SESSION_SUCCEEDED : WM_SESSION_FAILED;
-  if (!PostMessageW(GetWnd(), msg, reinterpret_cast<WPARAM>(outcome), 0)) delete outcome;
+  if (result->result == kSessionResultNothing) return;
+  m_events.AddResult(generation, *result);
 }
 
-void StageDownloadFile::OnEngineCrash(uint32_t generation, int32_t sessionId,
-                                      const DownloadFigures& figures) {
+void StageDownloadFile::OnEngineCrash(uint32_t generation, int32_t sessionId) {
   Log().LogTA("[VersionMgr]OnSessionCrash, session_id:%d", sessionId);
-  invoke_service(MakeCrashReport(figures));
-  if (!GetWnd()) return;
-  PostMessageW(GetWnd(), WM_SESSION_CRASHED, static_cast<WPARAM>(generation), static_cast<LPARAM>(sessionId));
+  invoke_service(MakeCrashReport(Figures()));
+  m_events.AddCrash(generation, sessionId);
 }
 
-void StageDownloadFile::OnEngineQosData(const SessionQosData* data, const DownloadFigures& figures) {
+void StageDownloadFile::OnEngineQosData(const SessionQosData* data) {
   if (!data) return;
   Log().LogTA("[VersionMgr]OnSessionQosData, report_type:%d, report_data:%s", data->report_type,
               data->report_data);
   if (data->report_type != 0) return;
-  std::shared_ptr<i_service_data_report> report = MakeEngineFiguresReport(data->report_data, figures);
+  std::shared_ptr<i_service_data_report> report = MakeEngineFiguresReport(data->report_data, Figures());
   if (report) invoke_service(report);
 }
 
-DownloadFigures StageDownloadFile::Figures() {
-  return m_sink ? m_sink->figures().Snapshot() : DownloadFigures();
+bool StageDownloadFile::WakeOwnWindow() {
+  if (m_refuseWakeForTest) return false;
+  const HWND wnd = GetWnd();
+  return wnd && PostMessageW(wnd, WM_SESSION_EVENTS, 0, 0) != FALSE;
 }
+
+DownloadFigures StageDownloadFile::Figures() { return m_figures.Snapshot(); }
 
 // ---- UI thread ----
 
@@ -252,63 +250,92 @@ void StageDownloadFile::OnMessageFailed(UINT msg) {
 
 void StageDownloadFile::OnRecvWndMsg(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (wnd != GetWnd()) return;
+  if (msg >= kFirstSessionMessage && msg <= kLastSessionMessage &&
+      (msg != WM_SESSION_EVENTS || wParam != 0 || lParam != 0)) {
+    DropForeignMessage(msg);
+    if (msg != WM_SESSION_EVENTS) return;
+  }
   if (!m_mainWindow) {
-    FreeRecordOf(msg, wParam);  // nothing to show it in
+    m_events.Clear();  // nothing to show them in
     return;
   }
   switch (msg) {
-    case WM_SESSION_PROGRESS: {
-      std::unique_ptr<SessionProgress> record(reinterpret_cast<SessionProgress*>(wParam));
-      if (!record) {
-        Log().LogE(L"receive msg is null");
-        return;
-      }
-      // Progress of a session a retry has replaced is stale.
-      if (static_cast<uint32_t>(lParam) == m_generation) ShowProgress(*record);
-      return;
-    }
-    case WM_SESSION_FAILED:
-    case WM_SESSION_SUCCEEDED:
-      OnSessionOutcome(msg, std::unique_ptr<SessionOutcome>(reinterpret_cast<SessionOutcome*>(wParam)));
-      return;
-    case WM_SESSION_CRASHED:
-      // An engine may give a new session the id of the one a retry replaced:
-      // only the sink's generation tells the two apart.
-      if (static_cast<uint32_t>(wParam) != m_generation || static_cast<int32_t>(lParam) != m_sessionId) {
-        Log().LogT(L"crash of a replaced session dropped[%d]", static_cast<int>(lParam));
-        return;
-      }
-      Log().LogE(L"download session crash[%d, %d]", static_cast<int>(ERR_ENGINE_CRASHED),
-                 static_cast<int>(lParam));
-      OnDownloadFailed(L"Download component crashes.", ERR_ENGINE_CRASHED, lParam);
-      return;
-    case WM_CREATE_SESSION_FAILED:
-      Log().LogE(L"start download client failed[%d, %d]", static_cast<int>(wParam), static_cast<int>(lParam));
-      OnDownloadFailed(L"Failed to start download component.", wParam, lParam);
+    case WM_SESSION_EVENTS:
+      TakeEngineEvents();
       return;
     case WM_TIMER:
       if (wParam == kRetryTimerId) OnRetryPauseOver();
-      return;
-    case WM_LOAD_ENGINE_FAILED:
-      Log().LogE(L"load download client failed[%d, %d]", static_cast<int>(wParam), static_cast<int>(lParam));
-      OnDownloadFailed(L"Failed to load download component.", wParam, lParam);
+      if (wParam == kEventRoundTimerId) TakeEngineEvents();
       return;
     default:
       return;
   }
 }
 
-void StageDownloadFile::OnSessionOutcome(UINT msg, std::unique_ptr<SessionOutcome> outcome) {
-  if (!outcome) {
-    Log().LogE(L"receive msg is null");
+void StageDownloadFile::DropForeignMessage(UINT msg) {
+  // Only the wake-up is the stage's own, and it carries nothing; the rest
+  // comes from another program and names nothing the stage has. Said once
+  // for each message: a flood must not flood the log.
+  const uint32_t bit = 1u << (msg - kFirstSessionMessage);
+  if (m_foreignMessagesLogged & bit) return;
+  m_foreignMessagesLogged |= bit;
+  Log().LogE(L"message 0x%X not from this stage dropped; later ones unlogged", msg);
+}
+
+void StageDownloadFile::TakeEngineEvents() {
+  EngineEvent event;
+  while (m_events.Take(event)) OnEngineEvent(event);
+}
+
+void StageDownloadFile::OnEngineEvent(EngineEvent& event) {
+  switch (event.kind) {
+    case EngineEvent::kProgress:
+      // Progress of a session a retry or a stop has replaced is stale.
+      if (event.generation == m_generation) ShowProgress(*event.progress);
+      return;
+    case EngineEvent::kResult:
+      OnSessionResult(event.generation, *event.result);
+      return;
+    case EngineEvent::kCrash:
+      OnSessionCrash(event.generation, event.session_id);
+      return;
+    case EngineEvent::kStartFailed:
+    case EngineEvent::kLoadFailed:
+      OnStartFailure(event);
+      return;
+  }
+}
+
+void StageDownloadFile::OnStartFailure(const EngineEvent& event) {
+  if (event.generation != m_generation) {
+    Log().LogT(L"start failure of a stopped download dropped[%d]", static_cast<int>(event.code));
     return;
   }
-  const SessionResult& result = outcome->result;
-  if (outcome->generation != m_generation) {
+  const bool loading = event.kind == EngineEvent::kLoadFailed;
+  Log().LogE(loading ? L"load download client failed[%d, %d]" : L"start download client failed[%d, %d]",
+             static_cast<int>(event.code), 0);
+  OnDownloadFailed(loading ? L"Failed to load download component." : L"Failed to start download component.",
+                   static_cast<WPARAM>(event.code), 0);
+}
+
+void StageDownloadFile::OnSessionCrash(uint32_t generation, int32_t sessionId) {
+  // An engine may give a new session the id of the one a retry replaced:
+  // only the sink's generation tells the two apart.
+  if (generation != m_generation || sessionId != m_sessionId) {
+    Log().LogT(L"crash of a replaced session dropped[%d]", static_cast<int>(sessionId));
+    return;
+  }
+  Log().LogE(L"download session crash[%d, %d]", static_cast<int>(ERR_ENGINE_CRASHED),
+             static_cast<int>(sessionId));
+  OnDownloadFailed(L"Download component crashes.", ERR_ENGINE_CRASHED, static_cast<LPARAM>(sessionId));
+}
+
+void StageDownloadFile::OnSessionResult(uint32_t generation, const SessionResult& result) {
+  if (generation != m_generation) {
     Log().LogT(L"result of a replaced session dropped[%d, %d]", result.error_code, result.step);
     return;
   }
-  if (msg == WM_SESSION_FAILED) {
+  if (result.result != kSessionResultSuccess) {
     Log().LogE(L"download session failed[%d, %d]", result.error_code, result.step);
     const WPARAM code = static_cast<WPARAM>(static_cast<uint32_t>(result.error_code));
     OnDownloadFailed(GetErrorMessage(m_errorTable, static_cast<uint32_t>(result.error_code),
@@ -390,29 +417,26 @@ bool StageDownloadFile::UnInit() {
     m_engineHost.Unload(m_sessionId);
     m_sessionId = 0;
   }
+  // The engine calls no sink any more: what it reported and nobody took
+  // yet goes with them.
   m_sink.reset();
+  m_retiredSinks.clear();
+  m_events.Clear();
   m_retryPending = false;
   if (GetWnd()) {
     KillTimer(GetWnd(), kRetryTimerId);
-    CloseOwnWindow();
+    KillTimer(GetWnd(), kEventRoundTimerId);
+    Uninitialize();
   }
   return true;
 }
 
-void StageDownloadFile::CloseOwnWindow() {
-  // The engine posts no more: what it posted and nobody took yet goes with
-  // the window, and its records with it.
-  MSG queued;
-  while (PeekMessageW(&queued, GetWnd(), WM_SESSION_PROGRESS, WM_SESSION_SUCCEEDED, PM_REMOVE)) {
-    FreeRecordOf(queued.message, queued.wParam);
+PVPebrix::SessionEvent& StageDownloadFile::SinkForTest() {
+  if (!m_sink) {
+    m_sink.reset(new SessionSink(this, m_generation));
+    m_figures.Follow(m_generation);
   }
-  Uninitialize();
-}
-
-void StageDownloadFile::FreeRecordOf(UINT msg, WPARAM wParam) {
-  if (msg == WM_SESSION_PROGRESS) delete reinterpret_cast<SessionProgress*>(wParam);
-  if (msg == WM_SESSION_FAILED || msg == WM_SESSION_SUCCEEDED)
-    delete reinterpret_cast<SessionOutcome*>(wParam);
+  return *m_sink;
 }
 
 std::wstring StageDownloadFile::GetGameExePath() const {

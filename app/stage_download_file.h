@@ -10,39 +10,39 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/download_reports.h"
 #include "app/download_ui_state.h"
+#include "app/engine_event_queue.h"
 #include "app/engine_host.h"
 #include "app/error_code_table.h"
 #include "app/exit_codes.h"
 #include "app/pebrix_engine.h"
+#include "app/session_figures.h"
 #include "app/stage_base.h"
 #include "app/vorn_wnd_msg_processor.h"
 #include "common/config.h"
 
 class MainView;
 
-// Messages of the stage's own hidden window.
-constexpr UINT WM_SESSION_PROGRESS = 0x464;       // heap SessionProgress, sink generation
-constexpr UINT WM_SESSION_FAILED = 0x465;         // heap SessionOutcome, 0
-constexpr UINT WM_SESSION_SUCCEEDED = 0x466;      // heap SessionOutcome, 0
-constexpr UINT WM_SESSION_CRASHED = 0x467;        // sink generation, session id
-constexpr UINT WM_CREATE_SESSION_FAILED = 0x468;  // ERR_CREATE_SESSION_FAILED, 0
-constexpr UINT WM_LOAD_ENGINE_FAILED = 0x469;     // ERR_ENGINE_LOAD_FAILED, 0
+// The stage's hidden window hears one message of its own: a wake-up that
+// carries nothing (wParam and lParam 0). What the engine reports waits in
+// the stage's queue; the window's message only says that something does.
+constexpr UINT WM_SESSION_EVENTS = 0x46A;
+// The stage's range of message ids. Anything in it but a plain wake-up
+// comes from outside and is dropped.
+constexpr UINT kFirstSessionMessage = 0x464;
+constexpr UINT kLastSessionMessage = WM_SESSION_EVENTS;
+// The stage takes its queue also on this timer's rounds: events whose
+// wake-up the window refused (its queue was full) still arrive.
+constexpr UINT_PTR kEventRoundTimerId = 2;
+constexpr UINT kEventRoundMs = 1000;
 
 // The most retries the RetryTimes setting can ask for, and the pause before
 // each: a failure that repeats at once (no engine) must not spin.
 constexpr int32_t kMaxDownloadRetries = 10;
 constexpr DWORD kRetryPauseMs = 2000;
-
-// A session result as it travels to the UI thread: the whole record and the
-// sink (one per session) that received it, so a result of a session that a
-// retry has replaced is recognised and dropped.
-struct SessionOutcome {
-  uint32_t generation;
-  SessionResult result;
-};
 
 class StageDownloadFile : public StageBase, public CConfig, public VornWndMsgProcessor {
  public:
@@ -79,6 +79,13 @@ class StageDownloadFile : public StageBase, public CConfig, public VornWndMsgPro
   void SetRetryPauseForTest(DWORD ms) { m_retryPauseMs = ms; }
   double display_percent() const { return m_displayPercent; }
   const ErrorCodeTable& error_table() const { return m_errorTable; }
+  size_t events_waiting(EngineEvent::Kind kind) { return m_events.Count(kind); }
+  // The sink the engine calls for the current session (made when no session
+  // has started yet), so a test hands the stage records as the engine does.
+  PVPebrix::SessionEvent& SinkForTest();
+  // While set, every wake-up of the stage's window is refused, as a full
+  // message queue refuses it. Any thread.
+  void RefuseWakeForTest(bool refuse) { InterlockedExchange(&m_refuseWakeForTest, refuse ? 1 : 0); }
 
  private:
   class SessionSink;
@@ -92,11 +99,13 @@ class StageDownloadFile : public StageBase, public CConfig, public VornWndMsgPro
   int32_t StartDownLoadClient(const std::wstring& folder);
   // Stops and destroys the current session, if any; its id becomes 0.
   void ClearSession(DWORD waitMs);
-  // Destroys the hidden window once the engine is stopped, freeing the
-  // records still queued for it.
-  void CloseOwnWindow();
-  // Frees the heap record a message of the window carries, if any.
-  static void FreeRecordOf(UINT msg, WPARAM wParam);
+  // Posts the wake-up to the stage's window; false when refused. Any thread.
+  bool WakeOwnWindow();
+  // Handles every event waiting in the queue, oldest first.
+  void TakeEngineEvents();
+  void OnEngineEvent(EngineEvent& event);
+  // A message of the stage's range that the stage did not post.
+  void DropForeignMessage(UINT msg);
   std::string GetInstallScript();
   void OnDownloadFailed(const std::wstring& text, WPARAM code, LPARAM detail);
   // The retry goes to the manager once the pause is over.
@@ -105,16 +114,19 @@ class StageDownloadFile : public StageBase, public CConfig, public VornWndMsgPro
   // The same percent shown for more than 10 seconds, by the tick count.
   bool IsProgressStalled(double percent);
   void ShowProgress(const SessionProgress& record);
-  void OnSessionOutcome(UINT msg, std::unique_ptr<SessionOutcome> outcome);
+  void OnSessionResult(uint32_t generation, const SessionResult& result);
+  void OnStartFailure(const EngineEvent& event);
+  void OnSessionCrash(uint32_t generation, int32_t sessionId);
   void ReportDownloadEvent(const std::string& action, const Json::Value& extra);
-  // The current (or last) session's figures; zeros before the first.
+  // The figures of the last progress record of the download; zeros before
+  // the first.
   DownloadFigures Figures();
 
   // Engine-thread side, called by the session's sink.
   void OnEngineProgress(uint32_t generation, const SessionProgress* progress);
   void OnEngineResult(uint32_t generation, const SessionResult* result);
-  void OnEngineCrash(uint32_t generation, int32_t sessionId, const DownloadFigures& figures);
-  void OnEngineQosData(const SessionQosData* data, const DownloadFigures& figures);
+  void OnEngineCrash(uint32_t generation, int32_t sessionId);
+  void OnEngineQosData(const SessionQosData* data);
 
   std::wstring m_downloadDir;
   double m_displayPercent = 0;
@@ -144,7 +156,17 @@ class StageDownloadFile : public StageBase, public CConfig, public VornWndMsgPro
   StallDetector m_stall;
   ErrorCodeTable m_errorTable;
 
-  // The session's sink and its generation; a new session gets a new one.
+  // The current session's sink and its generation; a new session gets a
+  // new one. Sinks of earlier sessions are kept until the engine is
+  // released: an engine that calls one late finds it still there.
   std::unique_ptr<SessionSink> m_sink;
+  std::vector<std::unique_ptr<SessionSink>> m_retiredSinks;
   uint32_t m_generation = 0;
+  // What the engine reported, waiting for the UI thread, and the figures
+  // the reports carry.
+  EngineEventQueue m_events;
+  SessionFigures m_figures;
+  volatile LONG m_refuseWakeForTest = 0;
+  // The messages of the stage's range that came from outside, one bit each.
+  uint32_t m_foreignMessagesLogged = 0;
 };

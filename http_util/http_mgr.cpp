@@ -1,17 +1,23 @@
 // The HTTP manager: lazy start on the first caller's thread, the worker
 // thread's loop, submission and the message hook that runs completions.
 // Submission may come from any thread; completions run on reply threads.
+// Requests travel in queues of their own, under one lock: the thread
+// messages only wake the worker or a reply thread and carry nothing, so a
+// message another program posts under the same ids hands over nothing.
 #include "http_util/http_mgr.h"
 
 #include <process.h>
 
 #include <cerrno>
 #include <cstdlib>
-#include <functional>
+#include <deque>
+#include <map>
 #include <memory>
 #include <string>
 
+#include "common/critical_section.h"
 #include "common/logger.h"
+#include "common/never_destroyed.h"
 #include "common/scoped_handle.h"
 
 namespace omra_kiv {
@@ -30,7 +36,7 @@ UINT g_doWorkMsg = 0;
 UINT g_workFinishMsg = 0;
 UINT g_progressMsg = 0;
 http_mgr* g_instance = nullptr;
-// Requests posted to each worker and not yet performed: while it is not 0
+// Requests queued for each worker and not yet performed: while it is not 0
 // that worker is busy, perhaps stalled on a service until its time-out.
 volatile LONG g_pending[kWorkerCount] = {};
 volatile LONG g_reportsGraceMs = kReportsGraceMs;
@@ -40,6 +46,49 @@ volatile LONG g_reportsGraceMs = kReportsGraceMs;
 HANDLE g_reportsSent = nullptr;
 
 size_t IndexOf(Worker worker) { return static_cast<size_t>(worker) % kWorkerCount; }
+// Reply threads whose wake-up was refused (their message queue was full):
+// the next message such a thread takes brings its completions.
+volatile LONG g_lostWakes = 0;
+// Posts the completions' wake-up; tests refuse it.
+using PostThreadFunc = BOOL(WINAPI*)(DWORD, UINT, WPARAM, LPARAM);
+BOOL WINAPI RefuseWake(DWORD, UINT, WPARAM, LPARAM) {
+  SetLastError(ERROR_NOT_ENOUGH_QUOTA);
+  return FALSE;
+}
+PostThreadFunc volatile g_postReplyWake = &PostThreadMessageW;
+
+// The finished requests of one reply thread, in the order they finished.
+struct ReplyBox {
+  std::deque<std::unique_ptr<http_req>> done;
+  bool wake_lost = false;
+};
+
+// The requests for each worker and the finished ones for their reply
+// threads. The workers and reporting threads reach them until the process
+// ends, so they are never freed.
+struct Queues {
+  critical_section lock;
+  std::deque<std::unique_ptr<http_req>> work[kWorkerCount];
+  std::map<DWORD, ReplyBox> replies;
+};
+
+Queues& queues() {
+  static NeverDestroyed<Queues> instance;
+  return instance.get();
+}
+
+// What has been said once already.
+volatile LONG g_foreignWorkLogged = 0;
+volatile LONG g_foreignFinishLogged = 0;
+volatile LONG g_foreignProgressLogged = 0;
+volatile LONG g_wakeRefusedLogged = 0;
+
+// A message under one of the client's ids that the client did not post:
+// said once per kind, then dropped quietly.
+void NoteForeign(volatile LONG& logged, const char* where) {
+  if (InterlockedExchange(&logged, 1) != 0) return;
+  LogMsg(kLogE, "CurlWrapper", "%s: a message with parameters the client never sends was dropped", where);
+}
 
 // Shared by the starting thread and the worker. Whoever drops the last
 // reference closes the event, so a worker that comes up after the starter
@@ -47,9 +96,9 @@ size_t IndexOf(Worker worker) { return static_cast<size_t>(worker) % kWorkerCoun
 struct WorkerStartup {
   enum : LONG { kPending = 0, kReady = 1, kAbandoned = 2 };
   ScopedHandle event;
-  size_t worker = 0;
   volatile LONG state = kPending;
   volatile LONG refs = 2;
+  size_t worker = 0;
 };
 
 void ReleaseStartup(WorkerStartup* startup) {
@@ -59,39 +108,82 @@ void ReleaseStartup(WorkerStartup* startup) {
 
 // A request without a reply thread (a report sent before the UI thread was
 // recorded) is freed here: Wine accepts a post to thread id 0, and the
-// request would then sit in no thread's hands.
+// request would then sit in no thread's hands. So is one whose reply thread
+// has ended.
 void Reply(std::unique_ptr<http_req> owned) {
-  if (owned->reply_thread != 0 &&
-      PostThreadMessageW(owned->reply_thread, g_workFinishMsg, reinterpret_cast<WPARAM>(owned.get()), 0)) {
-    owned.release();
+  const DWORD thread = owned->reply_thread;
+  if (thread == 0) return;
+  http_req* const request = owned.get();
+  const int taskId = int(request->result.task_id);
+  {
+    scoped_lock hold(queues().lock);
+    queues().replies[thread].done.push_back(std::move(owned));
   }
+  if (g_postReplyWake(thread, g_workFinishMsg, 0, 0)) return;
+  const DWORD error = GetLastError();
+  std::unique_ptr<http_req> gone;
+  {
+    scoped_lock hold(queues().lock);
+    ReplyBox& box = queues().replies[thread];
+    if (error == ERROR_INVALID_THREAD_ID) {
+      for (auto it = box.done.begin(); it != box.done.end(); ++it) {
+        if (it->get() != request) continue;
+        gone = std::move(*it);
+        box.done.erase(it);
+        break;
+      }
+      if (box.done.empty() && !box.wake_lost) queues().replies.erase(thread);
+    } else if (!box.wake_lost) {
+      box.wake_lost = true;
+      InterlockedIncrement(&g_lostWakes);
+    }
+  }
+  if (gone || InterlockedExchange(&g_wakeRefusedLogged, 1) != 0) return;
+  LogMsg(kLogE, "CurlWrapper", "completion of task %d waits: its thread refused the wake-up, error %lu",
+         taskId, error);
 }
 
-void PerformAndReply(http_req* request) {
-  std::unique_ptr<http_req> owned(request);
+void PerformAndReply(std::unique_ptr<http_req> owned) {
   owned->Perform();
   Reply(std::move(owned));
+}
+
+std::unique_ptr<http_req> TakeWork(size_t worker) {
+  scoped_lock hold(queues().lock);
+  std::deque<std::unique_ptr<http_req>>& work = queues().work[worker];
+  if (work.empty()) return nullptr;
+  std::unique_ptr<http_req> request = std::move(work.front());
+  work.pop_front();
+  return request;
+}
+
+void RunQueuedWork(size_t worker) {
+  while (std::unique_ptr<http_req> request = TakeWork(worker)) {
+    if (g_started == 0) {  // process exit has begun: queued requests are dropped
+      request.reset();
+      InterlockedDecrement(&g_pending[worker]);
+      continue;
+    }
+    try {
+      PerformAndReply(std::move(request));
+    } catch (...) {
+      LogMsg(kLogE, "CurlWrapper", "transfer failed with an exception; request dropped");
+    }
+    InterlockedDecrement(&g_pending[worker]);
+  }
 }
 
 void RunWorkerLoop(size_t worker) {
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
     if (msg.message == kReportsSentMsg) {
+      RunQueuedWork(worker);
       SetEvent(g_reportsSent);
       continue;
     }
-    if (msg.message != g_doWorkMsg || msg.wParam == 0) continue;
-    if (g_started == 0) {  // process exit has begun: queued requests are dropped
-      delete reinterpret_cast<http_req*>(msg.wParam);
-      InterlockedDecrement(&g_pending[worker]);
-      continue;
-    }
-    try {
-      PerformAndReply(reinterpret_cast<http_req*>(msg.wParam));
-    } catch (...) {
-      LogMsg(kLogE, "CurlWrapper", "transfer failed with an exception; request dropped");
-    }
-    InterlockedDecrement(&g_pending[worker]);
+    if (msg.message != g_doWorkMsg) continue;
+    if (msg.wParam != 0 || msg.lParam != 0) NoteForeign(g_foreignWorkLogged, "worker");
+    RunQueuedWork(worker);
   }
 }
 
@@ -112,30 +204,49 @@ unsigned __stdcall WorkerMain(void* param) {
   return 0;
 }
 
-void DeliverCompletion(MSG* msg) {
-  std::unique_ptr<http_req> request(reinterpret_cast<http_req*>(msg->wParam));
-  msg->message = WM_NULL;
-  msg->wParam = 0;
-  if (request) request->RunCallback();
+// The calling thread's next finished request, or null.
+std::unique_ptr<http_req> TakeReply() {
+  scoped_lock hold(queues().lock);
+  auto box = queues().replies.find(GetCurrentThreadId());
+  if (box == queues().replies.end()) return nullptr;
+  if (box->second.wake_lost) {
+    box->second.wake_lost = false;
+    InterlockedDecrement(&g_lostWakes);
+  }
+  if (box->second.done.empty()) return nullptr;
+  std::unique_ptr<http_req> request = std::move(box->second.done.front());
+  box->second.done.pop_front();
+  return request;
 }
 
-void RunPosted(MSG* msg) {
-  std::unique_ptr<std::function<void()>> task(reinterpret_cast<std::function<void()>*>(msg->wParam));
+// One at a time: a completion may run a modal loop that delivers the rest.
+void DeliverReplies() {
+  while (std::unique_ptr<http_req> request = TakeReply()) request->RunCallback();
+}
+
+// Anything but a plain wake-up under the client's ids was posted by someone
+// else; it runs nothing, and the loop that took it sees WM_NULL.
+void Neutralise(MSG* msg, volatile LONG& logged, const char* where) {
+  if (msg->wParam != 0 || msg->lParam != 0) NoteForeign(logged, where);
   msg->message = WM_NULL;
   msg->wParam = 0;
-  if (task && *task) (*task)();
+  msg->lParam = 0;
 }
 
 // Runs inside whichever loop of the hooked thread removes the message, so a
 // completion also arrives while a modal loop (a message box) is running.
+// Nothing of the client posts PROGRESS.
 LRESULT CALLBACK GetMessageHook(int code, WPARAM removeFlag, LPARAM lParam) {
   if (code >= 0 && removeFlag == PM_REMOVE && lParam != 0) {
     MSG* msg = reinterpret_cast<MSG*>(lParam);
     try {
       if (g_workFinishMsg != 0 && msg->message == g_workFinishMsg) {
-        DeliverCompletion(msg);
+        Neutralise(msg, g_foreignFinishLogged, "completion wake-up");
+        DeliverReplies();
       } else if (g_progressMsg != 0 && msg->message == g_progressMsg) {
-        RunPosted(msg);
+        Neutralise(msg, g_foreignProgressLogged, "progress");
+      } else if (g_lostWakes != 0) {
+        DeliverReplies();
       }
     } catch (...) {
       LogMsg(kLogE, "CurlWrapper", "exception in the message hook");
@@ -261,8 +372,7 @@ int32_t http_mgr::SubmitOrPerform(http_req* request) {
   if (workerFree && PostToWorker(owned)) return taskId;
   LogMsg(kLogE, "CurlWrapper", "task %d runs on its own thread: the HTTP worker cannot take it now",
          int(taskId));
-  owned->Perform();
-  Reply(std::move(owned));
+  PerformAndReply(std::move(owned));
   return taskId;
 }
 
@@ -283,20 +393,38 @@ int32_t http_mgr::NumberTask(http_req* request) {
   return taskId;
 }
 
-// The request is let go only when the post succeeds.
+// The request is queued for the worker, which a message wakes. When that
+// wake-up is refused the request comes back to the caller, unless the
+// worker, woken earlier, has already taken it.
 bool http_mgr::PostToWorker(std::unique_ptr<http_req>& request) {
+  http_req* const queued = request.get();
   const size_t worker = IndexOf(request->worker);
   InterlockedIncrement(&g_pending[worker]);
-  if (!PostThreadMessageW(m_workerThreadIds[worker], g_doWorkMsg, reinterpret_cast<WPARAM>(request.get()),
-                          0)) {
-    const DWORD error = GetLastError();
-    InterlockedDecrement(&g_pending[worker]);
-    LogMsg(kLogE, "CurlWrapper", "task %d: cannot reach the HTTP worker, error %lu",
-           int(request->result.task_id), error);
-    return false;
+  {
+    scoped_lock hold(queues().lock);
+    queues().work[worker].push_back(std::move(request));
   }
-  request.release();
-  return true;
+  if (PostThreadMessageW(m_workerThreadIds[worker], g_doWorkMsg, 0, 0)) return true;
+  const DWORD error = GetLastError();
+  {
+    scoped_lock hold(queues().lock);
+    std::deque<std::unique_ptr<http_req>>& work = queues().work[worker];
+    for (auto it = work.begin(); it != work.end(); ++it) {
+      if (it->get() != queued) continue;
+      request = std::move(*it);
+      work.erase(it);
+      break;
+    }
+  }
+  if (!request) return true;
+  InterlockedDecrement(&g_pending[worker]);
+  LogMsg(kLogE, "CurlWrapper", "task %d: cannot reach the HTTP worker, error %lu",
+         int(request->result.task_id), error);
+  return false;
+}
+
+void http_mgr::RefuseReplyWakeForTest(bool refuse) {
+  g_postReplyWake = refuse ? &RefuseWake : &PostThreadMessageW;
 }
 
 // At process exit: the reports already queued get a short time to go out;

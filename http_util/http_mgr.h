@@ -2,7 +2,8 @@
 // (version, short link, pictures) and one for the data reports, each
 // performing its requests one at a time in submission order, and a
 // WH_GETMESSAGE hook on the thread that first asked for the manager, through
-// which completions come back.
+// which completions come back. Requests wait in the manager's own queues;
+// its thread messages only say that something waits.
 #pragma once
 
 #include <winsock2.h>  // before windows.h: libcurl needs Winsock 2
@@ -27,6 +28,9 @@ class http_mgr {
   static void Shutdown();
   // How long Shutdown waits for queued reports (3 s); tests widen it.
   static void SetReportsGraceAtExit(DWORD ms);
+  // While set, every reply thread refuses the wake-up for its completions,
+  // as a full message queue refuses it. Any thread.
+  static void RefuseReplyWakeForTest(bool refuse);
 
   // Takes the request over; returns its task id, or 0 (request freed).
   int32_t Submit(http_req* request);

@@ -171,6 +171,11 @@ void EngineSession::Run() {
 }
 
 EngineSession::Outcome EngineSession::RunSteps() {
+  FaultPlan early;
+  early.Apply(m_inputs.plan);
+  if (early.fail_at_start >= 0 && (early.fault_sessions < 0 || m_id <= early.fault_sessions)) {
+    return Fail(kSessionStepInitializing, early.fail_at_start, "planned failure at start");
+  }
   EmitProgress(kSessionStepInitializing, 0, nullptr);
   std::string text;
   std::string error;
@@ -190,6 +195,10 @@ EngineSession::Outcome EngineSession::RunSteps() {
   m_downloadStartTick = GetTickCount();
   transfer.speedTick = transfer.lastDataTick = m_downloadStartTick;
   EmitProgress(kSessionStepDownloading, transfer.Percent(), &transfer);
+  if (m_plan.progress_burst > 0) LogCall("progress burst session=" + std::to_string(m_id));
+  for (int i = 0; i < m_plan.progress_burst && !Stopping(); ++i) {
+    EmitProgress(kSessionStepDownloading, transfer.Percent(), &transfer);
+  }
   Outcome outcome = CheckFaults(transfer);
   if (outcome != Outcome::kDone) return outcome;
   for (const RepoFile& file : m_manifest.files) {

@@ -75,6 +75,10 @@ void FaultPlan::Apply(const std::map<std::string, std::string>& values) {
       fault_sessions = ToInt(value);
     else if (key == "progress_interval_ms")
       progress_interval_ms = ToInt(value);
+    else if (key == "progress_burst")
+      progress_burst = ToInt(value);
+    else if (key == "fail_at_start")
+      fail_at_start = ToInt(value);
     else if (key == "progress_value") {
       progress_override = true;
       progress_value = value == "nan" ? std::nan("") : std::strtod(value.c_str(), nullptr);

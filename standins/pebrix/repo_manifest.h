@@ -30,6 +30,8 @@ struct FaultPlan {
   int progress_interval_ms = 100;  // least time between two download progress records
   bool progress_override = false;  // every progress record carries progress_value as its percent
   double progress_value = 0;       // any double, "nan" included
+  int progress_burst = 0;          // progress records sent back to back when the download step begins
+  int fail_at_start = -1;          // -1: never; else the code of a failure sent before any progress
   // Overlays the keys set in other onto this plan.
   void Apply(const std::map<std::string, std::string>& values);
 };

@@ -13,17 +13,25 @@
 //       handled the click and painted what it changed
 //   run_driver answer-box TEXT_FILE [TIMEOUT_MS]
 //       waits for a system message box (none: at once) and answers it with OK
+//   run_driver post CLASS MSG WPARAM LPARAM
+//       posts MSG to every window of the process that has a window of CLASS,
+//       as another program could; MSG "@SUFFIX" stands for every registered
+//       message whose name ends with SUFFIX, posted to every thread of that
+//       process instead. Prints how many posts were accepted; none fails
 //
 // Exit status: 0 done, 1 failed (the reason on stderr), 2 usage.
 #include <windows.h>
 #include <shellapi.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cwchar>
 #include <string>
 #include <vector>
 
 #include "lib_src/duilib/UIRender.h"
 #include "common/text_convert.h"
+#include "standins/run_driver/foreign_post.h"
 #include "standins/run_driver/program_run.h"
 #include "standins/run_driver/skin_click.h"
 #include "standins/run_driver/window_capture.h"
@@ -44,7 +52,8 @@ int Usage() {
                "       run_driver wait-window CLASS TIMEOUT_MS\n"
                "       run_driver screenshot CLASS OUT.png\n"
                "       run_driver click CLASS SKIN_SOURCE SKIN_FILE CONTROL [+SHOWN|-HIDDEN ...]\n"
-               "       run_driver answer-box TEXT_FILE [TIMEOUT_MS]\n");
+               "       run_driver answer-box TEXT_FILE [TIMEOUT_MS]\n"
+               "       run_driver post CLASS MSG|@SUFFIX WPARAM LPARAM\n");
   return 2;
 }
 
@@ -197,6 +206,34 @@ int AnswerBox(const Args& args) {
   return 0;
 }
 
+uint64_t Number(const std::wstring& text) { return std::wcstoull(text.c_str(), nullptr, 0); }
+
+int Post(const Args& args) {
+  if (args.size() < 6) return Usage();
+  HWND window = run_driver::FindProcessWindow(0, args[2]);
+  if (!window) return Fail(L"no window of class " + args[2]);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(window, &pid);
+  const WPARAM wParam = static_cast<WPARAM>(Number(args[4]));
+  const LPARAM lParam = static_cast<LPARAM>(Number(args[5]));
+  size_t posted = 0;
+  size_t targets = 0;
+  if (!args[3].empty() && args[3][0] == L'@') {
+    for (UINT id : run_driver::RegisteredMessagesEndingWith(args[3].substr(1))) {
+      ++targets;
+      posted += run_driver::PostToProcessThreads(pid, id, wParam, lParam);
+    }
+  } else {
+    const UINT msg = static_cast<UINT>(Number(args[3]));
+    for (HWND target : run_driver::ProcessWindows(pid)) {
+      ++targets;
+      posted += PostMessageW(target, msg, wParam, lParam) ? 1 : 0;
+    }
+  }
+  std::printf("posted %u (%u targets)\n", static_cast<unsigned>(posted), static_cast<unsigned>(targets));
+  return posted > 0 ? 0 : Fail(L"nothing posted");
+}
+
 }  // namespace
 
 int wmain() {
@@ -212,6 +249,7 @@ int wmain() {
     if (args[1] == L"screenshot") return Screenshot(args);
     if (args[1] == L"click") return Click(args);
     if (args[1] == L"answer-box") return AnswerBox(args);
+    if (args[1] == L"post") return Post(args);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "run_driver: %s\n", e.what());
     return 1;

@@ -16,7 +16,6 @@ DownloadFigures Figures() {
   figures.progress = 61.75;
   figures.finished_size = 5000000000ull;
   figures.action = 3;
-  figures.last_result = 7;
   return figures;
 }
 
@@ -88,10 +87,12 @@ TEST(DownloadReportsTest, PercentOutOfRangeIsClamped) {
   }
 }
 
-TEST(DownloadReportsTest, EngineFiguresOfNullUseTheLastResult) {
+// Without a "result" of its own the report says 0, whatever the session's
+// last result was: the stage keeps none for it.
+TEST(DownloadReportsTest, EngineFiguresOfNullFallBackToResultZero) {
   auto report = MakeEngineFiguresReport("null", Figures());
   ASSERT_TRUE(report);
-  EXPECT_EQ((std::vector<int32_t>{0, 0, 7, 0, 0, 0, 0, 0, 0, 0, 0, 61, 0}), report->int_list);
+  EXPECT_EQ((std::vector<int32_t>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 61, 0}), report->int_list);
   EXPECT_EQ("{\"error_msg\":\"\",\"init_time\":null,\"local_version\":null,\"target_version\":\"0.0.0.0\"}\n",
             report->ext_content);
 }

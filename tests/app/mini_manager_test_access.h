@@ -35,6 +35,8 @@ struct MiniManagerTestAccess {
   bool& is_installed() { return m.is_installed_; }
   bool& remove_install_dir() { return m.remove_install_dir_; }
   bool& quit_started() { return m.quit_started_; }
+  // The stages' reports not yet taken.
+  std::deque<StageReport>& stage_reports() { return m.stage_reports_; }
 
   MiniManager& m;
 };

@@ -1,11 +1,14 @@
 // The download stage driving the stand-in engine against the loopback
 // repository server: success, retries, exhausted retries, a crash, results
-// of a replaced session, stop, and the loading failures.
+// of a replaced session, stop, the loading failures, the report figures
+// across retries, and messages the stage did not post.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "app/exit_codes.h"
 #include "app/session_params.h"
@@ -213,25 +216,24 @@ TEST_F(StageDownloadFileTest, ResultsOfAReplacedSessionAreIgnored) {
   stage_->run();
   const int32_t first = stage_->session_id();
   ASSERT_GT(first, 0);
+  PVPebrix::SessionEvent& firstSink = stage_->SinkForTest();
   PumpFor(300);
   stage_->RetryDownload();  // as after a failure: a new session replaces the first
   ASSERT_NE(first, stage_->session_id());
 
-  // Late messages of the first session: a failure, a success and a crash.
-  SessionOutcome* failure = new SessionOutcome{};
-  failure->generation = 1;
-  failure->result.result = 2;
-  failure->result.error_code = 99;
-  failure->result.step = kSessionStepDownloading;
-  PostMessageW(stage_->GetWnd(), WM_SESSION_FAILED, reinterpret_cast<WPARAM>(failure), 0);
-  SessionOutcome* success = new SessionOutcome{};
-  success->generation = 1;
-  success->result.step = kSessionStepInstalling;
-  PostMessageW(stage_->GetWnd(), WM_SESSION_SUCCEEDED, reinterpret_cast<WPARAM>(success), 0);
-  PostMessageW(stage_->GetWnd(), WM_SESSION_CRASHED, 1, first);
+  // Late calls of the first session's sink: a failure, a success and a crash.
+  SessionResult failure{};
+  failure.result = 2;
+  failure.error_code = 99;
+  failure.step = kSessionStepDownloading;
+  firstSink.OnSessionResult(&failure);
+  SessionResult success{};
+  success.step = kSessionStepInstalling;
+  firstSink.OnSessionResult(&success);
+  firstSink.OnSessionCrash(first);
   // An engine may reuse the id: the old session's crash then carries the
   // current id, and only its generation tells it apart.
-  PostMessageW(stage_->GetWnd(), WM_SESSION_CRASHED, 1, stage_->session_id());
+  firstSink.OnSessionCrash(stage_->session_id());
   PumpFor(500);
   EXPECT_TRUE(recorder().messages.empty());
   EXPECT_EQ(3, stage_->retries_left());
@@ -239,6 +241,162 @@ TEST_F(StageDownloadFileTest, ResultsOfAReplacedSessionAreIgnored) {
   ASSERT_TRUE(WaitForEnd());
   EXPECT_EQ(1u, recorder().Count(WM_STAGE_SUCCEEDED));
   EXPECT_EQ(2u, reports_.WithAction("start_download").size());
+}
+
+// Messages under the stage's ids posted by someone else, as any program of
+// the same user can post them mid-download: they carry no record and name
+// no session, so nothing happens and the download goes on to its end.
+TEST_F(StageDownloadFileTest, MessagesTheStageDidNotPostChangeNothing) {
+  MakeStage("slow", 3);
+  stage_->run();
+  ASSERT_TRUE(PumpUntil([&] { return stage_->ui_state() == kUiDownloading; }, 20000));
+  struct Case {
+    UINT msg;
+    WPARAM wParam;
+    LPARAM lParam;
+  };
+  const Case cases[] = {
+      {0x464, 0x41414141, 0},                        // progress with a bogus record
+      {0x465, 0x41414141, kSessionStepDownloading},  // failed with a bogus record
+      {0x466, 0x41414141, kSessionStepInstalling},   // succeeded with a bogus record
+      {0x467, 1, stage_->session_id()},              // the current session's crash
+      {0x468, ERR_CREATE_SESSION_FAILED, 0},
+      {0x469, ERR_ENGINE_LOAD_FAILED, 0},
+      {WM_SESSION_EVENTS, 0x41414141, 0x41414141},  // a wake-up with parameters
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.msg);
+    ASSERT_TRUE(PostMessageW(stage_->GetWnd(), c.msg, c.wParam, c.lParam));
+    PumpFor(100);
+    EXPECT_TRUE(recorder().messages.empty());
+    EXPECT_EQ(3, stage_->retries_left());
+    EXPECT_NE(kUiFinished, stage_->ui_state());
+  }
+  ASSERT_TRUE(WaitForEnd());
+  EXPECT_EQ(1u, recorder().Count(WM_STAGE_SUCCEEDED));
+  EXPECT_EQ(1u, reports_.WithAction("start_download").size());
+  EXPECT_TRUE(reports_.WithAction("download_failed").empty());
+}
+
+// A burst of progress from the engine waits as one record, the latest: the
+// window is not flooded, and the panel shows where the burst ended.
+TEST_F(StageDownloadFileTest, ProgressBurstWaitsAsItsLatestRecord) {
+  MakeStage("good", 0);
+  PVPebrix::SessionEvent& sink = stage_->SinkForTest();
+  constexpr int kRecords = 100000;
+  std::thread engine([&sink] {
+    SessionProgress record{};
+    record.step = kSessionStepDownloading;
+    record.total_size = kRecords;
+    for (int i = 1; i <= kRecords; ++i) {
+      record.finished_size = static_cast<uint64_t>(i);
+      record.progress = 100.0 * i / kRecords;
+      sink.OnSessionProgress(&record);
+    }
+  });
+  engine.join();
+  EXPECT_EQ(1u, stage_->events_waiting(EngineEvent::kProgress));
+  ASSERT_TRUE(PumpUntil([&] { return stage_->events_waiting(EngineEvent::kProgress) == 0; }, 10000));
+  EXPECT_EQ(kUiDownloading, stage_->ui_state());
+  EXPECT_NEAR(88.0, stage_->display_percent(), 1e-9);
+}
+
+// An engine result whose wake-up the stage's window refuses (its message
+// queue is full) still arrives, and the stage still tells the controller.
+TEST_F(StageDownloadFileTest, EventsArriveWhenTheirWakeUpIsRefused) {
+  MakeStage("good", 0);
+  stage_->RefuseWakeForTest(true);
+  SessionResult failure{};
+  failure.result = 2;
+  failure.error_code = 77;
+  failure.step = kSessionStepDownloading;
+  stage_->SinkForTest().OnSessionResult(&failure);
+  ASSERT_TRUE(WaitForEnd(60000));
+  ASSERT_EQ(1u, recorder().Count(WM_STAGE_FAILED));
+  EXPECT_EQ(77u, recorder().messages.back().wParam);
+}
+
+// The reports after a retry carry how far the download had got: the last
+// progress record of the first session stays the run's figures when the
+// second session sends none, or is never created.
+TEST_F(StageDownloadFileTest, ReportFiguresStayAcrossARetry) {
+  struct Case {
+    const char* what;
+    const char* secondPlan;  // the plan file the retry's session is created with
+    bool secondStarts;
+  };
+  const Case cases[] = {
+      {"the second session fails before any progress", "fail_at_start=78\n", true},
+      {"the second session is never created", "create_session=0\n", false},
+  };
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir_ = scratch_.Join(L"game" + std::to_wstring(++index));
+    const size_t before = reports_.reports().size();
+    const auto since = [&](const std::string& action) {
+      std::vector<i_service_data_report> found;
+      const std::vector<i_service_data_report> all = reports_.reports();
+      for (size_t i = before; i < all.size(); ++i) {
+        if (all[i].action == action) found.push_back(all[i]);
+      }
+      return found;
+    };
+    // Every chunk of the first session is reported before its failure at 5 %.
+    ASSERT_TRUE(testsupport::WriteTextFile(
+        PlanPath(), "fail_at_percent=5\nfail_error_code=77\nprogress_interval_ms=0\n"));
+    MakeStage("slow", 1);
+    RetryOnRequest([&] { ASSERT_TRUE(testsupport::WriteTextFile(PlanPath(), c.secondPlan)); });
+    stage_->run();
+    ASSERT_TRUE(WaitForEnd());
+    ASSERT_EQ(1u, recorder().Count(WM_STAGE_FAILED));
+
+    const auto starts = since("start_download");
+    ASSERT_EQ(c.secondStarts ? 2u : 1u, starts.size());
+    EXPECT_EQ(0u, Ext(starts[0])["finished_size"].asUInt64());
+    const auto failures = since("download_failed");
+    ASSERT_EQ(1u, failures.size());
+    const Json::Value failed = Ext(failures[0]);
+    EXPECT_GT(failed["finished_size"].asUInt64(), 0u) << "how far the first session got";
+    EXPECT_GE(failed["progress"].asDouble(), 5.0);
+    if (c.secondStarts) {
+      const Json::Value restart = Ext(starts[1]);
+      for (const char* figure : {"finished_size", "progress", "speed"})
+        EXPECT_EQ(restart[figure], failed[figure]);
+    }
+    stage_->StopDownload();
+    const auto cancels = since("cancel_download");
+    ASSERT_EQ(1u, cancels.size());
+    const Json::Value cancel = Ext(cancels[0]);
+    for (const char* figure : {"finished_size", "progress", "speed"})
+      EXPECT_EQ(cancel[figure], failed[figure]);
+    stage_->UnInit();
+    stage_.reset();
+  }
+}
+
+// The sink of a session a retry replaced is kept until the engine is
+// released: an engine that calls it late finds it there, and its call
+// changes nothing.
+TEST_F(StageDownloadFileTest, SinksOfEarlierSessionsStayUntilTheEngineIsReleased) {
+  MakeStage("slow", 3);
+  stage_->run();
+  ASSERT_GT(stage_->session_id(), 0);
+  PVPebrix::SessionEvent* first = &stage_->SinkForTest();
+  FreeWatch watch;
+  ASSERT_TRUE(watch.Watch(first));
+  stage_->RetryDownload();
+  ASSERT_NE(first, &stage_->SinkForTest());
+  ASSERT_EQ(1u, watch.StillAllocated()) << "the replaced session's sink was freed";
+
+  SessionResult late{};
+  late.step = kSessionStepInstalling;
+  first->OnSessionResult(&late);
+  PumpFor(200);
+  EXPECT_TRUE(recorder().messages.empty());
+
+  stage_->UnInit();
+  EXPECT_EQ(0u, watch.StillAllocated());
 }
 
 // A script the engine's field cannot hold whole is never cut: no session
@@ -298,11 +456,10 @@ TEST_F(StageDownloadFileTest, FailureQueuedBeforeTheStopStartsNoSecondSession) {
         return manager->current_stage() && manager->current_stage()->GetStageType() == STAGE_DOWNLOAD_FILE;
       },
       5000));
-  const HWND stageWnd = static_cast<StageDownloadFile*>(manager->current_stage())->GetWnd();
+  StageDownloadFile* stage = static_cast<StageDownloadFile*>(manager->current_stage());
   // Nothing is dispatched until the failure waits in the queue.
-  MSG queued;
   const DWORD start = GetTickCount();
-  while (!PeekMessageW(&queued, stageWnd, WM_SESSION_FAILED, WM_SESSION_FAILED, PM_NOREMOVE)) {
+  while (stage->events_waiting(EngineEvent::kResult) == 0) {
     ASSERT_LT(GetTickCount() - start, 30000u) << "the engine reported no failure";
     Sleep(20);
   }
@@ -396,12 +553,12 @@ TEST_F(StageDownloadFileTest, PauseAndResumeActOnTheRunningSessionOnly) {
 TEST_F(StageDownloadFileTest, ProgressRecordsDriveThePanelState) {
   MakeStage("good", 0);
   const auto post = [&](int32_t action, int32_t step, double progress) {
-    SessionProgress* record = new SessionProgress{};
-    record->action = action;
-    record->step = step;
-    record->progress = progress;
-    record->speed = 300;
-    PostMessageW(stage_->GetWnd(), WM_SESSION_PROGRESS, reinterpret_cast<WPARAM>(record), 0);
+    SessionProgress record{};
+    record.action = action;
+    record.step = step;
+    record.progress = progress;
+    record.speed = 300;
+    stage_->SinkForTest().OnSessionProgress(&record);
     PumpFor(50);
   };
   post(0, kSessionStepInitializing, 100);
@@ -418,15 +575,15 @@ TEST_F(StageDownloadFileTest, ProgressRecordsDriveThePanelState) {
   post(0, kSessionStepInstalling, 50);
   EXPECT_EQ(kUiInstalling, stage_->ui_state());
   EXPECT_NEAR(89.0, stage_->display_percent(), 1e-9);
-  PostMessageW(stage_->GetWnd(), WM_SESSION_PROGRESS, 0, 0);  // a null record is dropped
+  stage_->SinkForTest().OnSessionProgress(nullptr);  // a null record is dropped
   PumpFor(50);
   EXPECT_EQ(kUiInstalling, stage_->ui_state());
 }
 
-// The engine's records travel on the heap: those still queued when the
-// stage's window goes, and those that arrive with no main window to show
-// them, are freed all the same.
-TEST_F(StageDownloadFileTest, QueuedRecordsAreFreedWhenNobodyTakesThem) {
+// What the engine reported and nobody took yet goes with the stage: events
+// still queued when its window goes, and those that arrive with no main
+// window to show them, reach nobody.
+TEST_F(StageDownloadFileTest, QueuedEventsGoWithTheStage) {
   struct Case {
     const char* when;
     bool withMainWindow;
@@ -436,21 +593,21 @@ TEST_F(StageDownloadFileTest, QueuedRecordsAreFreedWhenNobodyTakesThem) {
     SCOPED_TRACE(c.when);
     windows_ = c.withMainWindow ? ProgramWindowsFactory(MakeProgramWindows) : ProgramWindowsFactory();
     MakeStage("good", 0);
-    FreeWatch watch;
-    SessionProgress* progress = new SessionProgress{};
-    SessionOutcome* failure = new SessionOutcome{};
-    failure->result.result = 2;
-    SessionOutcome* success = new SessionOutcome{};
-    for (const void* record : {static_cast<const void*>(progress), static_cast<const void*>(failure),
-                               static_cast<const void*>(success)}) {
-      ASSERT_TRUE(watch.Watch(record));
-    }
-    ASSERT_TRUE(PostMessageW(stage_->GetWnd(), WM_SESSION_PROGRESS, reinterpret_cast<WPARAM>(progress), 0));
-    ASSERT_TRUE(PostMessageW(stage_->GetWnd(), WM_SESSION_FAILED, reinterpret_cast<WPARAM>(failure), 0));
-    ASSERT_TRUE(PostMessageW(stage_->GetWnd(), WM_SESSION_SUCCEEDED, reinterpret_cast<WPARAM>(success), 0));
+    PVPebrix::SessionEvent& sink = stage_->SinkForTest();
+    SessionProgress progress{};
+    progress.step = kSessionStepDownloading;
+    sink.OnSessionProgress(&progress);
+    SessionResult failure{};
+    failure.result = 2;
+    sink.OnSessionResult(&failure);
+    SessionResult success{};
+    success.step = kSessionStepInstalling;
+    sink.OnSessionResult(&success);
+    ASSERT_EQ(2u, stage_->events_waiting(EngineEvent::kResult));
     if (!c.withMainWindow) PumpFor(100);
     stage_->UnInit();
-    EXPECT_EQ(0u, watch.StillAllocated());
+    EXPECT_EQ(0u, stage_->events_waiting(EngineEvent::kProgress));
+    EXPECT_EQ(0u, stage_->events_waiting(EngineEvent::kResult));
     EXPECT_TRUE(recorder().messages.empty());
     stage_.reset();
   }
@@ -471,14 +628,14 @@ TEST_F(StageDownloadFileTest, PanelIsToldEachStateAndTheFiguresOfARunningDownloa
   MakeStage("good", 0);
   ASSERT_NE(view, nullptr);
   const auto post = [&](int32_t step, double progress) {
-    SessionProgress* record = new SessionProgress{};
-    record->step = step;
-    record->progress = progress;
-    record->speed = 300;
-    record->remain_time = 30;
-    record->finished_size = 50;
-    record->total_size = 100;
-    PostMessageW(stage_->GetWnd(), WM_SESSION_PROGRESS, reinterpret_cast<WPARAM>(record), 0);
+    SessionProgress record{};
+    record.step = step;
+    record.progress = progress;
+    record.speed = 300;
+    record.remain_time = 30;
+    record.finished_size = 50;
+    record.total_size = 100;
+    stage_->SinkForTest().OnSessionProgress(&record);
     PumpFor(50);
   };
   post(kSessionStepInitializing, 100);

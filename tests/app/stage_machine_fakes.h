@@ -1,5 +1,5 @@
-// Fake stages for the controller's stage machine: each posts the real stage
-// messages from a script, and records what the controller asked of it.
+// Fake stages for the controller's stage machine: each reports the real
+// stage messages from a script, and records what the controller asked of it.
 #pragma once
 
 #include <windows.h>
@@ -25,7 +25,7 @@ struct StageMessage {
 
 // What one run of the machine did, shared by all fake stages of a test.
 struct StageRecord {
-  // Messages a stage of the type posts when it runs / when asked to retry.
+  // Messages a stage of the type reports when it runs / when asked to retry.
   std::map<StageType, std::vector<StageMessage>> onRun;
   std::map<StageType, std::vector<StageMessage>> onRetry;
   // Scripts used for the second and later stages of a type (a restarted run).
@@ -104,6 +104,8 @@ class FakeStage : public StageBase {
   void DoSureDir() override { Command("DoSureDir"); }
   void UpdatePathState(bool) override { Command("UpdatePathState"); }
   void BrowseForFolder(HWND) override { Command("BrowseForFolder"); }
+  // A report of this stage, made by the test.
+  void Report(const StageMessage& message) { PostToManager(message.msg, message.wParam, 0); }
   void ResumeDownload() override { Command("ResumeDownload"); }
   bool SetSpeedLimit(int32_t) override {
     Command("SetSpeedLimit");

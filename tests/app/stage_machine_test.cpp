@@ -1,5 +1,5 @@
-// The controller's stage machine, driven by fake stages that post the real
-// stage messages to its hidden window.
+// The controller's stage machine, driven by fake stages that report the real
+// stage messages to it.
 #include <gtest/gtest.h>
 #include <shlwapi.h>
 
@@ -31,11 +31,11 @@ class CapturedLog {
     SetDebugSinkForTest([](const wchar_t* line) { lines().push_back(line); });
   }
   ~CapturedLog() { SetDebugSinkForTest(nullptr); }
-  bool Has(const wchar_t* text) const {
-    for (const std::wstring& line : lines()) {
-      if (line.find(text) != std::wstring::npos) return true;
-    }
-    return false;
+  bool Has(const wchar_t* text) const { return Count(text) > 0; }
+  size_t Count(const wchar_t* text) const {
+    size_t count = 0;
+    for (const std::wstring& line : lines()) count += line.find(text) != std::wstring::npos ? 1 : 0;
+    return count;
   }
 
  private:
@@ -188,7 +188,7 @@ TEST_F(StageMachineTest, MessageOfAReplacedStageDoesNotReachItsSuccessor) {
 
   // A failure the download stage queued before a restart replaced it.
   record_.onRun[STAGE_SELECT_DIR] = {};
-  PostMessageW(manager_->GetWnd(), WM_STAGE_FAILED, 7200001, 0);
+  static_cast<FakeStage*>(manager_->current_stage())->Report(Fail(7200001));
   manager_->StartSelectDir();
   PumpPending();
   EXPECT_EQ(manager_->GetExitCode(), 0);
@@ -196,11 +196,72 @@ TEST_F(StageMachineTest, MessageOfAReplacedStageDoesNotReachItsSuccessor) {
   EXPECT_EQ(manager_->current_stage()->GetStageType(), STAGE_SELECT_DIR);
 }
 
-TEST_F(StageMachineTest, MessageWithoutAStageQuitsWithTheCodeUnchanged) {
-  manager_->SetExitCode(42);
-  PostMessageW(manager_->GetWnd(), WM_STAGE_SUCCEEDED, 0, 0);
-  ASSERT_TRUE(PumpUntilQuit(5000));
-  EXPECT_EQ(manager_->GetExitCode(), 42);
+// Stage messages posted to the controller's window, as any program of the
+// same user can post them, are no stage's report: whatever stage is
+// current (or none), nothing moves, nothing ends and the exit code stays.
+// The first one is logged, the rest are not.
+TEST_F(StageMachineTest, StageMessagesNoStageReportedMoveNothing) {
+  struct Case {
+    StageType current;  // STAGE_NONE: no stage yet
+    StageMessage message;
+  };
+  const Case cases[] = {
+      {STAGE_NONE, kSucceed},
+      {STAGE_NONE, Fail(7200001)},
+      {STAGE_SELECT_DIR, kSucceed},  // the folder never confirmed
+      {STAGE_SELECT_DIR, Fail(7200001)},
+      {STAGE_DOWNLOAD_FILE, kSucceed},
+      {STAGE_DOWNLOAD_FILE, kRetry},
+      {STAGE_DOWNLOAD_FILE, Fail(7200001)},
+      {STAGE_INSTALL_GAME, kSucceed},
+      {STAGE_COMPLETED, Fail(7200001)},
+  };
+  const StageType order[] = {STAGE_SELECT_DIR, STAGE_DOWNLOAD_FILE, STAGE_INSTALL_GAME, STAGE_COMPLETED};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.current) + " 0x" + std::to_string(c.message.msg));
+    StageRecord record;
+    auto manager = std::make_shared<MiniManager>(MakeProgramWindows);
+    ASSERT_TRUE(manager->CreateWnd(false));
+    manager->SetStageFactory(FakeStageFactory(record));
+    manager->SetExitCode(42);
+    for (StageType type : order) {
+      if (type == c.current) break;
+      record.onRun[type] = {kSucceed};
+    }
+    if (c.current != STAGE_NONE) manager->StartSelectDir();
+    PumpPending();
+    const size_t started = record.started.size();
+    const int32_t phase = TestAccess(*manager).phase();
+    const int32_t exitCode = manager->GetExitCode();  // the install's success set 0
+    ASSERT_EQ(phase, c.current);
+
+    {
+      CapturedLog log;
+      for (int i = 0; i < 3; ++i) PostMessageW(manager->GetWnd(), c.message.msg, c.message.wParam, 0);
+      PumpPending();
+      EXPECT_EQ(log.Count(L"that no stage reported dropped"), 1u);
+    }
+
+    EXPECT_EQ(record.started.size(), started) << "no stage started";
+    EXPECT_EQ(TestAccess(*manager).phase(), phase);
+    EXPECT_EQ(record.retries, 0);
+    EXPECT_EQ(record.uninits, static_cast<int>(started) - (c.current == STAGE_NONE ? 0 : 1));
+    EXPECT_EQ(manager->GetExitCode(), exitCode);
+    EXPECT_FALSE(manager->quit_started());
+    manager->UnInit();
+  }
+}
+
+// A report whose wake-up the controller's window refuses (its message queue
+// is full) still arrives: the run goes to its end.
+TEST_F(StageMachineTest, ReportsArriveWhenTheirWakeUpIsRefused) {
+  ScriptAllSucceed();
+  manager_->RefuseStageWakeForTest(true);
+  manager_->StartSelectDir();
+  ASSERT_TRUE(PumpUntilQuit(60000));
+  EXPECT_EQ(record_.started, (std::vector<StageType>{STAGE_SELECT_DIR, STAGE_DOWNLOAD_FILE,
+                                                     STAGE_INSTALL_GAME, STAGE_COMPLETED}));
+  EXPECT_EQ(manager_->GetExitCode(), 0);
 }
 
 TEST_F(StageMachineTest, MissingInstallationAfterTheInstallIsAFailedRun) {
@@ -306,7 +367,7 @@ TEST_F(StageMachineTest, StageMessagesAfterQuitStartNothing) {
     const size_t started = record.started.size();
 
     manager->Quit();
-    PostMessageW(manager->GetWnd(), c.message.msg, c.message.wParam, 0);
+    static_cast<FakeStage*>(manager->current_stage())->Report(c.message);
     {
       CapturedLog log;
       ASSERT_TRUE(PumpUntilQuit(5000));

@@ -1,4 +1,6 @@
 #include "tests/app/stage_test_support.h"
+
+#include "tests/app/mini_manager_test_access.h"
 #include "ui/program_windows_factory.h"
 
 #include <utility>
@@ -11,10 +13,17 @@ StageMessageRecorder::~StageMessageRecorder() {
 
 void StageMessageRecorder::OnRecvWndMsg(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   (void)wnd;
-  if (msg < kFirstStageMessage || msg > kLastStageMessage) return;
-  StageMessage record{msg, wParam, lParam};
-  messages.push_back(record);
-  if (on_message) on_message(record);
+  (void)wParam;
+  (void)lParam;
+  if (msg != WM_STAGE_REPORTED || !manager) return;
+  std::deque<StageReport>& reports = TestAccess(*manager).stage_reports();
+  while (!reports.empty()) {
+    const StageReport report = reports.front();
+    reports.pop_front();
+    StageMessage record{report.msg, report.wParam, report.lParam};
+    messages.push_back(record);
+    if (on_message) on_message(record);
+  }
 }
 
 size_t StageMessageRecorder::Count(UINT msg) const {
@@ -49,9 +58,11 @@ TestController::TestController() : TestController(MakeProgramWindows) {}
 TestController::TestController(const ProgramWindowsFactory& makeWindows)
     : m_manager(std::make_shared<MiniManager>(makeWindows)) {
   m_manager->SetWndForTest(m_recorder.GetWnd());
+  m_recorder.manager = m_manager.get();
 }
 
 TestController::~TestController() {
+  m_recorder.manager = nullptr;
   m_manager->SetWndForTest(nullptr);  // the recorder owns that window
   m_manager.reset();
 }

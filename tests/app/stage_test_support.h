@@ -25,14 +25,17 @@ struct StageMessage {
   LPARAM lParam;
 };
 
-// Stands in for the controller's hidden window; an optional handler acts as
-// the controller would (a retry, for example).
+// Stands in for the controller's hidden window: on each wake-up it takes the
+// reports the stages left in the controller's queue. An optional handler
+// acts as the controller would (a retry, for example).
 class StageMessageRecorder : public VornWndMsgProcessor {
  public:
   StageMessageRecorder();
   ~StageMessageRecorder();
   void OnRecvWndMsg(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
 
+  // The controller whose reports it takes.
+  MiniManager* manager = nullptr;
   std::vector<StageMessage> messages;
   std::function<void(const StageMessage&)> on_message;
   size_t Count(UINT msg) const;

@@ -1,11 +1,15 @@
 // The HTTP client against the loopback stand-in: headers, ids, ordering,
-// delivery on the UI thread (also inside a modal loop), failures and TLS.
+// delivery on the UI thread (also inside a modal loop), failures, TLS, and
+// messages under the client's ids that it did not post.
 #include <winsock2.h>  // before windows.h: libcurl needs Winsock 2
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -13,6 +17,7 @@
 #include "http_util/http_mgr.h"
 #include "http_util/http_settings.h"
 #include "http_util/main_thread.h"
+#include "common/scoped_handle.h"
 #include "standin_test.h"
 
 using omra_kiv::http_util::http_res;
@@ -224,6 +229,62 @@ TEST_F(HttpClientTest, DownloadToFileWritesTheBodyIntoTheFile) {
   WIN32_FILE_ATTRIBUTE_DATA info = {};
   ASSERT_TRUE(GetFileAttributesExW(path, GetFileExInfoStandard, &info));
   EXPECT_EQ(info.nFileSizeLow, 300000u);
+}
+
+// Posts to every thread of this process, as another program can post to
+// the threads of ours; how many posts were accepted.
+size_t PostToEveryThread(UINT msg, WPARAM wParam, LPARAM lParam) {
+  ScopedHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
+  if (!snapshot.is_valid()) return 0;
+  size_t posted = 0;
+  THREADENTRY32 entry = {};
+  entry.dwSize = sizeof(entry);
+  for (BOOL more = Thread32First(snapshot.get(), &entry); more; more = Thread32Next(snapshot.get(), &entry)) {
+    if (entry.th32OwnerProcessID != GetCurrentProcessId()) continue;
+    posted += PostThreadMessageW(entry.th32ThreadID, msg, wParam, lParam) ? 1 : 0;
+  }
+  return posted;
+}
+
+// The client's message ids are registered under names any program can read
+// and register too. Messages under them with a pointer's worth in their
+// parameters, posted to every thread (the worker's and the UI thread's),
+// run nothing and free nothing; the client's own requests go on.
+TEST_F(HttpClientTest, MessagesUnderTheClientsIdsFromOutsideRunNothing) {
+  const std::string url = standin_->HttpBase() + "/echo";
+  Completion before;
+  ASSERT_GT(CurlWrapper::PostJson(url, "{}", Recorder(before)), 0);  // the manager runs
+  ASSERT_TRUE(PumpMessagesUntil([&] { return before.ran; }, kWaitMs));
+  const std::wstring owner =
+      std::to_wstring(reinterpret_cast<uintptr_t>(&omra_kiv::http_util::http_mgr::Instance()));
+  for (const wchar_t* name :
+       {L"work finish msg id", L"get_progress_change_msg_id msg id", L"do work msg id"}) {
+    SCOPED_TRACE(testing::Message() << name);
+    const UINT id = RegisterWindowMessageW((owner + name).c_str());
+    ASSERT_NE(id, 0u);
+    EXPECT_GT(PostToEveryThread(id, 0x41414141, 0x41414141), 0u);
+  }
+  Completion after;
+  ASSERT_GT(CurlWrapper::PostJson(url, "{}", Recorder(after)), 0);
+  ASSERT_TRUE(PumpMessagesUntil([&] { return after.ran; }, kWaitMs));
+  EXPECT_EQ(after.res.http_code, 200);
+}
+
+// A completion whose wake-up its thread refuses (the thread's message queue
+// is full) waits in the client's queue, and the next message the thread
+// takes brings it.
+TEST_F(HttpClientTest, ACompletionArrivesWhenItsWakeUpIsRefused) {
+  Completion done;
+  omra_kiv::http_util::http_mgr::RefuseReplyWakeForTest(true);
+  const int id = CurlWrapper::PostJson(standin_->HttpBase() + "/echo", "{}", Recorder(done));
+  const UINT_PTR timer = SetTimer(nullptr, 0, 50, nullptr);  // the thread goes on taking messages
+  const bool arrived = id > 0 && PumpMessagesUntil([&] { return done.ran; }, kWaitMs);
+  KillTimer(nullptr, timer);
+  omra_kiv::http_util::http_mgr::RefuseReplyWakeForTest(false);
+  ASSERT_GT(id, 0);
+  ASSERT_TRUE(arrived);
+  EXPECT_EQ(done.res.http_code, 200);
+  EXPECT_EQ(done.thread, GetCurrentThreadId());
 }
 
 // What a file write really stored is what the transfer is told: a stream
