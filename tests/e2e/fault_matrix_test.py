@@ -9,6 +9,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import e2e_support  # noqa: E402
 import exit_codes  # noqa: E402  (found through e2e_support's path)
+import run_record  # noqa: E402  (found through e2e_support's path)
 import whole_run  # noqa: E402  (found through e2e_support's path)
 from e2e_support import E2eTest  # noqa: E402
 
@@ -117,6 +118,14 @@ class EngineFaults(E2eTest):
         self.assertLogged(record, "download session failed")
 
 
+def log_line_number(lines, text):
+    """The number the log gives the first of `lines` holding `text`, or None."""
+    for line in lines:
+        if text in line:
+            return int(line.split("\t", 1)[0].lstrip("\ufeff"))
+    return None
+
+
 class ServiceFaults(E2eTest):
     """A platform service that is down, hangs or talks nonsense: the run goes
     on and installs everything; the reason is logged."""
@@ -161,6 +170,28 @@ class ServiceFaults(E2eTest):
         record = self.run_to_success(qos_answer="silent")
         self.assertAsked(record, "qos", 3)
         self.assertLogged(record, "cqos_get_qosconnd_iplist fail")
+
+    def test_version_id_longer_than_any_version(self):
+        # Put into the install script, it would make the script longer than
+        # the engine takes; the script takes the configured version instead.
+        with self.new_run(platform={"version_shape": "long_version_id"}) as run:
+            result = self.run_silently(run)
+            record = run.record(result["exit_code"], with_registry=False)
+            refused = log_line_number(run_record.log_lines(run.folder, "E"), "version_id of 70002 bytes")
+            download = log_line_number(run_record.log_lines(run.folder, "T"), "StartDownLoadClient")
+        summary = self.describe(record)
+        self.assertEqual(result["exit_code"], 0, summary)
+        self.assertInstalledIdentical(record)
+        self.assertEqual(len(record["launcher_runs"]), 2, summary)
+        self.assertIsNotNone(refused, "the long version_id was not refused: " + summary)
+        sessions = [line for line in record["engine_calls"] if line.startswith("CreateSession")]
+        self.assertTrue(sessions, summary)
+        self.assertTrue(all(int(line.split("install_script_bytes=")[1].split()[0]) < 1024 for line in sessions),
+                        "\n".join(sessions))
+        # Nothing holds the download back for the version service: a reply
+        # handled after the script was made never reached it.
+        if download is not None and refused > download:
+            self.skipTest("the version reply came after the download had started; the script never met it")
 
 
 class SettingsFaults(E2eTest):
