@@ -2,8 +2,11 @@
 // whole, or is larger than any settings file, gives no document: reads
 // return their defaults, writes fail, and the file on disk is left alone, so
 // a damaged file is never replaced by a partial one.
-// A blank file holds nothing to protect and counts as no file. Values are
-// data: they are read back with their white space as written.
+// A blank file holds nothing: reads give the defaults and leave it as it is;
+// the first write replaces it, as it would create a missing file. White
+// space at either end of a value is layout (a file edited by hand may hold a
+// value on an indented line of its own) and is not read; inside a value it
+// is data and is kept exactly.
 #include "common/config.h"
 
 #include <tinyxml.h>
@@ -17,6 +20,7 @@
 #include "common/format.h"
 #include "common/logger.h"
 #include "common/path_util.h"
+#include "common/string_util.h"
 #include "common/text_convert.h"
 #include "common/xml_key_path.h"
 #include "common/xml_parse.h"
@@ -40,6 +44,13 @@ bool IsWhiteSpaceFrom(const std::string& text, size_t start) {
 // Nothing but white space after an optional UTF-8 byte order mark.
 bool IsBlankFile(const std::string& text) {
   return IsWhiteSpaceFrom(text, text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0);
+}
+
+// The document the store starts every file with: the declaration alone.
+std::unique_ptr<TiXmlDocument> DeclarationOnly() {
+  auto document = std::make_unique<TiXmlDocument>();
+  document->LinkEndChild(new TiXmlDeclaration("1.0", "UTF-8", ""));
+  return document;
 }
 
 // TinyXML drops a text of white space alone; as CDATA it is kept.
@@ -89,14 +100,20 @@ std::unique_ptr<TiXmlDocument> CConfig::LoadDocument(const std::wstring& path) {
     m_damaged.insert(path);
     return nullptr;
   }
-  if (read != ConfigFileRead::kRead) {
-    LogMsg(kLogE, kModule, "cannot read%s settings file %s", m_enciphered ? " or decipher" : "",
+  if (read == ConfigFileRead::kUndecipherable) {
+    LogMsg(kLogE, kModule, "settings file %s cannot be deciphered; using defaults",
            Utf8FromWide(path).c_str());
+    m_damaged.insert(path);
+    return nullptr;
+  }
+  // Not read (held open elsewhere, say): tried again at the next lookup.
+  if (read != ConfigFileRead::kRead) {
+    LogMsg(kLogE, kModule, "cannot read settings file %s", Utf8FromWide(path).c_str());
     return nullptr;
   }
   if (IsBlankFile(text)) {
-    LogMsg(kLogE, kModule, "settings file %s is blank; writing a fresh one", Utf8FromWide(path).c_str());
-    return NewDocument(path);
+    LogMsg(kLogE, kModule, "settings file %s is blank; using defaults", Utf8FromWide(path).c_str());
+    return DeclarationOnly();
   }
   // Condensing is TinyXML's default and a process-wide setting; the kit's
   // skin and language readers take only attribute values, which it never
@@ -118,12 +135,7 @@ std::unique_ptr<TiXmlDocument> CConfig::LoadDocument(const std::wstring& path) {
 
 std::unique_ptr<TiXmlDocument> CConfig::CreateDocument(const std::wstring& path) {
   if (FileExists(path)) return nullptr;
-  return NewDocument(path);
-}
-
-std::unique_ptr<TiXmlDocument> CConfig::NewDocument(const std::wstring& path) {
-  auto document = std::make_unique<TiXmlDocument>();
-  document->LinkEndChild(new TiXmlDeclaration("1.0", "UTF-8", ""));
+  std::unique_ptr<TiXmlDocument> document = DeclarationOnly();
   if (!SaveDocument(document.get(), path)) return nullptr;
   return document;
 }
@@ -143,7 +155,10 @@ bool CConfig::Lookup(const std::wstring& keyPath, std::wstring& out) {
   TiXmlElement* element = FindElementByPath(document, keyPath, false);
   if (!element) return false;
   TiXmlNode* child = element->FirstChild();
-  if (child && child->ToText()) return Utf8ToWideString(child->ValueStr(), out);
+  if (!child || !child->ToText()) return true;
+  std::wstring text;
+  if (!Utf8ToWideString(child->ValueStr(), text)) return false;
+  out = TrimWhiteSpace(text);
   return true;
 }
 

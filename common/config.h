@@ -31,6 +31,7 @@ class CConfig {
   // A name holding ':' is a full path; any other lies beside the module.
   void Open(const std::wstring& fileName, bool enciphered);
 
+  // Values are read without blanks, tabs and line breaks at either end.
   // A key present without text reads as 0 / the empty text, not the default.
   int32_t GetInt(const std::wstring& keyPath, int32_t defaultValue);
   std::wstring GetString(const std::wstring& keyPath, const std::wstring& defaultValue);
@@ -55,8 +56,6 @@ class CConfig {
   TiXmlDocument* GetDocument(const std::wstring& path);
   std::unique_ptr<TiXmlDocument> LoadDocument(const std::wstring& path);
   std::unique_ptr<TiXmlDocument> CreateDocument(const std::wstring& path);
-  // A document holding the declaration alone, saved over whatever is there.
-  std::unique_ptr<TiXmlDocument> NewDocument(const std::wstring& path);
   bool SaveDocument(TiXmlDocument* document, const std::wstring& path);
   // Sets each key path's text, then saves the file once.
   bool SetValues(const std::vector<std::pair<std::wstring, std::wstring>>& values);
@@ -64,6 +63,7 @@ class CConfig {
   std::wstring m_path;
   bool m_enciphered = false;
   std::map<std::wstring, std::unique_ptr<TiXmlDocument>> m_documents;
-  // Files read but not parsed: not read again, so the error is logged once.
+  // Files read but not deciphered or parsed: not read again, so the error is
+  // logged once.
   std::set<std::wstring> m_damaged;
 };

@@ -92,7 +92,7 @@ ConfigFileRead ReadConfigFileTextWithin(const std::wstring& path, bool enciphere
   int32_t size = int32_t(plain.size());
   bool ok = TeaDecrypt(reinterpret_cast<const uint8_t*>(data.data()), int32_t(data.size()),
                        GetFileCipherKey(), reinterpret_cast<uint8_t*>(&plain[0]), &size);
-  if (!ok) return ConfigFileRead::kFailed;
+  if (!ok) return ConfigFileRead::kUndecipherable;
   plain.resize(size_t(size));
   out.swap(plain);
   return ConfigFileRead::kRead;

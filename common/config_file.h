@@ -13,9 +13,10 @@ const uint8_t* GetFileCipherKey();
 // An empty file reads as an empty text, enciphered or not.
 bool ReadConfigFileText(const std::wstring& path, bool enciphered, std::string& out);
 
-enum class ConfigFileRead { kRead, kFailed, kTooLarge };
+enum class ConfigFileRead { kRead, kFailed, kTooLarge, kUndecipherable };
 // The same for a file that may hold at most `maxBytes` on disk: a larger
-// one is not read at all (nothing of its size is allocated).
+// one is not read at all (nothing of its size is allocated). A file read
+// whole that fails to decipher is told apart from one that cannot be read.
 ConfigFileRead ReadConfigFileTextWithin(const std::wstring& path, bool enciphered, uint64_t maxBytes,
                                         std::string& out);
 

@@ -44,3 +44,10 @@ std::wstring FillPlaceholders(const std::wstring& pattern, const std::vector<Pla
   }
   return text;
 }
+
+std::wstring TrimWhiteSpace(const std::wstring& text) {
+  const wchar_t kWhiteSpace[] = L" \t\r\n";
+  const size_t first = text.find_first_not_of(kWhiteSpace);
+  if (first == std::wstring::npos) return std::wstring();
+  return text.substr(first, text.find_last_not_of(kWhiteSpace) - first + 1);
+}

@@ -18,3 +18,7 @@ void ReplaceAll(std::wstring& text, const std::wstring& from, const std::wstring
 // translator's "%" never reaches a format.
 using Placeholder = std::pair<std::wstring, std::wstring>;
 std::wstring FillPlaceholders(const std::wstring& pattern, const std::vector<Placeholder>& values);
+
+// The text without blanks, tabs and line breaks at either end; white space
+// inside it is kept as it is.
+std::wstring TrimWhiteSpace(const std::wstring& text);

@@ -93,6 +93,10 @@ void CCfgMgr::OnReqPkgInfo(const omra_kiv::http_util::http_res& res) {
   reply.send_respond = true;
   if (res.error == 0 && res.http_code == 200) reply = ReadVersionReply(res.body);
   if (!reply.update) LogNoVersionInformation(res);
+  if (reply.update && reply.refused_version_bytes != 0) {
+    g_logger.LogE(L"CCfgMgr::OnReqPkgInfo: version_id of %u bytes is no version string; taken as no version",
+                  static_cast<unsigned>(reply.refused_version_bytes));
+  }
   if (reply.update) {
     m_repoInfo.game_id = reply.game_id;
     m_repoInfo.branch_id = reply.branch_id;

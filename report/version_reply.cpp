@@ -41,7 +41,12 @@ bool ReadVersionInfo(const Json::Value& root, VersionReply& reply) {
   const Json::Value* repoFiles = FindMember(*info, "cos_repo_files");
   json_read_uint64(gameId ? *gameId : null, reply.game_id);
   json_read_int(branchId ? *branchId : null, reply.branch_id);
-  reply.version_id = versionId ? ReadReplyText(*versionId) : "";
+  const std::string version = versionId ? ReadReplyText(*versionId) : "";
+  if (version.empty() || IsVersionText(version)) {
+    reply.version_id = version;
+  } else {
+    reply.refused_version_bytes = version.size();
+  }
   const std::string repoFilesText = repoFiles ? ReadReplyText(*repoFiles) : "";
   Json::Value document;
   if (repoFilesText.empty() || !json_parse_text(repoFilesText.c_str(), document)) return false;
@@ -61,6 +66,15 @@ bool IsZeroNumber(const Json::Value& value) {
 }
 
 }  // namespace
+
+bool IsVersionText(const std::string& text) {
+  if (text.empty() || text.size() > kMaxVersionIdBytes) return false;
+  for (const char c : text) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte > 0x7E) return false;
+  }
+  return true;
+}
 
 bool ParseStrictJson(const std::string& text, Json::Value& out) {
   if (text.empty()) return false;

@@ -14,7 +14,9 @@ struct VersionReply {
   bool update = false;        // i_broadcast_repo_info_update, with the values below
   uint64_t game_id = 0;
   int32_t branch_id = 0;
-  std::string version_id;
+  std::string version_id;  // empty unless the reply's is a version string
+  // The bytes of a version_id that was no version string (0: none such).
+  size_t refused_version_bytes = 0;
   uint64_t total_size = 0;
   uint64_t total_uncompress_size = 0;
 };
@@ -23,5 +25,12 @@ struct VersionReply {
 // object or array at the top. False for empty text, bad syntax or absurd
 // nesting; never throws.
 bool ParseStrictJson(const std::string& text, Json::Value& out);
+
+// The longest version the reply may give; the game's are about a dozen.
+constexpr size_t kMaxVersionIdBytes = 64;
+// A version string: 1 to kMaxVersionIdBytes printable ASCII characters. The
+// version is put into the install script and shown in the window, so a
+// value from the service that is none of that counts as no version at all.
+bool IsVersionText(const std::string& text);
 
 VersionReply ReadVersionReply(const std::string& body);

@@ -7,6 +7,7 @@
 
 #include "app/ui_seams.h"
 #include "common/logger.h"
+#include "common/string_util.h"
 
 namespace {
 
@@ -45,9 +46,11 @@ bool IsWebUrl(const std::wstring& url) {
   return true;
 }
 
-bool OpenWebLink(const std::wstring& url) {
+bool OpenWebLink(const std::wstring& setting) {
+  // A link laid out by hand may stand on a line of its own in the settings.
+  const std::wstring url = TrimWhiteSpace(setting);
   if (!IsWebUrl(url)) {
-    Log().LogE(L"[OpenWebLink] not an http or https URL, not opened: \"%s\"", url.c_str());
+    Log().LogE(L"[OpenWebLink] not an http or https URL, not opened: \"%s\"", setting.c_str());
     return false;
   }
   // The result is not checked: the browser reports its own failures.

@@ -9,5 +9,7 @@
 bool IsWebUrl(const std::wstring& url);
 
 // Opens a web URL in the default browser (through StartProcess, which
-// tests answer); anything else opens nothing and is logged. Returns whether the URL was handed to the shell.
-bool OpenWebLink(const std::wstring& url);
+// tests answer); anything else opens nothing and is logged. Blanks, tabs and
+// line breaks at either end are dropped first. Returns whether the URL was
+// handed to the shell.
+bool OpenWebLink(const std::wstring& setting);

@@ -76,6 +76,12 @@ SHAPES = {
     "not_found": (404, json.dumps({"result": {"error_code": 0}, "version_info": _info()})),
     "hang": None,
     "drop": None,
+    # version_id values that are no short printable version string
+    "long_version_id": (200, _good(_info(version_id="1." + "9" * 70000))),
+    "version_id_over_the_bound": (200, _good(_info(version_id="1." + "2" * 63))),
+    "version_id_at_the_bound": (200, _good(_info(version_id="1." + "2" * 62))),
+    "version_id_with_a_line_break": (200, _good(_info(version_id="1.0\n2.0"))),
+    "version_id_with_a_nul": (200, _good(_info(version_id="1.0\u00002"))),
 }
 
 HANG_SECONDS = 3600

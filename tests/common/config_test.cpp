@@ -4,10 +4,44 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "common/config_file.h"
+#include "common/logger.h"
 #include "tests/support/test_files.h"
 
 namespace {
+
+// The log lines written while it lives: LogConfig.ini beside this test sends
+// errors to the debugger, where the test sink catches them.
+class CapturedLog {
+ public:
+  CapturedLog() {
+    Lines().clear();
+    SetDebugSinkForTest([](const wchar_t* line) { Lines().push_back(line); });
+  }
+  ~CapturedLog() { SetDebugSinkForTest(nullptr); }
+  CapturedLog(const CapturedLog&) = delete;
+  CapturedLog& operator=(const CapturedLog&) = delete;
+
+  size_t CountContaining(const std::wstring& text) const {
+    size_t count = 0;
+    for (const std::wstring& line : Lines()) count += line.find(text) != std::wstring::npos ? 1 : 0;
+    return count;
+  }
+  std::string Joined() const {
+    std::string text;
+    for (const std::wstring& line : Lines()) text += testing::PrintToString(line) + "\n";
+    return text;
+  }
+
+ private:
+  static std::vector<std::wstring>& Lines() {
+    static std::vector<std::wstring> lines;
+    return lines;
+  }
+};
 
 const char kDeclaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n";
 
@@ -216,46 +250,117 @@ TEST_F(ConfigTest, AFileOverTheSizeBoundCountsAsDamaged) {
   }
 }
 
-TEST_F(ConfigTest, ValuesComeBackWithTheirWhiteSpace) {
-  const wchar_t* const values[] = {L"D:\\My  Games", L"  leading", L"trailing  ", L"a\tb",
-                                   L" \t both \t ",  L" ",         L"\t\t",       L"line\r\nbreak"};
+// White space at either end of a value is layout, not data: it is dropped
+// on reading; inside a value it is kept exactly.
+TEST_F(ConfigTest, ValuesComeBackWithoutWhiteSpaceAtEitherEnd) {
+  const struct {
+    const wchar_t* written;
+    const wchar_t* read;
+  } values[] = {
+      {L"D:\\My  Games", L"D:\\My  Games"},
+      {L"  leading", L"leading"},
+      {L"trailing  ", L"trailing"},
+      {L"a\tb", L"a\tb"},
+      {L" \t both \t ", L"both"},
+      {L" ", L""},
+      {L"\t\t", L""},
+      {L"line\r\nbreak", L"line\r\nbreak"},
+      {L"\r\n  D:\\My  Games\r\n", L"D:\\My  Games"},
+  };
   const std::wstring path = m_dir.Join(L"Local.xml");
   CConfig writer;
   writer.Open(path, false);
   for (size_t i = 0; i < sizeof(values) / sizeof(values[0]); ++i) {
-    ASSERT_TRUE(writer.SetValue(L"Quillrun\\Values\\V" + std::to_wstring(i), values[i]));
+    ASSERT_TRUE(writer.SetValue(L"Quillrun\\Values\\V" + std::to_wstring(i), values[i].written));
   }
   CConfig reader;
   reader.Open(path, false);
   for (size_t i = 0; i < sizeof(values) / sizeof(values[0]); ++i) {
-    EXPECT_EQ(reader.GetString(L"Quillrun\\Values\\V" + std::to_wstring(i), L"dflt"), values[i]) << i;
+    EXPECT_EQ(reader.GetString(L"Quillrun\\Values\\V" + std::to_wstring(i), L"dflt"), values[i].read) << i;
+    // The store that wrote it reads its own document the same way.
+    EXPECT_EQ(writer.GetString(L"Quillrun\\Values\\V" + std::to_wstring(i), L"dflt"), values[i].read) << i;
   }
 }
 
-TEST_F(ConfigTest, HandWrittenValuesKeepTheirWhiteSpace) {
-  CConfig config;
-  config.Open(Write(L"Quillrun.xml", "<Quillrun><A>  two  spaces\tand a tab </A><B> 12 </B></Quillrun>"),
-              false);
-  EXPECT_EQ(config.GetString(L"Quillrun\\A", L"dflt"), L"  two  spaces\tand a tab ");
-  EXPECT_EQ(config.GetInt(L"Quillrun\\B", 0), 12);
+// "Quillrun.xml" is laid out by hand: a value may stand on an indented line
+// of its own, between tabs, or hold two blanks in a row.
+TEST_F(ConfigTest, HandWrittenValuesAreTrimmedAtEitherEndOnly) {
+  const struct {
+    const char* element;  // the element GameParam\ExeName as written
+    const wchar_t* text;
+    int32_t number;
+  } cases[] = {
+      {"<ExeName>\n            launcher.exe\n        </ExeName>", L"launcher.exe", 0},
+      {"<ExeName>\r\n\t\tlauncher.exe\r\n\t</ExeName>", L"launcher.exe", 0},
+      {"<ExeName>\tlauncher.exe\t</ExeName>", L"launcher.exe", 0},
+      {"<ExeName>  two  spaces\tand a tab </ExeName>", L"two  spaces\tand a tab", 0},
+      {"<ExeName>\n    My  Game\tLauncher.exe\n</ExeName>", L"My  Game\tLauncher.exe", 0},
+      {"<ExeName><![CDATA[  launcher.exe  ]]></ExeName>", L"launcher.exe", 0},
+      {"<ExeName>\n    12\n</ExeName>", L"12", 12},
+      {"<ExeName>\n    -7\n</ExeName>", L"-7", -7},
+      {"<ExeName>\n    \n</ExeName>", L"", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.element);
+    CConfig config;
+    config.Open(Write(L"Quillrun.xml", std::string(kDeclaration) + "<Quillrun>\n    <GameParam>\n        " +
+                                           c.element + "\n    </GameParam>\n</Quillrun>\n"),
+                false);
+    EXPECT_EQ(config.GetString(L"Quillrun\\GameParam\\ExeName", L"dflt"), c.text);
+    EXPECT_EQ(config.GetInt(L"Quillrun\\GameParam\\ExeName", 99), c.number);
+  }
 }
 
-// A blank file holds no data, so there is nothing to protect: it is
-// replaced by a fresh one, as a missing file would be.
-TEST_F(ConfigTest, ABlankFileCountsAsNoFile) {
+// A blank file holds no data: reading it gives the defaults and leaves it as
+// it is ("Quillrun.xml" and "LocalEncry.xml" are only read); the first write
+// replaces it, as it would create a missing file.
+TEST_F(ConfigTest, ABlankFileIsLeftAloneUntilAWrite) {
   const char* const blanks[] = {"", "   ", " \r\n\t\n", "\xEF\xBB\xBF\r\n"};
   for (bool enciphered : {false, true}) {
     for (const char* blank : blanks) {
+      SCOPED_TRACE(testing::PrintToString(std::string(blank)) + (enciphered ? " enciphered" : " plain"));
       const std::wstring path = m_dir.Join(L"Blank.xml");
       ASSERT_TRUE(WriteConfigFileText(path, blank, enciphered));
+      const std::string before = Read(path);
       CConfig config;
       config.Open(path, enciphered);
       EXPECT_EQ(config.GetInt(L"Quillrun\\DLRecord\\HasDownLoad", 7), 7);
-      EXPECT_TRUE(config.SetSelectPath(L"C:\\x")) << blank;
+      EXPECT_EQ(config.GetString(L"Quillrun\\DLRecord\\SelectPath", L"dflt"), L"dflt");
+      EXPECT_TRUE(Read(path) == before) << "a read rewrote the blank file";
+      EXPECT_TRUE(config.SetSelectPath(L"C:\\x"));
       CConfig reader;
       reader.Open(path, enciphered);
-      EXPECT_EQ(reader.GetString(L"Quillrun\\DLRecord\\SelectPath", L"dflt"), L"C:\\x") << blank;
+      EXPECT_EQ(reader.GetString(L"Quillrun\\DLRecord\\SelectPath", L"dflt"), L"C:\\x");
     }
+  }
+}
+
+// A file that does not decipher stays so for the whole run: it is read and
+// logged once, however many keys are looked up, like a damaged document.
+TEST_F(ConfigTest, AnUndecipherableFileIsReadAndLoggedOnce) {
+  const struct {
+    const wchar_t* name;
+    std::string bytes;
+  } cases[] = {
+      {L"plain_as_enciphered.xml", kSettings},
+      {L"garbage.xml", std::string("\x13\x57\x9b\xdf\x02\x46\x8a\xce\x11\x22\x33\x44\x55\x66\x77\x88", 16)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::wstring(c.name)));
+    const std::wstring path = Write(c.name, c.bytes);
+    CapturedLog log;
+    CConfig config;
+    config.Open(path, true);
+    for (int lookup = 0; lookup < 5; ++lookup) {
+      EXPECT_EQ(config.GetInt(L"Quillrun\\GameParam\\Count", 42), 42);
+      EXPECT_EQ(config.GetString(L"Quillrun\\UISetting\\Language", L"en"), L"en");
+    }
+    // Mended on disk during the run, it is still not read again.
+    ASSERT_TRUE(WriteConfigFileText(path, kSettings, true));
+    EXPECT_EQ(config.GetString(L"Quillrun\\UISetting\\Language", L"en"), L"en");
+    EXPECT_FALSE(config.SetSelectPath(L"C:\\x"));
+    EXPECT_EQ(log.CountContaining(L"cannot be deciphered"), 1u) << log.Joined();
+    EXPECT_EQ(log.CountContaining(L"[CConfig]"), 1u) << log.Joined();
   }
 }
 

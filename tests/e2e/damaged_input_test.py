@@ -98,6 +98,12 @@ def hidden_deep_local_record(test, run):
     e2e_support.run_folder.write_text(os.path.join(run.folder, "Local.xml"), text)
 
 
+def blank(name):
+    def damage(test, run):
+        write_bytes(os.path.join(run.folder, name), b"")
+    return damage
+
+
 def rezip_resources(run, replace):
     """Rewrites res.zip with the entries `replace(name, data)` gives."""
     path = os.path.join(run.folder, "res.zip")
@@ -217,6 +223,11 @@ CASES = {
     "install_folder_too_long": dict(
         options=dict(install_parent=long_install_parent), exit_code=EXIT_INSTALL_DIR_UNUSABLE,
         logged=("[folder unusable]", "too long")),
+    "settings_blank": dict(
+        damage=blank("Quillrun.xml"), exit_code=ANY_FAILURE, logged="Quillrun.xml is blank",
+        unchanged="Quillrun.xml"),
+    "login_settings_blank": dict(
+        damage=blank("LocalEncry.xml"), exit_code=0, logged="LocalEncry.xml is blank", unchanged="LocalEncry.xml"),
 }
 
 

@@ -1,6 +1,7 @@
 """The fault matrix: each fault ends the run with the right exit code and a
 logged reason, and loses nothing that was already on disk."""
 import os
+import re
 import shutil
 import sys
 import time
@@ -8,6 +9,8 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import e2e_support  # noqa: E402
 import exit_codes  # noqa: E402  (found through e2e_support's path)
+import run_record  # noqa: E402  (found through e2e_support's path)
+import whole_run  # noqa: E402  (found through e2e_support's path)
 from e2e_support import E2eTest  # noqa: E402
 
 ERR_ENGINE_CRASHED = exit_codes.code("ERR_ENGINE_CRASHED")
@@ -115,6 +118,14 @@ class EngineFaults(E2eTest):
         self.assertLogged(record, "download session failed")
 
 
+def log_line_number(lines, text):
+    """The number the log gives the first of `lines` holding `text`, or None."""
+    for line in lines:
+        if text in line:
+            return int(line.split("\t", 1)[0].lstrip("\ufeff"))
+    return None
+
+
 class ServiceFaults(E2eTest):
     """A platform service that is down, hangs or talks nonsense: the run goes
     on and installs everything; the reason is logged."""
@@ -162,6 +173,28 @@ class ServiceFaults(E2eTest):
         self.assertAsked(record, "qos", 3)
         self.assertLogged(record, "cqos_get_qosconnd_iplist fail")
 
+    def test_version_id_longer_than_any_version(self):
+        # Put into the install script, it would make the script longer than
+        # the engine takes; the script takes the configured version instead.
+        with self.new_run(platform={"version_shape": "long_version_id"}) as run:
+            result = self.run_silently(run)
+            record = run.record(result["exit_code"], with_registry=False)
+            refused = log_line_number(run_record.log_lines(run.folder, "E"), "version_id of 70002 bytes")
+            download = log_line_number(run_record.log_lines(run.folder, "T"), "StartDownLoadClient")
+        summary = self.describe(record)
+        self.assertEqual(result["exit_code"], 0, summary)
+        self.assertInstalledIdentical(record)
+        self.assertEqual(len(record["launcher_runs"]), 2, summary)
+        self.assertIsNotNone(refused, "the long version_id was not refused: " + summary)
+        sessions = [line for line in record["engine_calls"] if line.startswith("CreateSession")]
+        self.assertTrue(sessions, summary)
+        self.assertTrue(all(int(line.split("install_script_bytes=")[1].split()[0]) < 1024 for line in sessions),
+                        "\n".join(sessions))
+        # Nothing holds the download back for the version service: a reply
+        # handled after the script was made never reached it.
+        if download is not None and refused > download:
+            self.skipTest("the version reply came after the download had started; the script never met it")
+
 
 class SettingsFaults(E2eTest):
     """A settings file the program cannot read: every key takes its default,
@@ -196,6 +229,37 @@ class SettingsFaults(E2eTest):
                                        e2e_support.wine_host.windows_path(path)], timeout=120)
             self.assertEqual(code, 0, text)
         self.run_with_settings_file(other_key)
+
+
+def laid_out_by_hand(settings):
+    """"Quillrun.xml" as a hand edit in a Windows editor may leave it: line
+    breaks CR LF, each value on an indented line of its own (spaces or tabs)."""
+    lines = []
+    for number, line in enumerate(e2e_support.run_folder.settings_xml(settings).splitlines()):
+        value = re.match(r"^( +)<(\w+)>(.*)</\2>$", line)
+        if value:
+            indent = value.group(1) if number % 2 else "\t\t"
+            line = "%s<%s>\r\n%s    %s\r\n%s</%s>" % (indent, value.group(2), indent, value.group(3), indent,
+                                                    value.group(2))
+        lines.append(line)
+    return "\r\n".join(lines) + "\r\n"
+
+
+class HandWrittenSettings(E2eTest):
+    def test_values_on_indented_lines_of_their_own(self):
+        with self.new_run() as run:
+            text = laid_out_by_hand(run.settings)
+            self.assertRegex(text, r"<ExeName>\r\n\s+launcher\.exe\r\n\s+</ExeName>")
+            plain = os.path.join(run.work_dir, "Quillrun.by_hand.xml")
+            e2e_support.run_folder.write_text(plain, text)
+            whole_run.settings_encipherer(e2e_support.BUILD, run.host)(plain, os.path.join(run.folder, "Quillrun.xml"))
+            result = self.run_silently(run)
+            record = run.record(result["exit_code"], with_registry=False)
+        summary = self.describe(record)
+        self.assertEqual(result["exit_code"], 0, summary)
+        self.assertInstalledIdentical(record)
+        self.assertEqual([launch["arguments"] for launch in record["launcher_runs"]], ["-i --first-run", ""],
+                         summary)
 
 
 class Instances(E2eTest):

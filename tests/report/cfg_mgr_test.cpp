@@ -148,6 +148,13 @@ TEST_F(CfgMgrTest, EachReplyShapeLeadsToItsBroadcastsAndCache) {
       {"not_json", {"respond 0"}},
       {"empty", {"respond 0"}},
       {"not_found", {"respond 0"}},  // an error status, even with a valid body
+      // A version_id that is no short printable version string is no version
+      // information: the rest of the reply still counts.
+      {"long_version_id", {"update 123 2  15 27", "respond 0"}},
+      {"version_id_over_the_bound", {"update 123 2  15 27", "respond 0"}},
+      {"version_id_at_the_bound", {"update 123 2 1." + std::string(62, '2') + " 15 27", "respond 0"}},
+      {"version_id_with_a_line_break", {"update 123 2  15 27", "respond 0"}},
+      {"version_id_with_a_nul", {"update 123 2  15 27", "respond 0"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shape);

@@ -81,11 +81,9 @@ TEST(WebLink, OnlyHttpAndHttpsUrlsAreOpened) {
       {L"mailto:someone@example.com", false},
       {L"ftp://example.com/", false},
       {L"httpx://example.com", false},
-      {L" https://example.com", false},
       {L"https://example.com\" -param", false},
       {L"https://exa mple.com", false},
       {L"https://example.com\"--flag", false},
-      {L"https://example.com\n", false},
       {L"notepad.exe", false},
   };
   std::vector<std::wstring> opened;
@@ -105,6 +103,39 @@ TEST(WebLink, OnlyHttpAndHttpsUrlsAreOpened) {
     if (c.opened && !opened.empty()) {
       EXPECT_EQ(opened[0], c.url) << "the URL is passed as the settings hold it";
     }
+  }
+  SetStartProcessHandlerForTest(nullptr);
+}
+
+// A link laid out in the settings file on a line of its own opens as the
+// URL it names; white space inside a URL still keeps it shut.
+TEST(WebLink, WhiteSpaceAtEitherEndIsDroppedBeforeTheCheck) {
+  struct Case {
+    const wchar_t* setting;
+    const wchar_t* opened;  // what the shell is handed; null: nothing
+  };
+  const Case cases[] = {
+      {L" https://example.com", L"https://example.com"},
+      {L"https://example.com\n", L"https://example.com"},
+      {L"\r\n\t\t https://example.com/a?b=c \t\r\n", L"https://example.com/a?b=c"},
+      {L"\n    http://example.com/privacy.html\n", L"http://example.com/privacy.html"},
+      {L" \t\r\n", nullptr},
+      {L"\n https://exa mple.com \n", nullptr},
+      {L"\n https://example.com\n/more \n", nullptr},
+      {L"\t file:///C:/Windows/win.ini\t", nullptr},
+  };
+  std::vector<std::wstring> opened;
+  SetStartProcessHandlerForTest(
+      [&opened](HWND, const wchar_t*, const wchar_t* file, const wchar_t*, const wchar_t*, int) {
+        opened.push_back(file);
+        return reinterpret_cast<HINSTANCE>(42);
+      });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::wstring(c.setting)));
+    opened.clear();
+    EXPECT_FALSE(IsWebUrl(c.setting)) << "the check itself takes no white space";
+    EXPECT_EQ(OpenWebLink(c.setting), c.opened != nullptr);
+    EXPECT_EQ(opened, c.opened ? std::vector<std::wstring>{c.opened} : std::vector<std::wstring>{});
   }
   SetStartProcessHandlerForTest(nullptr);
 }
