@@ -75,7 +75,7 @@ bool WritePromoteIdFile(const std::wstring& folder, const std::wstring& promoteI
   }
   // The launcher, unelevated, rewrites the file later; a folder that was
   // already there keeps the rights it has.
-  if (made) GrantAuthenticatedUsersModify(folder, logger);
+  if (made) GrantPlayerModify(folder, logger);
   const std::wstring path = PathJoin(folder, promoteId + kPromoteIdFileSuffix);
   ScopedHandle file = OpenOwnFile(path, logger);
   if (!file.is_valid()) return false;

@@ -12,7 +12,7 @@ class Logger;
 bool GetPromoteIdFolder(const std::wstring& intlGameId, Logger& logger, std::wstring& folder);
 
 // Writes the file in `folder`, creating missing folders; a `folder` this
-// call made grants Authenticated Users modify rights (GrantAuthenticatedUsersModify). Refuses, logged, an id
+// call made grants the player's account modify rights (GrantPlayerModify). Refuses, logged, an id
 // that is no plain file name (IsPlainPromoteId), a folder or file that is a link, and an existing file that
 // is no regular file with one name: nothing is written through a link someone planted in the shared folder.
 bool WritePromoteIdFile(const std::wstring& folder, const std::wstring& promoteId, Logger& logger);

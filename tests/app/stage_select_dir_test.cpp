@@ -205,9 +205,9 @@ TEST_F(StageSelectDirTest, ConfirmationRecordsTheChosenFolder) {
   EXPECT_EQ(scratch.Join(L"games"), local.GetString(L"Quillrun\\DLRecord\\SelectPath", L""));
 }
 
-// The launcher runs unelevated: a folder the confirmation made grants
-// Authenticated Users modify rights; one the player already had is left as
-// it was.
+// The launcher runs unelevated: a folder the confirmation made grants the
+// player's account (and no group) modify rights; one the player already had
+// is left as it was.
 TEST_F(StageSelectDirTest, ConfirmationGrantsRightsOnlyOnAFolderItMade) {
   testsupport::ScratchDir scratch;
   {
@@ -216,8 +216,10 @@ TEST_F(StageSelectDirTest, ConfirmationGrantsRightsOnlyOnAFolderItMade) {
     stage_->AcceptPickedFolder(scratch.Join(L"new"));
     stage_->DoSureDir();
     ASSERT_EQ(1u, capture.count());
-    const std::vector<AllowedEntry> granted = AuthenticatedUsersEntries(capture.written(0));
+    EXPECT_EQ(1, capture.addedCount(0));
+    const std::vector<AllowedEntry> granted = capture.added(0);
     ASSERT_EQ(1u, granted.size());
+    EXPECT_EQ(TestAccountSid(), granted[0].sid) << "granted to another account or a group";
     EXPECT_EQ(kModifyRights, granted[0].mask);
     EXPECT_EQ(OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE, granted[0].flags);
   }
