@@ -1,8 +1,10 @@
-// Grants Authenticated Users modify rights on a folder through a handle
+// Grants the player's account modify rights on a folder through a handle
 // opened on the folder itself. Any thread.
 #include "app/folder_grant.h"
 
 #include <aclapi.h>
+
+#include <vector>
 
 #include "common/logger.h"
 #include "common/scoped_handle.h"
@@ -14,10 +16,9 @@ struct LocalMemoryTraits : NullIsInvalid<HLOCAL> {
 };
 using ScopedLocal = ScopedOwner<LocalMemoryTraits>;
 
-struct SidTraits : NullIsInvalid<PSID> {
-  static void Free(PSID sid) { FreeSid(sid); }
-};
-using ScopedSid = ScopedOwner<SidTraits>;
+// Vista's narrower query right, which a process grants more widely than the
+// full one; XP knows only the full one.
+constexpr DWORD kQueryLimitedInformation = 0x1000;
 
 DWORD WriteDacl(HANDLE folder, PACL dacl) {
   return SetSecurityInfo(folder, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, dacl, nullptr);
@@ -44,9 +45,52 @@ ScopedHandle OpenPlainFolder(const std::wstring& folder, Logger& logger) {
   return handle;
 }
 
+// The user SID of the process's token, copied; empty on failure (the error
+// in GetLastError).
+std::vector<BYTE> AccountOf(HANDLE process) {
+  ScopedHandle token;
+  if (!OpenProcessToken(process, TOKEN_QUERY, token.out())) return {};
+  DWORD size = 0;
+  GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
+  if (size < sizeof(TOKEN_USER)) return {};
+  std::vector<BYTE> buffer(size);
+  if (!GetTokenInformation(token.get(), TokenUser, buffer.data(), size, &size)) return {};
+  const PSID user = reinterpret_cast<const TOKEN_USER*>(buffer.data())->User.Sid;
+  if (!IsValidSid(user)) return {};
+  const BYTE* bytes = static_cast<const BYTE*>(user);
+  return std::vector<BYTE>(bytes, bytes + GetLengthSid(user));
+}
+
+ScopedHandle OpenShellProcess() {
+  const HWND shell = GetShellWindow();
+  DWORD id = 0;
+  if (shell == nullptr || GetWindowThreadProcessId(shell, &id) == 0 || id == 0) return ScopedHandle();
+  ScopedHandle process(OpenProcess(kQueryLimitedInformation, FALSE, id));
+  if (!process.is_valid()) process.reset(OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, id));
+  return process;
+}
+
+// The account the launcher will run as: the shell's owner, else our own.
+std::vector<BYTE> PlayerAccount(Logger& logger) {
+  const ScopedHandle shell = OpenShellProcess();
+  if (shell.is_valid()) {
+    std::vector<BYTE> sid = AccountOf(shell.get());
+    if (!sid.empty()) return sid;
+    const DWORD error = GetLastError();
+    logger.LogE(L"[FolderGrant]the shell's account cannot be read, error %d; the program's own is used",
+                static_cast<int>(error));
+  }
+  std::vector<BYTE> own = AccountOf(GetCurrentProcess());
+  if (own.empty()) {
+    const DWORD error = GetLastError();
+    logger.LogE(L"[FolderGrant]the program's own account cannot be read, error %d", static_cast<int>(error));
+  }
+  return own;
+}
+
 }  // namespace
 
-bool GrantAuthenticatedUsersModify(const std::wstring& folder, Logger& logger) {
+bool GrantPlayerModify(const std::wstring& folder, Logger& logger) {
   ScopedHandle handle = OpenPlainFolder(folder, logger);
   if (!handle.is_valid()) return false;
   PACL oldDacl = nullptr;
@@ -58,22 +102,15 @@ bool GrantAuthenticatedUsersModify(const std::wstring& folder, Logger& logger) {
     logger.LogE(L"[FolderGrant]GetSecurityInfo dir=%s error %d", folder.c_str(), static_cast<int>(result));
     return false;
   }
-  SID_IDENTIFIER_AUTHORITY ntAuthority = SECURITY_NT_AUTHORITY;
-  PSID sid = nullptr;
-  if (!AllocateAndInitializeSid(&ntAuthority, 1, SECURITY_AUTHENTICATED_USER_RID, 0, 0, 0, 0, 0, 0, 0,
-                                &sid)) {
-    const DWORD error = GetLastError();
-    logger.LogE(L"[FolderGrant]AllocateAndInitializeSid error %d", static_cast<int>(error));
-    return false;
-  }
-  const ScopedSid sidOwner(sid);
+  std::vector<BYTE> account = PlayerAccount(logger);
+  if (account.empty()) return false;
   EXPLICIT_ACCESSW access = {};
   access.grfAccessPermissions = kModifyRights;
   access.grfAccessMode = GRANT_ACCESS;
   access.grfInheritance = SUB_CONTAINERS_AND_OBJECTS_INHERIT;
   access.Trustee.TrusteeForm = TRUSTEE_IS_SID;
-  access.Trustee.TrusteeType = TRUSTEE_IS_WELL_KNOWN_GROUP;
-  access.Trustee.ptstrName = static_cast<LPWSTR>(sid);
+  access.Trustee.TrusteeType = TRUSTEE_IS_USER;
+  access.Trustee.ptstrName = reinterpret_cast<LPWSTR>(account.data());
   PACL newDacl = nullptr;
   result = SetEntriesInAclW(1, &access, oldDacl, &newDacl);
   const ScopedLocal newDaclOwner(newDacl);

@@ -1,5 +1,6 @@
 // The rights a folder this run made gives the launcher, which runs without
-// elevation and must still update the install and promote-id folders.
+// elevation as the player and must still update the install and promote-id
+// folders.
 #pragma once
 
 #include <windows.h>
@@ -12,12 +13,17 @@ class Logger;
 // taking ownership.
 constexpr DWORD kModifyRights = FILE_GENERIC_READ | FILE_GENERIC_WRITE | FILE_GENERIC_EXECUTE | DELETE;
 
-// Adds an entry granting Authenticated Users modify rights, inherited by
-// sub-folders and files, to the folder's own access list. Only for a folder
-// this run has just made, never for one that already existed. The folder is
-// opened without following a link and refused when it is no plain folder,
-// so a link put in its place gets nothing. False, logged, on failure.
-bool GrantAuthenticatedUsersModify(const std::wstring& folder, Logger& logger);
+// Adds an entry granting the player's account modify rights, inherited by
+// sub-folders and files, to the folder's own access list; never a group, so
+// no other account can change what the elevated run starts from there. The
+// player's account is the owner of the desktop's shell process, so that a
+// run elevated with another administrator's credentials still names the
+// player; the program's own account where there is no shell (or its owner
+// cannot be read, logged). Only for a folder this run has just made, never
+// for one that already existed. The folder is opened without following a
+// link and refused when it is no plain folder, so a link put in its place
+// gets nothing. False, logged, on failure.
+bool GrantPlayerModify(const std::wstring& folder, Logger& logger);
 
 // Test seam: the call that writes the folder's new access list through its
 // handle (SetSecurityInfo by default; null restores it). Wine keeps no

@@ -68,6 +68,14 @@ bool IsRealFolder(DWORD attributes) {
   return (attributes & FILE_ATTRIBUTE_DIRECTORY) && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
+// A file with a name elsewhere too (a hard link someone put in the folder):
+// its data and its read-only flag are not only this folder's.
+bool HasOtherNames(HANDLE handle, DWORD attributes) {
+  if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  return GetFileInformationByHandle(handle, &info) && info.nNumberOfLinks > 1;
+}
+
 // Removes one entry that is not a folder to descend into. `held` is the
 // entry's own handle, if any: while it is open the read-only flag is cleared
 // on the very entry that was checked. A link's flag is left: clearing it
@@ -147,6 +155,8 @@ class TreeRemover {
       Check(false, path);
     } else if (IsRealFolder(attributes)) {
       Hold(path, std::move(handle), attributes);
+    } else if (HasOtherNames(handle.get(), attributes)) {
+      Leave(path);
     } else {
       Check(RemoveEntry(path, attributes, std::move(handle)), path);
     }
@@ -159,6 +169,13 @@ class TreeRemover {
     }
     folder.handle.reset();
     Check(RemoveDirectoryW(folder.path.c_str()) != FALSE, folder.path);
+  }
+
+  // The entry stays as it is, and with it the folders holding it.
+  void Leave(const std::wstring& path) {
+    if (m_failed) return;
+    m_failed = true;
+    m_logger.LogE(L"[MiniManager]remove path=%s left: the file has another name", path.c_str());
   }
 
   void Check(bool ok, const std::wstring& path) {

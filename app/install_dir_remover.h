@@ -17,9 +17,11 @@ using FolderHeldHook = std::function<void(const std::wstring& folder)>;
 // removed as a link; what it points to is left alone. Each folder is opened
 // without following a link and held, so nobody can rename or replace it,
 // while its entries are removed; what an entry is, is read from its own
-// handle, never from the listing. Refuses an empty path and a drive or
-// share root. True when the folder is gone afterwards (also when it did not
-// exist); the first failure is logged.
+// handle, never from the listing. A file with another name elsewhere (a
+// hard link) is left as it is, read-only flag included, and so are the
+// folders holding it. Refuses an empty path and a drive or share root. True
+// when the folder is gone afterwards (also when it did not exist); the
+// first failure or file left is logged.
 bool RemoveDirectoryTree(const std::wstring& path, Logger& logger, const FolderHeldHook& onHeld = nullptr);
 // The same, only while the folder at `path` is still `expected` (the one
 // this run made): the folder is opened without following a link at its end

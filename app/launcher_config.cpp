@@ -11,6 +11,8 @@
 #include "common/config_file.h"
 #include "common/logger.h"
 #include "common/path_util.h"
+#include "common/plain_folder.h"
+#include "common/scoped_handle.h"
 #include "common/text_convert.h"
 
 namespace {
@@ -52,11 +54,27 @@ DistributeIdResult WriteLauncherDistributeId(const std::wstring& path, const std
                                                            : DistributeIdResult::kWriteFailed;
 }
 
-void DeleteLauncherDatabases(const std::wstring& appDataDir) {
-  static const wchar_t* const kDatabases[] = {L"brov_launcher\\test_launcher.db",
-                                              L"brov_launcher\\production_launcher.db"};
-  for (const wchar_t* name : kDatabases) {
-    const std::wstring path = PathJoin(appDataDir, name);
-    if (PathFileExistsW(path.c_str())) DeleteFileW(path.c_str());
+void DeleteLauncherDatabases(const std::wstring& appDataDir, Logger& logger) {
+  const std::wstring folder = PathJoin(appDataDir, L"brov_launcher");
+  // Held while the files go: the folder checked is the folder they leave.
+  const ScopedHandle held = HoldPlainFolder(folder.c_str());
+  if (!held.is_valid()) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return;
+    logger.LogE(
+        L"[MiniManager][DeleteLauncherDatabases] dir=%s is no plain folder, nothing deleted! error=%d",
+        folder.c_str(), static_cast<int>(error));
+    return;
+  }
+  for (const wchar_t* name : {L"test_launcher.db", L"production_launcher.db"}) {
+    const std::wstring path = PathJoin(folder, name);
+    if (!PathFileExistsW(path.c_str())) continue;
+    if (!IsPlainFile(path.c_str())) {
+      logger.LogE(
+          L"[MiniManager][DeleteLauncherDatabases] file=%s is no plain file with one name, not deleted",
+          path.c_str());
+      continue;
+    }
+    DeleteFileW(path.c_str());
   }
 }

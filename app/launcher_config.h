@@ -24,5 +24,7 @@ DistributeIdResult WriteLauncherDistributeId(const std::wstring& path, const std
                                              Logger& logger);
 
 // Deletes "brov_launcher\test_launcher.db" and "brov_launcher\production_launcher.db"
-// under `appDataDir` where present; failures are not reported.
-void DeleteLauncherDatabases(const std::wstring& appDataDir);
+// under `appDataDir` where present; a failed delete is not reported. Only
+// plain files with one name go, reached through a "brov_launcher" that is
+// no link or junction (held meanwhile); anything else is left and logged.
+void DeleteLauncherDatabases(const std::wstring& appDataDir, Logger& logger);

@@ -37,7 +37,7 @@ void MiniManager::OnDownloadSuccess() {
   }
   WriteDistributeId();
   wchar_t appData[kPathUnits] = {};
-  if (ReadEnvironmentPath(L"appdata", appData)) DeleteLauncherDatabases(appData);
+  if (ReadEnvironmentPath(L"appdata", appData)) DeleteLauncherDatabases(appData, logger_);
 }
 
 void MiniManager::WriteDistributeId() {

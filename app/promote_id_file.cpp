@@ -6,43 +6,54 @@
 #include <windows.h>
 #include <shlwapi.h>
 
+#include <vector>
+
 #include "app/folder_grant.h"
 #include "app/promote_id.h"
 #include "common/logger.h"
 #include "common/path_util.h"
+#include "common/plain_folder.h"
 #include "common/scoped_handle.h"
 #include "common/text_convert.h"
 
 namespace {
 
-bool IsLink(const std::wstring& path) {
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+// `folder` as the folder two levels up and the names of its parent and of
+// itself; false when it has no two levels to name.
+bool SplitLastTwo(const std::wstring& folder, std::wstring& root, std::vector<std::wstring>& names) {
+  const std::wstring path = TrimEndSeparators(folder);
+  const size_t last = path.find_last_of(L"\\/");
+  if (last == std::wstring::npos || last == 0) return false;
+  const size_t before = path.find_last_of(L"\\/", last - 1);
+  if (before == std::wstring::npos || before + 1 == last || last + 1 == path.size()) return false;
+  root = path.substr(0, before);
+  names = {path.substr(before + 1, last - before - 1), path.substr(last + 1)};
+  return true;
 }
 
 // Opens the file for writing without following a link; an existing file
 // must be a regular disk file with no other name (no planted hard link).
 ScopedHandle OpenOwnFile(const std::wstring& path, Logger& logger) {
-  ScopedHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-  if (!file.is_valid()) {
-    const DWORD error = GetLastError();
-    logger.LogE(L"[MiniManager][WritePromoteId] open file=%s failed! error=%d", path.c_str(), error);
-    return ScopedHandle();
-  }
-  BY_HANDLE_FILE_INFORMATION info = {};
-  if (GetFileType(file.get()) != FILE_TYPE_DISK || !GetFileInformationByHandle(file.get(), &info) ||
-      (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0 ||
-      info.nNumberOfLinks != 1) {
+  ScopedHandle file = CreatePlainFile(path.c_str(), GENERIC_WRITE, 0, ExistingFile::kReuse);
+  if (file.is_valid()) return file;
+  const DWORD error = GetLastError();
+  if (error == ERROR_CANT_ACCESS_FILE) {
     logger.LogE(L"[MiniManager][WritePromoteId] file=%s is no regular file, not written", path.c_str());
-    return ScopedHandle();
+  } else {
+    logger.LogE(L"[MiniManager][WritePromoteId] open file=%s failed! error=%d", path.c_str(), error);
   }
-  return file;
+  return ScopedHandle();
 }
 
 }  // namespace
 
 bool GetPromoteIdFolder(const std::wstring& intlGameId, Logger& logger, std::wstring& folder) {
+  // The id names one folder inside "intl_ua"; "..\.." or a path would leave it.
+  if (!intlGameId.empty() && !IsPlainPromoteId(intlGameId)) {
+    logger.LogE(L"[MiniManager][WritePromoteId] IntlGameID=%s is no plain file name, not written",
+                intlGameId.c_str());
+    return false;
+  }
   wchar_t path[kPathUnits] = {};
   if (!ReadEnvironmentPath(L"ProgramData", path)) {
     if (!ReadEnvironmentPath(L"ALLUSERSPROFILE", path) || !PathAppendW(path, L"Application Data")) {
@@ -62,20 +73,28 @@ bool WritePromoteIdFile(const std::wstring& folder, const std::wstring& promoteI
                 promoteId.c_str());
     return false;
   }
-  const bool made = !PathIsDirectoryW(folder.c_str());
-  if (made && !CreateDirectoryRecursive(folder.c_str())) {
-    const DWORD error = GetLastError();
-    logger.LogE(L"[MiniManager][WritePromoteId] get create dir=%s failed! error=%d", folder.c_str(), error);
+  std::wstring root;
+  std::vector<std::wstring> names;
+  if (!SplitLastTwo(folder, root, names)) {
+    logger.LogE(L"[MiniManager][WritePromoteId] dir=%s has no parent folder, not written", folder.c_str());
     return false;
   }
-  wchar_t parent[kPathUnits] = {};
-  if (IsLink(folder) || (GetParentDir(folder.c_str(), parent) && IsLink(parent))) {
-    logger.LogE(L"[MiniManager][WritePromoteId] dir=%s is a link, not written", folder.c_str());
+  // The folder and its parent stay held, so neither can be swapped for a
+  // link until the file is written.
+  CreateDirectoryRecursive(root.c_str());
+  HeldFolders held;
+  if (!MakePlainFolders(root, names, held)) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_CANT_ACCESS_FILE) {
+      logger.LogE(L"[MiniManager][WritePromoteId] dir=%s is a link, not written", folder.c_str());
+    } else {
+      logger.LogE(L"[MiniManager][WritePromoteId] get create dir=%s failed! error=%d", folder.c_str(), error);
+    }
     return false;
   }
   // The launcher, unelevated, rewrites the file later; a folder that was
   // already there keeps the rights it has.
-  if (made) GrantAuthenticatedUsersModify(folder, logger);
+  if (held.madeLast) GrantPlayerModify(folder, logger);
   const std::wstring path = PathJoin(folder, promoteId + kPromoteIdFileSuffix);
   ScopedHandle file = OpenOwnFile(path, logger);
   if (!file.is_valid()) return false;

@@ -8,13 +8,14 @@ class Logger;
 
 // %ProgramData% (or %ALLUSERSPROFILE%\Application Data) + "\intl_ua" +
 // "\<intlGameId>" (nothing for an empty id); false, logged, when neither
-// variable is set.
+// variable is set or the id is no plain file name (IsPlainPromoteId).
 bool GetPromoteIdFolder(const std::wstring& intlGameId, Logger& logger, std::wstring& folder);
 
-// Writes the file in `folder`, creating missing folders; a `folder` this
-// call made grants Authenticated Users modify rights (GrantAuthenticatedUsersModify). Refuses, logged, an id
-// that is no plain file name (IsPlainPromoteId), a folder or file that is a link, and an existing file that
-// is no regular file with one name: nothing is written through a link someone planted in the shared folder.
+// Writes the file in `folder`, creating missing folders; a `folder` this call made grants the player's
+// account modify rights (GrantPlayerModify). Refuses, logged, an id that is no plain file name
+// (IsPlainPromoteId), a folder or its parent that is a link, and an existing file that is no regular file
+// with one name. Both folders stay held, without delete sharing, until the file is written: nothing is
+// written through a link someone planted in the shared folder, also not one swapped in meanwhile.
 bool WritePromoteIdFile(const std::wstring& folder, const std::wstring& promoteId, Logger& logger);
 
 constexpr const wchar_t kPromoteIdFileSuffix[] = L".pv.intl";

@@ -225,7 +225,7 @@ void StageSelectDir::DoSureDir() {
     created = exists;
     // The launcher runs without elevation and updates the game later; a
     // folder the player already had keeps the rights the player gave it.
-    if (created) GrantAuthenticatedUsersModify(m_installDir, Log());
+    if (created) GrantPlayerModify(m_installDir, Log());
   }
   // Only a folder this run made may be removed when the download is
   // cancelled; one the player picked with files in it never is.

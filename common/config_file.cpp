@@ -8,6 +8,7 @@
 
 #include "common/file_cipher_key.h"
 #include "common/logger.h"
+#include "common/plain_folder.h"
 #include "common/scoped_handle.h"
 #include "common/tea_cipher.h"
 #include "common/text_convert.h"
@@ -42,29 +43,62 @@ bool WriteAll(HANDLE file, const std::string& bytes) {
   return WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr) && written == bytes.size();
 }
 
-// Writes a sibling file and moves it over the target, so readers see either
-// the old or the new file, never a cut one.
-bool ReplaceFileContents(const std::wstring& path, const std::string& bytes) {
-  const std::wstring temp = path + L".saving";
+// The folder `name` is in, held, and the file's full path (a relative name
+// counts from the current folder, as the file calls take it).
+ScopedHandle HoldFolderOf(const std::wstring& name, std::wstring& path) {
+  path.clear();
+  const DWORD units = GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
+  if (units == 0) return ScopedHandle();
+  std::wstring full(units, L'\0');
+  const DWORD length = GetFullPathNameW(name.c_str(), units, &full[0], nullptr);
+  if (length == 0 || length >= units) return ScopedHandle();
+  full.resize(length);
+  const size_t slash = full.find_last_of(L"\\/");
+  if (slash == std::wstring::npos || slash + 1 == full.size()) {
+    SetLastError(ERROR_INVALID_NAME);
+    return ScopedHandle();
+  }
+  // A drive's root keeps its separator: "C:" alone is that drive's current folder.
+  const size_t folderEnd = (slash > 0 && full[slash - 1] == L':') ? slash + 1 : slash;
+  ScopedHandle folder = HoldPlainFolder(full.substr(0, folderEnd).c_str());
+  if (folder.is_valid()) path = full;
+  return folder;
+}
+
+// Writes a new sibling file and moves it over the target, so readers see
+// either the old or the new file, never a cut one. The folder is held
+// meanwhile and the sibling is made new, so nothing is written through a
+// link or hard link someone put there; the move replaces a link at the
+// target's name, never what it points to.
+bool ReplaceFileContents(const std::wstring& name, const std::string& bytes) {
+  std::wstring path;
+  const ScopedHandle held = HoldFolderOf(name, path);
+  if (!held.is_valid()) {
+    DWORD error = GetLastError();
+    LogMsg(kLogE, "ConfigFile", "cannot use the folder of %s, error %lu", WideToUtf8(name.c_str()).c_str(),
+           error);
+    return false;
+  }
+  std::wstring temp;
   {
-    ScopedHandle file(
-        CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ScopedHandle file = CreateFileBeside(path, L".saving", GENERIC_WRITE, 0, temp);
     if (!file.is_valid()) {
       DWORD error = GetLastError();
-      LogMsg(kLogE, "ConfigFile", "cannot create %s, error %lu", WideToUtf8(temp.c_str()).c_str(), error);
+      LogMsg(kLogE, "ConfigFile", "cannot create %s.saving, error %lu", WideToUtf8(path.c_str()).c_str(),
+             error);
       return false;
     }
     if (!WriteAll(file.get(), bytes) || !FlushFileBuffers(file.get())) {
       DWORD error = GetLastError();
       file.reset();
-      DeleteFileW(temp.c_str());
+      DeletePlainFile(temp.c_str());
       LogMsg(kLogE, "ConfigFile", "cannot write %s, error %lu", WideToUtf8(temp.c_str()).c_str(), error);
       return false;
     }
   }
   if (!MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     DWORD error = GetLastError();
-    DeleteFileW(temp.c_str());
+    DeletePlainFile(temp.c_str());
     LogMsg(kLogE, "ConfigFile", "cannot replace %s, error %lu", WideToUtf8(path.c_str()).c_str(), error);
     return false;
   }

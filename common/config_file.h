@@ -21,4 +21,9 @@ ConfigFileRead ReadConfigFileTextWithin(const std::wstring& path, bool enciphere
                                         std::string& out);
 
 // False when the file cannot be written; the previous file is then kept.
+// The new text goes to a file made new beside it ("<file>.saving", or
+// "<file>.1.saving" and on when that name is taken by a link or a file with
+// another name), in the folder held meanwhile, and then takes the file's
+// name: nothing is written through a link, and a folder that is a link is
+// not written in at all.
 bool WriteConfigFileText(const std::wstring& path, const std::string& text, bool enciphered);

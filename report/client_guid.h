@@ -5,7 +5,10 @@
 #include <string>
 
 // The stored GUID, or a new braced one written there when the file holds
-// none (the file and its folders are created when missing). UTF-8.
+// none (the file and its folders are created when missing). UTF-8. The new
+// one is written only through folders that are no link or junction into a
+// file that is new or a plain file with one name; otherwise it serves this
+// run alone (logged).
 std::string GetClientGuid();
 
 // The file's path; empty when the application-data folder is unknown.

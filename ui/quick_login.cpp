@@ -10,6 +10,7 @@
 
 #include "common/logger.h"
 #include "common/path_util.h"
+#include "common/plain_folder.h"
 #include "common/text_convert.h"
 #include "ui/quick_login_picture.h"
 #include "ui/quick_login_picture_fetch.h"
@@ -96,15 +97,18 @@ std::wstring CQuickLogin::PicturePathOf(const AccDetailInfo& account) {
   if (account.head.empty()) return std::wstring();
   const std::wstring path = PicturePathOfUrl(m_pictureRoot, account.head);
   if (path.empty()) return std::wstring();
-  CreateDirectories(path);
+  // Held until the download has ended: the picture lands in the folders
+  // that were checked.
+  auto folders = std::make_shared<HeldFolders>();
+  if (!HoldPictureFolders(m_pictureRoot, path, *folders)) return std::wstring();
   if (FileExists(path)) {
     uint64_t size = 0;
     if (QueryFileSize(path, size) && size != 0) return path;
-    ::DeleteFileW(path.c_str());
+    DeletePlainFile(path.c_str());
   }
   std::weak_ptr<CQuickLogin> self = weak_from_this();
   const int taskId = m_download ? m_download(account.head, path,
-                                             [self](const omra_kiv::http_util::http_res& result) {
+                                             [self, folders](const omra_kiv::http_util::http_res& result) {
                                                if (auto panel = self.lock())
                                                  panel->OnPictureDownloaded(result.task_id);
                                              })

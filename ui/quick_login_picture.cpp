@@ -1,6 +1,8 @@
 // Picture file names of the quick-login window. Any thread; no state.
 #include "ui/quick_login_picture.h"
 
+#include <windows.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -8,6 +10,7 @@
 #include "common/logger.h"
 #include "common/md5.h"
 #include "common/path_util.h"
+#include "common/plain_folder.h"
 #include "common/text_convert.h"
 
 namespace {
@@ -94,4 +97,26 @@ std::wstring PicturePathOfUrl(const std::wstring& exeDir, const std::string& utf
     return std::wstring();
   }
   return path;
+}
+
+bool HoldPictureFolders(const std::wstring& exeDir, const std::wstring& path, HeldFolders& held) {
+  const std::wstring root = TrimEndSeparators(exeDir);
+  std::vector<std::wstring> names;
+  if (path.size() > root.size() + 1 && path.compare(0, root.size(), root) == 0 &&
+      path[root.size()] == L'\\') {
+    size_t start = root.size() + 1;
+    for (size_t slash = path.find(L'\\', start); slash != std::wstring::npos;
+         slash = path.find(L'\\', start)) {
+      names.push_back(path.substr(start, slash - start));
+      start = slash + 1;
+    }
+  }
+  if (names.empty() || !MakePlainFolders(root, names, held)) {
+    const DWORD error = names.empty() ? DWORD(ERROR_BAD_PATHNAME) : GetLastError();
+    // The folder names come from the address: they are not logged either.
+    LogMsg(kLogE, "QuickLogin", "[QuickLogin]picture folder not used (a link, or not made), error %lu",
+           static_cast<unsigned long>(error));
+    return false;
+  }
+  return true;
 }

@@ -4,6 +4,8 @@
 
 #include <string>
 
+struct HeldFolders;  // common/plain_folder.h
+
 // The name the URL gives: what follows the first ".cn/", else the first
 // ".com/"; when neither is there or nothing follows, the lower-case MD5 hex
 // text of the URL's UTF-8 bytes.
@@ -24,3 +26,9 @@ std::string HostOfUrl(const std::string& utf8Url);
 // file name or longer than a file name may be, or the path would not fit
 // in a Windows path.
 std::wstring PicturePathOfUrl(const std::wstring& exeDir, const std::string& utf8Url);
+
+// Makes the folders of the picture file `path` (a path PicturePathOfUrl gave
+// for `exeDir`), from "dl" down, where missing, and holds them; none may be
+// a link or junction, so nothing is made or written elsewhere through one.
+// False, logged, when one is refused or cannot be made.
+bool HoldPictureFolders(const std::wstring& exeDir, const std::wstring& path, HeldFolders& held);

@@ -8,9 +8,13 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <cstring>
+#include <memory>
 
 #include "common/logger.h"
 #include "common/path_util.h"
+#include "common/plain_folder.h"
+#include "common/scoped_handle.h"
 #include "http_util/curl_wrapper.h"
 #include "ui/quick_login_picture.h"
 
@@ -18,17 +22,29 @@ namespace {
 
 const char kLogModule[] = "QuickLogin";
 
-// A new empty file in the picture's folder, or empty (logged).
-std::wstring CreateTemporaryBeside(const std::wstring& path, const std::string& utf8Url) {
-  const std::wstring folder = path.substr(0, path.find_last_of(L"\\/"));
-  wchar_t temp[MAX_PATH] = {};
-  if (folder.empty() || ::GetTempFileNameW(folder.c_str(), L"pic", 0, temp) == 0) {
+// Only a web address is fetched: another scheme (file://server/share/...)
+// would have the transfer open a network share with the player's
+// credentials, or a local file.
+bool IsWebAddress(const std::string& utf8Url) {
+  for (const char* scheme : {"http://", "https://"}) {
+    const size_t length = std::strlen(scheme);
+    if (utf8Url.size() > length && _strnicmp(utf8Url.c_str(), scheme, length) == 0) return true;
+  }
+  return false;
+}
+
+// A new empty file beside the picture, held without delete sharing until the
+// transfer has ended, so its name stays on it while the transfer opens it by
+// name; invalid (logged) when none can be made.
+ScopedHandle CreateTemporaryBeside(const std::wstring& path, const std::string& utf8Url, std::wstring& temp) {
+  ScopedHandle file =
+      CreateFileBeside(path, L".part", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, temp);
+  if (!file.is_valid()) {
     const DWORD error = ::GetLastError();
     LogMsg(kLogE, kLogModule, "[QuickLogin]no temporary picture file, error %lu: host=%s",
            static_cast<unsigned long>(error), HostOfUrl(utf8Url).c_str());
-    return std::wstring();
   }
-  return temp;
+  return file;
 }
 
 bool IsWholePicture(const omra_kiv::http_util::http_res& result, const std::wstring& temp) {
@@ -44,12 +60,12 @@ void KeepOrDiscard(const omra_kiv::http_util::http_res& result, const std::wstri
     // Picture addresses can carry tokens: only the host is logged.
     LogMsg(kLogE, kLogModule, "[QuickLogin]picture not kept: status %d, error %d, curl %d: host=%s",
            result.http_code, result.error, result.curl_code, HostOfUrl(result.url).c_str());
-    ::DeleteFileW(temp.c_str());
+    DeletePlainFile(temp.c_str());
     return;
   }
   if (!::MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
     const DWORD error = ::GetLastError();
-    ::DeleteFileW(temp.c_str());
+    DeletePlainFile(temp.c_str());
     LogMsg(kLogE, kLogModule, "[QuickLogin]picture not stored, error %lu: host=%s",
            static_cast<unsigned long>(error), HostOfUrl(result.url).c_str());
   }
@@ -59,13 +75,23 @@ void KeepOrDiscard(const omra_kiv::http_util::http_res& result, const std::wstri
 
 int FetchPictureFile(const std::string& utf8Url, const std::wstring& path,
                      std::function<void(const omra_kiv::http_util::http_res&)> done) {
-  const std::wstring temp = CreateTemporaryBeside(path, utf8Url);
-  if (temp.empty()) return 0;
+  if (!IsWebAddress(utf8Url)) {
+    LogMsg(kLogE, kLogModule, "[QuickLogin]picture refused, no http or https address: host=%s length=%u",
+           HostOfUrl(utf8Url).c_str(), static_cast<unsigned>(utf8Url.size()));
+    return 0;
+  }
+  std::wstring temp;
+  auto held = std::make_shared<ScopedHandle>(CreateTemporaryBeside(path, utf8Url, temp));
+  if (!held->is_valid()) return 0;
   const int taskId = CurlWrapper::DownloadToFile(
-      utf8Url, temp, [temp, path, done](const omra_kiv::http_util::http_res& result) {
+      utf8Url, temp, [temp, path, done, held](const omra_kiv::http_util::http_res& result) {
+        held->reset();
         KeepOrDiscard(result, temp, path);
         if (done) done(result);
       });
-  if (taskId <= 0) ::DeleteFileW(temp.c_str());  // no transfer: its callback never runs
+  if (taskId <= 0) {  // no transfer: its callback never runs
+    held->reset();
+    DeletePlainFile(temp.c_str());
+  }
   return taskId;
 }

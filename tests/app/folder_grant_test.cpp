@@ -1,6 +1,7 @@
 // The rights a folder this run made grants the unelevated launcher: the
-// access list written (and, where the runtime keeps access lists, read back
-// from the folder); a folder that existed keeps its own.
+// player's account alone, in the access list written (and, where the
+// runtime keeps access lists, read back from the folder); a folder that
+// existed keeps its own.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -16,26 +17,37 @@
 
 namespace {
 
+// The account's one entry: modify rights, inherited.
 void ExpectModifyGrantedInherited(const std::vector<AllowedEntry>& entries) {
-  ASSERT_EQ(1u, entries.size()) << "one entry for Authenticated Users";
+  ASSERT_EQ(1u, entries.size()) << "one entry for the player's account";
   EXPECT_EQ(kModifyRights, entries[0].mask);
   EXPECT_EQ(0u, entries[0].mask & (WRITE_DAC | WRITE_OWNER)) << "no change of permissions or owner";
   EXPECT_EQ(OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE,
             entries[0].flags & (OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE | INHERIT_ONLY_ACE));
 }
 
+// The one list written adds one entry to those the folder had: modify
+// rights, inherited, for the player's account and no group.
+void ExpectGrantedToTheAccountAlone(const DaclWriteCapture& capture) {
+  ASSERT_EQ(1u, capture.count());
+  EXPECT_EQ(1, capture.addedCount(0)) << "one entry added, the entries it had stay";
+  const std::vector<AllowedEntry> added = capture.added(0);
+  ASSERT_EQ(1u, added.size());
+  EXPECT_EQ(TestAccountSid(), added[0].sid) << "granted to another account or a group";
+  ExpectModifyGrantedInherited(added);
+}
+
 }  // namespace
 
-TEST(FolderGrant, WritesModifyInheritedForAuthenticatedUsersBesideTheEntriesItHad) {
+TEST(FolderGrant, WritesModifyInheritedForThePlayersAccountBesideTheEntriesItHad) {
   testsupport::ScratchDir scratch;
   const std::wstring folder = scratch.Join(L"made");
   ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
   const std::vector<BYTE> before = DaclBytes(folder);
   ASSERT_FALSE(before.empty());
   DaclWriteCapture capture;
-  EXPECT_TRUE(GrantAuthenticatedUsersModify(folder, StageLog()));
-  ASSERT_EQ(1u, capture.count());
-  ExpectModifyGrantedInherited(AuthenticatedUsersEntries(capture.written(0)));
+  EXPECT_TRUE(GrantPlayerModify(folder, StageLog()));
+  ExpectGrantedToTheAccountAlone(capture);
   EXPECT_EQ(reinterpret_cast<const ACL*>(before.data())->AceCount + 1, capture.written(0)->AceCount)
       << "the entries it had stay";
 }
@@ -45,8 +57,9 @@ TEST(FolderGrant, TheFolderKeepsTheListWritten) {
   testsupport::ScratchDir scratch;
   const std::wstring folder = scratch.Join(L"made");
   ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
-  EXPECT_TRUE(GrantAuthenticatedUsersModify(folder, StageLog()));
-  ExpectModifyGrantedInherited(AuthenticatedUsersEntries(folder));
+  EXPECT_TRUE(GrantPlayerModify(folder, StageLog()));
+  ExpectModifyGrantedInherited(TestAccountEntries(folder));
+  EXPECT_TRUE(AuthenticatedUsersEntries(folder).empty());
 }
 
 TEST(FolderGrant, RefusesWhatIsNoFolder) {
@@ -54,8 +67,8 @@ TEST(FolderGrant, RefusesWhatIsNoFolder) {
   const std::wstring file = scratch.Join(L"file");
   ASSERT_TRUE(testsupport::WriteTextFile(file, "x"));
   DaclWriteCapture capture;
-  EXPECT_FALSE(GrantAuthenticatedUsersModify(file, StageLog()));
-  EXPECT_FALSE(GrantAuthenticatedUsersModify(scratch.Join(L"missing"), StageLog()));
+  EXPECT_FALSE(GrantPlayerModify(file, StageLog()));
+  EXPECT_FALSE(GrantPlayerModify(scratch.Join(L"missing"), StageLog()));
   EXPECT_EQ(0u, capture.count());
 }
 
@@ -65,8 +78,7 @@ TEST(FolderGrant, PromoteIdFolderMadeNowIsGrantedOneThatExistedIsUntouched) {
   {
     DaclWriteCapture capture;
     ASSERT_TRUE(WritePromoteIdFile(made, L"X7Q2", StageLog()));
-    ASSERT_EQ(1u, capture.count());
-    ExpectModifyGrantedInherited(AuthenticatedUsersEntries(capture.written(0)));
+    ExpectGrantedToTheAccountAlone(capture);
   }
 
   const std::wstring existing = scratch.Join(L"intl_ua\\5678");

@@ -3,7 +3,10 @@
 
 #include <aclapi.h>
 
+#include <algorithm>
+
 #include "app/folder_grant.h"
+#include "common/scoped_handle.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -27,37 +30,74 @@ class ReadDacl {
   PSECURITY_DESCRIPTOR m_descriptor = nullptr;
 };
 
-std::vector<std::vector<BYTE>>& Written() {
-  static std::vector<std::vector<BYTE>> written;
+std::vector<BYTE> AclBytes(const ACL* dacl) {
+  if (!dacl) return {};
+  const BYTE* bytes = reinterpret_cast<const BYTE*>(dacl);
+  return std::vector<BYTE>(bytes, bytes + dacl->AclSize);
+}
+
+// Each list written, with the folder's list just before it.
+struct WrittenList {
+  std::vector<BYTE> before;
+  std::vector<BYTE> written;
+};
+
+std::vector<WrittenList>& Written() {
+  static std::vector<WrittenList> written;
   return written;
 }
 
 DWORD KeepAndWrite(HANDLE folder, PACL dacl) {
-  const BYTE* bytes = reinterpret_cast<const BYTE*>(dacl);
-  Written().emplace_back(bytes, bytes + dacl->AclSize);
+  PACL before = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetSecurityInfo(folder, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &before, nullptr,
+                      &descriptor) != ERROR_SUCCESS) {
+    before = nullptr;
+  }
+  Written().push_back(WrittenList{AclBytes(before), AclBytes(dacl)});
+  LocalFree(descriptor);
   return SetSecurityInfo(folder, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, dacl, nullptr);
 }
 
-}  // namespace
-
-std::vector<AllowedEntry> AuthenticatedUsersEntries(const ACL* dacl) {
-  std::vector<AllowedEntry> found;
-  if (!dacl) return found;
-  SID_IDENTIFIER_AUTHORITY ntAuthority = SECURITY_NT_AUTHORITY;
-  PSID users = nullptr;
-  if (!AllocateAndInitializeSid(&ntAuthority, 1, SECURITY_AUTHENTICATED_USER_RID, 0, 0, 0, 0, 0, 0, 0,
-                                &users)) {
-    return found;
+// The list's entries, each as its bytes.
+std::vector<std::vector<BYTE>> AceBytes(const std::vector<BYTE>& list) {
+  std::vector<std::vector<BYTE>> entries;
+  if (list.empty()) return entries;
+  ACL* acl = reinterpret_cast<ACL*>(const_cast<BYTE*>(list.data()));
+  for (DWORD i = 0; i < acl->AceCount; ++i) {
+    void* ace = nullptr;
+    if (!GetAce(acl, i, &ace)) continue;
+    const BYTE* bytes = static_cast<const BYTE*>(ace);
+    entries.emplace_back(bytes, bytes + static_cast<const ACE_HEADER*>(ace)->AceSize);
   }
+  return entries;
+}
+
+std::vector<AllowedEntry> EntriesFor(const ACL* dacl, PSID sid) {
+  std::vector<AllowedEntry> found;
+  if (!dacl || !sid) return found;
   for (DWORD i = 0; i < dacl->AceCount; ++i) {
     void* ace = nullptr;
     if (!GetAce(const_cast<ACL*>(dacl), i, &ace)) continue;
     const auto* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(ace);
     if (allowed->Header.AceType != ACCESS_ALLOWED_ACE_TYPE || (allowed->Header.AceFlags & INHERITED_ACE))
       continue;
-    if (!EqualSid(const_cast<DWORD*>(&allowed->SidStart), users)) continue;
-    found.push_back(AllowedEntry{allowed->Mask, allowed->Header.AceFlags});
+    if (!EqualSid(const_cast<DWORD*>(&allowed->SidStart), sid)) continue;
+    found.push_back(AllowedEntry{allowed->Mask, allowed->Header.AceFlags, {}});
   }
+  return found;
+}
+
+}  // namespace
+
+std::vector<AllowedEntry> AuthenticatedUsersEntries(const ACL* dacl) {
+  SID_IDENTIFIER_AUTHORITY ntAuthority = SECURITY_NT_AUTHORITY;
+  PSID users = nullptr;
+  if (!AllocateAndInitializeSid(&ntAuthority, 1, SECURITY_AUTHENTICATED_USER_RID, 0, 0, 0, 0, 0, 0, 0,
+                                &users)) {
+    return {};
+  }
+  std::vector<AllowedEntry> found = EntriesFor(dacl, users);
   FreeSid(users);
   return found;
 }
@@ -65,6 +105,29 @@ std::vector<AllowedEntry> AuthenticatedUsersEntries(const ACL* dacl) {
 std::vector<AllowedEntry> AuthenticatedUsersEntries(const std::wstring& path) {
   const ReadDacl read(path);
   return AuthenticatedUsersEntries(read.dacl());
+}
+
+std::vector<BYTE> TestAccountSid() {
+  ScopedHandle token;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.out())) return {};
+  DWORD size = 0;
+  GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
+  if (size < sizeof(TOKEN_USER)) return {};
+  std::vector<BYTE> buffer(size);
+  if (!GetTokenInformation(token.get(), TokenUser, buffer.data(), size, &size)) return {};
+  const PSID user = reinterpret_cast<const TOKEN_USER*>(buffer.data())->User.Sid;
+  const BYTE* bytes = static_cast<const BYTE*>(user);
+  return std::vector<BYTE>(bytes, bytes + GetLengthSid(user));
+}
+
+std::vector<AllowedEntry> TestAccountEntries(const ACL* dacl) {
+  std::vector<BYTE> account = TestAccountSid();
+  return EntriesFor(dacl, account.empty() ? nullptr : account.data());
+}
+
+std::vector<AllowedEntry> TestAccountEntries(const std::wstring& path) {
+  const ReadDacl read(path);
+  return TestAccountEntries(read.dacl());
 }
 
 std::vector<BYTE> DaclBytes(const std::wstring& path) {
@@ -87,7 +150,27 @@ DaclWriteCapture::~DaclWriteCapture() {
 size_t DaclWriteCapture::count() const { return Written().size(); }
 
 const ACL* DaclWriteCapture::written(size_t i) const {
-  return reinterpret_cast<const ACL*>(Written().at(i).data());
+  return reinterpret_cast<const ACL*>(Written().at(i).written.data());
+}
+
+std::vector<AllowedEntry> DaclWriteCapture::added(size_t i) const {
+  const std::vector<std::vector<BYTE>> before = AceBytes(Written().at(i).before);
+  std::vector<AllowedEntry> added;
+  for (const std::vector<BYTE>& entry : AceBytes(Written().at(i).written)) {
+    if (std::find(before.begin(), before.end(), entry) != before.end()) continue;
+    const auto* allowed = reinterpret_cast<const ACCESS_ALLOWED_ACE*>(entry.data());
+    if (allowed->Header.AceType != ACCESS_ALLOWED_ACE_TYPE) continue;
+    const PSID sid = const_cast<DWORD*>(&allowed->SidStart);
+    const BYTE* sidBytes = static_cast<const BYTE*>(sid);
+    added.push_back(AllowedEntry{allowed->Mask, allowed->Header.AceFlags,
+                                 std::vector<BYTE>(sidBytes, sidBytes + GetLengthSid(sid))});
+  }
+  return added;
+}
+
+int DaclWriteCapture::addedCount(size_t i) const {
+  return static_cast<int>(AceBytes(Written().at(i).written).size()) -
+         static_cast<int>(AceBytes(Written().at(i).before).size());
 }
 
 bool RuntimeKeepsFolderAcls() {

@@ -7,15 +7,23 @@
 #include <string>
 #include <vector>
 
-// An entry of an access list's own (not inherited) entries allowing
-// Authenticated Users something.
+// An entry of an access list's own (not inherited) entries allowing an
+// account or group something.
 struct AllowedEntry {
   DWORD mask = 0;
   BYTE flags = 0;
+  std::vector<BYTE> sid;  // whom it names
 };
 std::vector<AllowedEntry> AuthenticatedUsersEntries(const ACL* dacl);
 // The same, of the list the system keeps for the folder.
 std::vector<AllowedEntry> AuthenticatedUsersEntries(const std::wstring& path);
+
+// The account the test runs as (its token's user), which is also the owner
+// of the desktop's shell where the tests run.
+std::vector<BYTE> TestAccountSid();
+// The entries for that account, of a list and of the folder's own list.
+std::vector<AllowedEntry> TestAccountEntries(const ACL* dacl);
+std::vector<AllowedEntry> TestAccountEntries(const std::wstring& path);
 
 // The folder's access list as bytes, to see that nothing changed; empty
 // when it cannot be read.
@@ -32,6 +40,11 @@ class DaclWriteCapture {
 
   size_t count() const;
   const ACL* written(size_t i) const;
+  // The allowing entries list `i` added to the folder's list before it
+  // (each entry compared whole): what the program granted.
+  std::vector<AllowedEntry> added(size_t i) const;
+  // How many entries list `i` holds beyond the list before it.
+  int addedCount(size_t i) const;
 };
 
 // Whether the runtime keeps the access list written on a folder (Windows

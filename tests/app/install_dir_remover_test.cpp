@@ -153,6 +153,31 @@ TEST(InstallDirRemover, ALinkInsideIsRemovedWithoutTouchingItsTarget) {
   for (const std::wstring& folder : entered) EXPECT_FALSE(EndsWith(folder, L"\\link")) << "entered the link";
 }
 
+// A file someone linked into the folder under a second name is not only
+// the folder's: neither its read-only flag nor the name is touched (a
+// cancel must not change a file elsewhere), and everything else goes.
+TEST(InstallDirRemover, AFileWithASecondNameIsLeftAsItIs) {
+  ScratchDir dir;
+  const std::wstring victim = dir.Join(L"victim.txt");
+  ASSERT_TRUE(WriteTextFile(victim, "keep"));
+  ASSERT_TRUE(SetFileAttributesW(victim.c_str(), FILE_ATTRIBUTE_READONLY));
+  const std::wstring game = dir.Join(L"game");
+  MakeTree(game);
+  const std::wstring linked = game + L"\\a\\linked.txt";
+  ASSERT_TRUE(CreateHardLinkW(linked.c_str(), victim.c_str(), nullptr));
+
+  LogCapture log;
+  EXPECT_FALSE(RemoveDirectoryTree(game, TestLogger()));
+  const DWORD attributes = GetFileAttributesW(victim.c_str());
+  EXPECT_TRUE(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+      << "the flag of a file elsewhere was cleared";
+  EXPECT_TRUE(Exists(linked));
+  EXPECT_TRUE(log.Contains(L"left: the file has another name"));
+  EXPECT_FALSE(Exists(game + L"\\top.txt"));
+  EXPECT_FALSE(Exists(game + L"\\a\\b"));
+  SetFileAttributesW(victim.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
 // Every folder on the way down is held while its entries go: neither it nor
 // a folder above it can be renamed meanwhile, so no other folder can be put
 // in its place. Each held folder is tried from the hook.

@@ -14,6 +14,7 @@
 #include "common/logger.h"
 #include "common/path_util.h"
 #include "attribution_test_support.h"
+#include "tests/support/folder_link.h"
 #include "tests/support/test_support.h"
 
 using testsupport::ScratchDir;
@@ -123,11 +124,49 @@ TEST(LauncherDatabases, DeletesBothDatabasesAndNothingElse) {
   for (const wchar_t* name : {L"test_launcher.db", L"production_launcher.db", L"settings.db"}) {
     ASSERT_TRUE(WriteTextFile(folder + L"\\" + name, "db"));
   }
-  DeleteLauncherDatabases(dir.path());
+  DeleteLauncherDatabases(dir.path(), TestLogger());
   EXPECT_FALSE(FileExists(folder + L"\\test_launcher.db"));
   EXPECT_FALSE(FileExists(folder + L"\\production_launcher.db"));
   EXPECT_TRUE(FileExists(folder + L"\\settings.db"));
-  DeleteLauncherDatabases(dir.path());  // nothing left to delete: no harm
-  DeleteLauncherDatabases(dir.Join(L"nowhere"));
+  DeleteLauncherDatabases(dir.path(), TestLogger());  // nothing left to delete: no harm
+  DeleteLauncherDatabases(dir.Join(L"nowhere"), TestLogger());
   EXPECT_TRUE(FileExists(folder + L"\\settings.db"));
+}
+
+// Deletes reach only the launcher's own files: not a database name that is
+// a second name of a file elsewhere, and nothing through a "brov_launcher"
+// that is a link to another folder.
+TEST(LauncherDatabases, NothingIsDeletedAsASecondNameOrThroughALink) {
+  enum class Plant { kHardLink, kFolderLink };
+  const struct {
+    const char* what;
+    Plant plant;
+    const wchar_t* logged;
+  } cases[] = {
+      {"a database is a second name", Plant::kHardLink, L"is no plain file with one name, not deleted"},
+      {"the folder is a link", Plant::kFolderLink, L"is no plain folder, nothing deleted"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    ScratchDir outside;
+    const std::wstring victim = outside.Join(L"test_launcher.db");
+    ASSERT_TRUE(WriteTextFile(victim, "someone else's"));
+    const std::wstring folder = dir.Join(L"brov_launcher");
+    const std::wstring planted = folder + L"\\test_launcher.db";
+    if (c.plant == Plant::kFolderLink) {
+      if (!testsupport::MakeFolderLink(folder, outside.path())) GTEST_SKIP() << "no folder links here";
+    } else {
+      ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+      ASSERT_TRUE(CreateHardLinkW(planted.c_str(), victim.c_str(), nullptr));
+    }
+    LogCapture log;
+    DeleteLauncherDatabases(dir.path(), TestLogger());
+    EXPECT_EQ(FileBytes(victim), "someone else's");
+    EXPECT_TRUE(FileExists(planted)) << "a name the launcher does not own was deleted";
+    EXPECT_TRUE(log.Contains(c.logged));
+    if (c.plant == Plant::kFolderLink) {
+      EXPECT_TRUE(testsupport::RemoveFolderLink(folder));
+    }
+  }
 }

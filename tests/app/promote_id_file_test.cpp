@@ -7,11 +7,13 @@
 #include <cstdio>
 #include <string>
 
+#include "app/folder_grant.h"
 #include "app/promote_id_file.h"
 #include "common/config_file.h"
 #include "common/logger.h"
 #include "common/path_util.h"
 #include "attribution_test_support.h"
+#include "tests/support/folder_link.h"
 #include "tests/support/test_support.h"
 
 using testsupport::ScratchDir;
@@ -53,6 +55,22 @@ TEST(PromoteIdFile, FolderFromProgramDataOrAllUsersProfile) {
   LogCapture log;
   EXPECT_FALSE(GetPromoteIdFolder(L"9", TestLogger(), folder));
   EXPECT_TRUE(log.Contains(L"[MiniManager][WritePromoteId] get ProgramData path failed!"));
+}
+
+// IntlGameID names one folder inside "intl_ua", by the rule the promote id
+// follows: a path, "..", a drive or a device name gives no folder at all.
+TEST(PromoteIdFile, AnIntlGameIdThatIsNoPlainFileNameGivesNoFolder) {
+  ScopedEnv programData(L"ProgramData", L"C:\\PD");
+  for (const wchar_t* id : {L"..\\..", L"..", L".", L"a\\b", L"a/b", L"C:\\x", L"x:y", L"CON", L"a*b"}) {
+    LogCapture log;
+    std::wstring folder = L"unchanged";
+    EXPECT_FALSE(GetPromoteIdFolder(id, TestLogger(), folder)) << id;
+    EXPECT_EQ(folder, L"unchanged") << id;
+    EXPECT_TRUE(log.Contains(L"is no plain file name")) << id;
+  }
+  std::wstring folder;
+  ASSERT_TRUE(GetPromoteIdFolder(L"morvessa.intl v2", TestLogger(), folder));
+  EXPECT_EQ(folder, L"C:\\PD\\intl_ua\\morvessa.intl v2");
 }
 
 TEST(PromoteIdFile, CreatesTheFoldersAndWritesExactlyTheIdBytes) {
@@ -105,4 +123,45 @@ TEST(PromoteIdFile, DoesNotWriteIntoAFolderOfTheSameName) {
   ScratchDir dir;
   ASSERT_TRUE(CreateDirectoryW(dir.Join(L"X7Q2.pv.intl").c_str(), nullptr));
   EXPECT_FALSE(WritePromoteIdFile(dir.path(), L"X7Q2", TestLogger()));
+}
+
+namespace {
+
+// Played by the access-list seam, which runs after the folders were checked
+// and before the file is written: moves the new folder aside and puts a
+// link to another folder in its place, when it can.
+struct Swap {
+  std::wstring folder;
+  std::wstring outside;
+  bool swapped = false;
+};
+Swap* g_swap = nullptr;
+
+DWORD SwapForLink(HANDLE, PACL) {
+  if (MoveFileW(g_swap->folder.c_str(), (g_swap->folder + L"-aside").c_str())) {
+    g_swap->swapped = testsupport::MakeFolderLink(g_swap->folder, g_swap->outside);
+  }
+  return ERROR_SUCCESS;
+}
+
+}  // namespace
+
+// The folder checked is the folder written: it cannot be swapped for a link
+// between the check and the file's creation, and the file lands in it.
+TEST(PromoteIdFile, TheFolderCannotBeSwappedForALinkBeforeTheFileIsWritten) {
+  ScratchDir dir;
+  ScratchDir outside;
+  Swap swap{dir.Join(L"intl_ua\\1234"), outside.path()};
+  g_swap = &swap;
+  SetFolderDaclWriterForTest(&SwapForLink);
+  const bool written = WritePromoteIdFile(swap.folder, L"X7Q2", TestLogger());
+  SetFolderDaclWriterForTest(nullptr);
+  g_swap = nullptr;
+  EXPECT_TRUE(IsEmptyFolder(outside.path())) << "written through the link";
+  EXPECT_FALSE(swap.swapped);
+  EXPECT_TRUE(written);
+  EXPECT_EQ(FileBytes(swap.folder + L"\\X7Q2.pv.intl"), "X7Q2");
+  if (swap.swapped) {
+    EXPECT_TRUE(testsupport::RemoveFolderLink(swap.folder));
+  }
 }

@@ -13,6 +13,7 @@
 #include "bus/repo_messages.h"
 #include "common/path_util.h"
 #include "common/logger.h"
+#include "common/scoped_handle.h"
 #include "tests/app/app_test_support.h"
 #include "tests/app/fake_drives.h"
 #include "tests/app/folder_rights.h"
@@ -204,9 +205,9 @@ TEST_F(StageSelectDirTest, ConfirmationRecordsTheChosenFolder) {
   EXPECT_EQ(scratch.Join(L"games"), local.GetString(L"Quillrun\\DLRecord\\SelectPath", L""));
 }
 
-// The launcher runs unelevated: a folder the confirmation made grants
-// Authenticated Users modify rights; one the player already had is left as
-// it was.
+// The launcher runs unelevated: a folder the confirmation made grants the
+// player's account (and no group) modify rights; one the player already had
+// is left as it was.
 TEST_F(StageSelectDirTest, ConfirmationGrantsRightsOnlyOnAFolderItMade) {
   testsupport::ScratchDir scratch;
   {
@@ -215,8 +216,10 @@ TEST_F(StageSelectDirTest, ConfirmationGrantsRightsOnlyOnAFolderItMade) {
     stage_->AcceptPickedFolder(scratch.Join(L"new"));
     stage_->DoSureDir();
     ASSERT_EQ(1u, capture.count());
-    const std::vector<AllowedEntry> granted = AuthenticatedUsersEntries(capture.written(0));
+    EXPECT_EQ(1, capture.addedCount(0));
+    const std::vector<AllowedEntry> granted = capture.added(0);
     ASSERT_EQ(1u, granted.size());
+    EXPECT_EQ(TestAccountSid(), granted[0].sid) << "granted to another account or a group";
     EXPECT_EQ(kModifyRights, granted[0].mask);
     EXPECT_EQ(OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE, granted[0].flags);
   }
@@ -235,9 +238,10 @@ TEST_F(StageSelectDirTest, ConfirmationGrantsRightsOnlyOnAFolderItMade) {
   EXPECT_EQ(before, DaclBytes(existing));
 }
 
-// "Local.xml" that cannot be written (the save's own file is taken by a
-// folder): the stage still goes on with the folder (it is this run's), the
-// file keeps what it held, and the lost record is logged.
+// "Local.xml" that cannot be written (a reader holds it without delete
+// sharing, so the saved file cannot take its name): the stage still goes on
+// with the folder (it is this run's), the file keeps what it held, and the
+// lost record is logged.
 TEST_F(StageSelectDirTest, ConfirmationWhoseRecordCannotBeSavedLogsIt) {
   static std::vector<std::wstring> lines;
   lines.clear();
@@ -246,12 +250,14 @@ TEST_F(StageSelectDirTest, ConfirmationWhoseRecordCannotBeSavedLogsIt) {
   const std::wstring local = ExeDir() + L"\\Local.xml";
   const std::string before = "<?xml version=\"1.0\"?>\n<Quillrun/>\n";
   ASSERT_TRUE(testsupport::WriteTextFile(local, before));
-  ASSERT_TRUE(CreateDirectoryW((local + L".saving").c_str(), nullptr));
+  ScopedHandle reader(CreateFileW(local.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(reader.is_valid());
   stage_->AcceptPickedFolder(scratch.Join(L"games"));
   SetDebugSinkForTest([](const wchar_t* line) { lines.push_back(line); });
   stage_->DoSureDir();
   SetDebugSinkForTest(nullptr);
-  RemoveDirectoryW((local + L".saving").c_str());
+  reader.reset();
   ASSERT_TRUE(PumpUntil([&] { return controller_->recorder().Count(WM_STAGE_SUCCEEDED) == 1; }, 3000));
   std::string bytes;
   ReadBytes(local, bytes);

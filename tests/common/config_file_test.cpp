@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <string>
+
 #include "common/tea_cipher.h"
+#include "tests/support/folder_link.h"
 #include "tests/support/test_files.h"
 
 namespace {
@@ -95,6 +98,54 @@ TEST(ConfigFileTest, ReplacesALongerFileWhole) {
   std::string raw;
   ASSERT_TRUE(ReadBytes(path, raw));
   EXPECT_EQ(raw, "short");
+}
+
+// A "<file>.saving" someone else put there (a second name of a file
+// elsewhere, or a link to it) is neither written through nor deleted as a
+// leftover (deleting a link by name may delete what it leads to): the file
+// elsewhere keeps its bytes and the save still holds the new text.
+TEST(ConfigFileTest, APlantedSavingFileIsNotWrittenThrough) {
+  enum class Plant { kHardLink, kSymbolicLink };
+  const struct {
+    const char* what;
+    Plant plant;
+    bool enciphered;
+  } cases[] = {
+      {"hard link, plain save", Plant::kHardLink, false},
+      {"hard link, enciphered save", Plant::kHardLink, true},
+      {"symbolic link, plain save", Plant::kSymbolicLink, false},
+      {"symbolic link, enciphered save", Plant::kSymbolicLink, true},
+  };
+  std::string skipped;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    ScratchDir outside;
+    const std::wstring victim = outside.Join(L"victim.ini");
+    ASSERT_TRUE(WriteBytes(victim, "victim bytes"));
+    const std::wstring path = dir.Join(L"Local.xml");
+    ASSERT_TRUE(WriteBytes(path, "old"));
+    const std::wstring planted = path + L".saving";
+    const bool made = c.plant == Plant::kHardLink ? CreateHardLinkW(planted.c_str(), victim.c_str(), nullptr)
+                                                  : testsupport::MakeFileLink(planted, victim);
+    if (!made) {
+      skipped += std::string(" ") + c.what + ";";
+      continue;
+    }
+
+    EXPECT_TRUE(WriteConfigFileText(path, kXml, c.enciphered));
+    std::string bytes;
+    ASSERT_TRUE(ReadBytes(victim, bytes));
+    EXPECT_EQ(bytes, "victim bytes");
+    std::string text;
+    EXPECT_TRUE(ReadConfigFileText(path, c.enciphered, text));
+    EXPECT_EQ(text, kXml);
+    EXPECT_NE(GetFileAttributesW(planted.c_str()), INVALID_FILE_ATTRIBUTES) << "the planted name was deleted";
+    if (c.plant == Plant::kSymbolicLink) {
+      EXPECT_TRUE(testsupport::RemoveFileLink(planted));
+    }
+  }
+  if (!skipped.empty()) GTEST_SKIP() << "no link made here for:" << skipped;
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// The client GUID file: a value already there is used as it stands.
+// The client GUID file: a value already there is used as it stands; a new
+// one is stored only in a file of the program's own.
 #include "report/client_guid.h"
 
 #include <windows.h>
@@ -8,6 +9,8 @@
 #include <string>
 
 #include "tests/report/guid_file.h"
+#include "tests/support/folder_link.h"
+#include "tests/support/test_files.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -23,6 +26,64 @@ TEST(ClientGuid, AnExistingValueIsUsedAsItStands) {
   EXPECT_EQ(GetClientGuid(), "kept-value");
   EXPECT_EQ(ReadGuidValue(file), L"kept-value");
   SetAppDataDirForTest(L"");
+}
+
+// A new GUID goes into the file only when neither its folders nor the file
+// lead elsewhere; the run still has its GUID, and what lies elsewhere keeps
+// its bytes.
+TEST(ClientGuid, ANewValueIsNotStoredThroughALinkOrASecondName) {
+  enum class Plant { kNothing, kFolderLink, kHardLink, kFileLink };
+  const struct {
+    const char* what;
+    Plant plant;
+  } cases[] = {
+      {"nothing planted", Plant::kNothing},
+      {"Corvane is a link", Plant::kFolderLink},
+      {"Common.ini is a second name", Plant::kHardLink},
+      {"Common.ini is a symbolic link", Plant::kFileLink},
+  };
+  std::string skipped;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const testsupport::ScratchDir appData;
+    const testsupport::ScratchDir outside;
+    const std::wstring victim = outside.Join(L"victim.ini");
+    ASSERT_TRUE(WriteBytes(victim, "victim bytes"));
+    SetAppDataDirForTest(appData.path());
+    const std::wstring file = GetClientGuidFile();
+    const std::wstring velmoor = appData.Join(L"Corvane\\Velmoor");
+    bool made = true;
+    if (c.plant == Plant::kFolderLink) {
+      made = testsupport::MakeFolderLink(appData.Join(L"Corvane"), outside.path());
+    } else if (c.plant != Plant::kNothing) {
+      ASSERT_TRUE(CreateDirectoryW(appData.Join(L"Corvane").c_str(), nullptr));
+      ASSERT_TRUE(CreateDirectoryW(velmoor.c_str(), nullptr));
+      made = c.plant == Plant::kHardLink ? CreateHardLinkW(file.c_str(), victim.c_str(), nullptr) != FALSE
+                                         : testsupport::MakeFileLink(file, victim);
+    }
+    if (!made) {
+      skipped += std::string(" ") + c.what + ";";
+      SetAppDataDirForTest(L"");
+      continue;
+    }
+
+    const std::string guid = GetClientGuid();
+    EXPECT_EQ(guid.size(), 38u);
+    std::string bytes;
+    ASSERT_TRUE(ReadBytes(victim, bytes));
+    EXPECT_EQ(bytes, "victim bytes");
+    if (c.plant == Plant::kNothing) {
+      EXPECT_EQ(ReadGuidValue(file), std::wstring(guid.begin(), guid.end()));
+    } else if (c.plant == Plant::kFolderLink) {
+      EXPECT_EQ(GetFileAttributesW(outside.Join(L"Velmoor").c_str()), INVALID_FILE_ATTRIBUTES)
+          << "a folder was made through the link";
+      EXPECT_TRUE(testsupport::RemoveFolderLink(appData.Join(L"Corvane")));
+    } else if (c.plant == Plant::kFileLink) {
+      EXPECT_TRUE(testsupport::RemoveFileLink(file));
+    }
+    SetAppDataDirForTest(L"");
+  }
+  if (!skipped.empty()) GTEST_SKIP() << "no link made here for:" << skipped;
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Tries, in turn: CreateSymbolicLinkW (needs the privilege, or developer
-// mode), a junction through FSCTL_SET_REPARSE_POINT (any user), and under
-// Wine the host's "ln -s" started as a host program. Each is checked by
+// mode), for a folder a junction through FSCTL_SET_REPARSE_POINT (any
+// user), and under Wine the host's "ln -s" started as a host program. Each is checked by
 // reading the link back: Wine's CreateSymbolicLinkW reports success without
 // making anything.
 #include "tests/support/folder_link.h"
@@ -23,11 +23,11 @@ bool IsLink(const std::wstring& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
-bool MakeSymbolicLink(const std::wstring& link, const std::wstring& target) {
+bool MakeSymbolicLink(const std::wstring& link, const std::wstring& target, DWORD flags) {
   using CreateLinkFn = BOOLEAN(WINAPI*)(LPCWSTR, LPCWSTR, DWORD);
   auto createLink = reinterpret_cast<CreateLinkFn>(
       reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32"), "CreateSymbolicLinkW")));
-  return createLink && createLink(link.c_str(), target.c_str(), 1 /* directory */) && IsLink(link);
+  return createLink && createLink(link.c_str(), target.c_str(), flags) && IsLink(link);
 }
 
 // The mount-point reparse buffer: tag, data length, reserved, then the
@@ -103,6 +103,29 @@ bool RunHostProgram(const char* program, const std::string& arguments, const std
 }
 
 bool IsGone(const std::wstring& path) { return GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES; }
+bool Exists(const std::wstring& path) { return !IsGone(path); }
+
+bool ReadIdentity(const std::wstring& path, BY_HANDLE_FILE_INFORMATION& info) {
+  const ScopedHandle file(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_EXISTING, 0, nullptr));
+  return file.is_valid() && GetFileInformationByHandle(file.get(), &info);
+}
+
+// `link` opens the very file `target` names.
+bool ReachesSameFile(const std::wstring& link, const std::wstring& target) {
+  BY_HANDLE_FILE_INFORMATION a = {};
+  BY_HANDLE_FILE_INFORMATION b = {};
+  return ReadIdentity(link, a) && ReadIdentity(target, b) &&
+         a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+         a.nFileIndexLow == b.nFileIndexLow;
+}
+
+// Still one name: what reaches it is a link, not a second name.
+bool IsPlainOneName(const std::wstring& path) {
+  BY_HANDLE_FILE_INFORMATION info = {};
+  return ReadIdentity(path, info) && info.nNumberOfLinks == 1;
+}
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
@@ -121,8 +144,28 @@ bool RunsUnderWine() {
 }
 
 bool MakeFolderLink(const std::wstring& link, const std::wstring& target) {
-  if (MakeSymbolicLink(link, target) || MakeJunction(link, target)) return true;
+  if (MakeSymbolicLink(link, target, 1 /* directory */) || MakeJunction(link, target)) return true;
   return RunsUnderWine() && MakeHostLink(link, target);
+}
+
+bool MakeFileLink(const std::wstring& link, const std::wstring& target) {
+  if (MakeSymbolicLink(link, target, 0)) return true;
+  if (!RunsUnderWine()) return false;
+  // Wine's own call may have made a host link it does not report as one.
+  if (IsGone(link)) {
+    const std::string hostLink = HostPath(link);
+    const std::string hostTarget = HostPath(target);
+    if (hostLink.empty() || hostTarget.empty()) return false;
+    RunHostProgram("/bin/ln", "-s " + Quoted(hostTarget) + " " + Quoted(hostLink), link, Exists);
+  }
+  return ReachesSameFile(link, target) && IsPlainOneName(target);
+}
+
+bool RemoveFileLink(const std::wstring& link) {
+  if (IsGone(link)) return true;
+  if (!RunsUnderWine()) return DeleteFileW(link.c_str()) && IsGone(link);
+  const std::string hostLink = HostPath(link);
+  return !hostLink.empty() && RunHostProgram("/bin/rm", Quoted(hostLink), link, IsGone);
 }
 
 bool RemoveFolderLink(const std::wstring& link) {

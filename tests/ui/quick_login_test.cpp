@@ -12,6 +12,7 @@
 
 #include "bus/control_base.h"
 #include "bus/login_messages.h"
+#include "tests/support/folder_link.h"
 #include "tests/support/test_support.h"
 #include "tests/ui/login_host.h"
 #include "tests/support/loopback_http_server.h"
@@ -226,6 +227,22 @@ TEST_F(QuickLoginTest, AFileNameThatIsNoPlainNameIsNeverFetched) {
   EXPECT_EQ(INVALID_FILE_ATTRIBUTES, ::GetFileAttributesW((pictureRoot + L"\\dl\\a").c_str()));
 }
 
+// A "dl" that is a link to another folder is neither made into nor fetched
+// into: the row keeps the default picture.
+TEST_F(QuickLoginTest, NoPictureGoesThroughADlFolderThatIsALink) {
+  testsupport::ScratchDir outside;
+  const std::wstring dl = pictureRoot + L"\\dl";
+  if (!testsupport::MakeFolderLink(dl, outside.path())) GTEST_SKIP() << "no folder links here";
+  panel->Show(true, R"({"count":2,"list":[{"uin":1,"head":"https://x.example.cn/a/b.png"},)"
+                    R"({"uin":2,"head":"https://x.example.cn/c.png"}]})");
+  EXPECT_TRUE(downloads.empty());
+  EXPECT_EQ(L"default_head.png", Head(0));
+  EXPECT_EQ(L"default_head.png", Head(1));
+  EXPECT_EQ(INVALID_FILE_ATTRIBUTES, ::GetFileAttributesW(outside.Join(L"a").c_str()))
+      << "made through the link";
+  EXPECT_TRUE(testsupport::RemoveFolderLink(dl));
+}
+
 TEST_F(QuickLoginTest, ACompletionAfterThePanelIsGoneIsIgnored) {
   panel->Show(true, R"({"count":1,"list":[{"uin":4,"head":"https://x.example.cn/late.png"}]})");
   ASSERT_EQ(1u, downloads.size());
@@ -237,6 +254,24 @@ TEST_F(QuickLoginTest, ACompletionAfterThePanelIsGoneIsIgnored) {
       window.pm
           .FindSubControlByName(static_cast<DuiLib::CListUI*>(Control(L"QLCList"))->GetItemAt(0), L"head")
           ->GetBkImage());
+}
+
+// The account service names the picture's address: one of another scheme
+// (a network share, a local file) is refused before any request, and no
+// file is made for it.
+TEST(PictureFetch, OnlyAnHttpOrHttpsAddressIsFetched) {
+  testsupport::ScratchDir folder;
+  const std::wstring path = folder.Join(L"p.png");
+  for (const char* url :
+       {"file://server/share/p.png", "FILE:///C:/p.png", "ftp://x.example.cn/p.png",
+        "\\\\server\\share\\p.png", "//server/share/p.png", "http:/x.example.cn/p.png", "https://"}) {
+    bool called = false;
+    EXPECT_LE(FetchPictureFile(url, path, [&called](const omra_kiv::http_util::http_res&) { called = true; }),
+              0)
+        << url;
+    EXPECT_FALSE(called) << url;
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, ::GetFileAttributesW((path + L".part").c_str())) << url;
+  }
 }
 
 // Lists the files of a folder and its subfolders, relative to it.
