@@ -1,6 +1,7 @@
 #include "app/app_entry.h"
 
 #include <cstdlib>
+#include <exception>
 #include <memory>
 #include <optional>
 
@@ -97,42 +98,52 @@ std::wstring GetSkinResourcePath() {
 }
 
 int RunQuillrun(HINSTANCE instance, const char* cmdLine, const ProgramUi& ui) {
-  TraceStartupStep("entry");
-  StartMemoryTrace();
-  LogCommandLine(cmdLine);
   ScopedOwnedMutex mutex;
-  if (FoundRunningInstance(mutex)) return 0;
-  TraceStartupStep("mutex");
-  RegisterFirewall();
-  TraceStartupStep("firewall");
-
+  std::optional<ScopedComInit> com;
   // Shut down before COM at the end, as it was started before it.
   std::optional<DuiLib::CGdiplusSession> gdiplus;
-  gdiplus.emplace();
-  TraceStartupStep("gdiplus");
-  PointUiKitAtSkin(instance);
-  TraceStartupStep("skin_source");
-  ScopedComInit com;
-  if (!com.succeeded()) {
-    // Nothing can run without COM; that is a failed run, not a success.
-    MainLog().LogE(L"[Main]CoInitialize failed");
-    return kExitComInitFailed;
+  std::shared_ptr<MiniManager> manager;
+  // The crash handler comes with the controller's Init: until then an
+  // exception (memory that ran out, say) would end the process with no dump,
+  // no report and no line in the log.
+  try {
+    TraceStartupStep("entry");
+    StartMemoryTrace();
+    LogCommandLine(cmdLine);
+    if (FoundRunningInstance(mutex)) return 0;
+    TraceStartupStep("mutex");
+    RegisterFirewall();
+    TraceStartupStep("firewall");
+    gdiplus.emplace();
+    TraceStartupStep("gdiplus");
+    PointUiKitAtSkin(instance);
+    TraceStartupStep("skin_source");
+    com.emplace();
+    if (!com->succeeded()) {
+      // Nothing can run without COM; that is a failed run, not a success.
+      MainLog().LogE(L"[Main]CoInitialize failed");
+      return kExitComInitFailed;
+    }
+    LoadUiLanguage();
+    // Registered for a host window; this program has none, so none is made.
+    if (ui.register_sub_windows) ui.register_sub_windows();
+    TraceStartupStep("language");
+    manager = std::make_shared<MiniManager>(ui.make_windows);
+  } catch (const std::exception& error) {
+    MainLog().LogE(L"[Main]start-up failed: %S; the run ends", error.what());
+    return kExitStartupFailed;
+  } catch (...) {
+    MainLog().LogE(L"[Main]start-up failed: an unknown exception; the run ends");
+    return kExitStartupFailed;
   }
-  LoadUiLanguage();
-  // Registered for a host window; this program has none, so none is made.
-  if (ui.register_sub_windows) ui.register_sub_windows();
-  TraceStartupStep("language");
 
-  int exitCode = 0;
-  {
-    auto manager = std::make_shared<MiniManager>(ui.make_windows);
-    TraceStartupStep("controller");
-    manager->Init();
-    manager->Run();
-    manager->UnInit();
-    exitCode = manager->GetExitCode();
-    // The version query keeps the controller alive until the process ends.
-  }
+  TraceStartupStep("controller");
+  manager->Init();
+  manager->Run();
+  manager->UnInit();
+  const int exitCode = manager->GetExitCode();
+  // The version query keeps the controller alive until the process ends.
+  manager.reset();
   gdiplus.reset();
   return exitCode;
 }

@@ -41,3 +41,6 @@ constexpr int32_t FailureExitCode(int32_t code, int32_t withoutCode) {
 
 // A download stage failure of the program's own making, besides the engine's.
 constexpr int32_t kExitInstallScriptTooLong = 7200215;  // the finished install script does not fit the engine
+
+// An exception that ended the start-up before the crash handler existed.
+constexpr int32_t kExitStartupFailed = 7200208;

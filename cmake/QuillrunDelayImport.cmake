@@ -4,6 +4,7 @@
 # beside the executable first, and the program runs elevated from a folder
 # that others can write to. The common controls too: the manifest redirects
 # their name, but the libraries they import would still be looked up there.
+# GDI+ too: the system's loader knows it only from Windows 10 on.
 #
 # quillrun_delay_import(<name>) makes <name> an imported target, so that
 # every `target_link_libraries(... <name>)` of the tree, and of the
@@ -28,6 +29,6 @@ function(quillrun_delay_import name)
   add_dependencies(${name} delay_import_${name})
 endfunction()
 
-foreach(name comctl32 crypt32 version iphlpapi)
+foreach(name comctl32 crypt32 version iphlpapi gdiplus)
   quillrun_delay_import(${name})
 endforeach()

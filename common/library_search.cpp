@@ -29,6 +29,21 @@ bool SystemLibraryPath(const wchar_t* name, wchar_t* path /* kPathUnits */) {
   return FormatWide(path + length, kPathUnits - length, L"\\%s", name) >= 0;
 }
 
+// The common controls 6 that the manifest binds live in the side-by-side
+// store only: the system folder holds version 5. Every other library the
+// manifest names (GDI+, for XP) comes from the system folder where it is.
+bool BoundToItsOwnVersion(const wchar_t* name) { return lstrcmpiW(name, L"comctl32.dll") == 0; }
+
+// A library by the name the manifest redirects to the side-by-side store.
+ScopedModule LoadRedirectedLibrary(const wchar_t* name) {
+  ScopedModule module(LoadLibraryW(name));
+  if (!module.is_valid()) {
+    const DWORD error = GetLastError();
+    g_libraryLog.LogE(L"load redirected library %s failed[%u]", name, static_cast<unsigned>(error));
+  }
+  return module;
+}
+
 // The delay imports' loader (see cmake/QuillrunDelayImport.cmake): every
 // library whose functions are delay-imported comes from the system folder.
 // When that fails the load fails: the helper's own fallback would look the
@@ -75,17 +90,12 @@ void RestrictLibrarySearch() {
 bool LibrarySearchRestricted() { return InterlockedCompareExchange(&g_searchRestricted, 0, 0) != 0; }
 
 ScopedModule LoadSystemLibrary(const wchar_t* name) {
-  // The manifest's dependencies (the common controls 6) live in the
-  // system's side-by-side store, which only a load by name reaches.
+  // The manifest's dependencies live in the system's side-by-side store,
+  // which only a load by name reaches.
   ACTCTX_SECTION_KEYED_DATA redirection = {sizeof(redirection)};
-  if (FindActCtxSectionStringW(0, nullptr, ACTIVATION_CONTEXT_SECTION_DLL_REDIRECTION, name, &redirection)) {
-    ScopedModule module(LoadLibraryW(name));
-    if (!module.is_valid()) {
-      const DWORD error = GetLastError();
-      g_libraryLog.LogE(L"load redirected library %s failed[%u]", name, static_cast<unsigned>(error));
-    }
-    return module;
-  }
+  const bool redirected = FindActCtxSectionStringW(0, nullptr, ACTIVATION_CONTEXT_SECTION_DLL_REDIRECTION,
+                                                   name, &redirection) != FALSE;
+  if (redirected && BoundToItsOwnVersion(name)) return LoadRedirectedLibrary(name);
   wchar_t path[kPathUnits];
   if (!SystemLibraryPath(name, path)) {
     g_libraryLog.LogE(L"no system folder path for %s", name);
@@ -98,6 +108,8 @@ ScopedModule LoadSystemLibrary(const wchar_t* name) {
   ScopedModule module(LoadLibraryExW(path, nullptr, flags));
   if (!module.is_valid()) {
     const DWORD error = GetLastError();
+    // XP's system folder has no GDI+: the store holds it.
+    if (redirected && error == ERROR_MOD_NOT_FOUND) return LoadRedirectedLibrary(name);
     g_libraryLog.LogE(L"load system library %s failed[%u]", path, static_cast<unsigned>(error));
   }
   return module;

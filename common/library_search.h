@@ -21,9 +21,9 @@ void RestrictLibrarySearch();
 bool LibrarySearchRestricted();
 
 // `name` ("dbghelp.dll") from the system folder by its full path, its own
-// dependencies from there too; a name the manifest redirects to the
-// side-by-side store (comctl32.dll) from there. Empty (logged) when it
-// cannot be loaded.
+// dependencies from there too; the common controls the manifest binds from
+// the side-by-side store, and so a library the system folder lacks that the
+// manifest names (XP's GDI+). Empty (logged) when it cannot be loaded.
 ScopedModule LoadSystemLibrary(const wchar_t* name);
 
 // `function` of the system library `name`, which then stays loaded for the

@@ -2,6 +2,8 @@
 // its white-space setting, which its callers set up front).
 #include "common/xml_parse.h"
 
+#include <new>
+
 #include "common/format.h"
 
 namespace {
@@ -17,9 +19,8 @@ bool IsEndMark(const TiXmlNode* node) {
   return element && element->ValueStr() == kEndMark && !element->FirstChild() && !element->FirstAttribute();
 }
 
-}  // namespace
-
-bool ParseWholeXml(std::string text, TiXmlEncoding encoding, TiXmlDocument& document, std::string& problem) {
+bool ParseMarkedXml(std::string& text, TiXmlEncoding encoding, TiXmlDocument& document,
+                    std::string& problem) {
   const size_t size = text.size();
   text += std::string("\n<") + kEndMark + "/>";
   const size_t marked = text.size();
@@ -40,4 +41,18 @@ bool ParseWholeXml(std::string text, TiXmlEncoding encoding, TiXmlDocument& docu
   }
   document.RemoveChild(last);
   return true;
+}
+
+}  // namespace
+
+bool ParseWholeXml(std::string text, TiXmlEncoding encoding, TiXmlDocument& document, std::string& problem) {
+  try {
+    return ParseMarkedXml(text, encoding, document, problem);
+  } catch (const std::bad_alloc&) {
+    // TinyXML links a node to its parent only once the node is parsed: the
+    // nodes it was still parsing when memory ran out are lost; the rest go.
+    document.Clear();
+    problem = "out of memory";  // short enough to need no memory of its own
+    return false;
+  }
 }

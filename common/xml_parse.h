@@ -23,6 +23,7 @@ constexpr size_t kXmlTextPadding = 4;
 // Parses `text` into `document`. False, with `problem` saying why, when
 // TinyXML reports an error or stops before the end of the text (it does so
 // without an error at a declaration it cannot read or text beside the
-// root): the document then holds only what was parsed. A root element is
+// root), or memory runs out while it parses (the text counts as damaged):
+// the document then holds only what was parsed. A root element is
 // not required here; readers that need one ask the document.
 bool ParseWholeXml(std::string text, TiXmlEncoding encoding, TiXmlDocument& document, std::string& problem);

@@ -25,7 +25,7 @@ import subprocess
 import sys
 
 ALLOWED_DLLS = {
-    "advapi32.dll", "gdi32.dll", "gdiplus.dll", "kernel32.dll", "msvcrt.dll", "ole32.dll", "oleaut32.dll",
+    "advapi32.dll", "gdi32.dll", "kernel32.dll", "msvcrt.dll", "ole32.dll", "oleaut32.dll",
     "psapi.dll", "shell32.dll", "shlwapi.dll", "user32.dll", "ws2_32.dll",
 }
 MISSING_DLLS = {"bcrypt.dll", "ncrypt.dll", "dwmapi.dll", "propsys.dll"}

@@ -82,7 +82,11 @@ void CQuickLogin::FillRows() {
     }
     if (DuiLib::CControlUI* head = RowPart(row, L"head")) {
       const std::wstring picture = PicturePathOf(account);
-      head->SetBkImage(picture.empty() ? m_defaultPicture : picture);
+      if (picture.empty()) {
+        head->SetBkImage(m_defaultPicture);
+      } else {
+        head->SetBkImageFile(picture);
+      }
     }
     if (DuiLib::CControlUI* acc = RowPart(row, L"acc")) {
       if (account.uin != 0) acc->SetText(std::to_wstring(account.uin));
@@ -136,7 +140,7 @@ void CQuickLogin::UpdateRowPicture(int index, const std::wstring& path) {
   const uint64_t uin = m_accounts.list[index].uin;
   if (acc == nullptr || head == nullptr || uin == 0) return;
   if (_wcsicmp(acc->GetText().c_str(), std::to_wstring(uin).c_str()) != 0) return;
-  head->SetBkImage(path);
+  head->SetBkImageFile(path);
 }
 
 void CQuickLogin::SelectRow(int index) {

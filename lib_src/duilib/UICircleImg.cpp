@@ -8,7 +8,7 @@ namespace DuiLib {
 LPCTSTR CCircleImgUI::GetClass() const { return L"CircleImgUI"; }
 
 void CCircleImgUI::PaintBkImage(HDC dc) {
-  if (!m_bkImage.empty()) CRenderEngine::DrawImageEllipse(dc, GetImage(m_bkImage), m_rcItem);
+  if (!m_bkImage.empty()) CRenderEngine::DrawImageEllipse(dc, GetBkImageBitmap(), m_rcItem);
 }
 
 }  // namespace DuiLib

@@ -51,6 +51,13 @@ void CControlUI::SetBkColor(DWORD argb) {
 
 void CControlUI::SetBkImage(const std::wstring& image) {
   m_bkImage = image;
+  m_bkImageIsFile = false;
+  Invalidate();
+}
+
+void CControlUI::SetBkImageFile(const std::wstring& path) {
+  m_bkImage = path;
+  m_bkImageIsFile = true;
   Invalidate();
 }
 
@@ -203,7 +210,7 @@ void CControlUI::DoPaint(HDC dc, const RECT& paint) {
 void CControlUI::PaintBkColor(HDC dc) { CRenderEngine::FillColor(dc, m_rcItem, m_bkColor); }
 
 void CControlUI::PaintBkImage(HDC dc) {
-  if (!m_bkImage.empty()) CRenderEngine::DrawImage(dc, GetImage(m_bkImage), m_rcItem);
+  if (!m_bkImage.empty()) CRenderEngine::DrawImage(dc, GetBkImageBitmap(), m_rcItem);
 }
 
 void CControlUI::Invalidate() {
@@ -229,6 +236,11 @@ void CControlUI::NeedParentUpdate() {
 
 Gdiplus::Bitmap* CControlUI::GetImage(const std::wstring& name) const {
   return m_manager ? m_manager->GetImage(name) : nullptr;
+}
+
+Gdiplus::Bitmap* CControlUI::GetBkImageBitmap() const {
+  if (!m_manager) return nullptr;
+  return m_bkImageIsFile ? m_manager->GetImageFile(m_bkImage) : m_manager->GetImage(m_bkImage);
 }
 
 HFONT CControlUI::GetFontHandle() const { return m_manager ? m_manager->GetFont(m_font) : nullptr; }

@@ -42,9 +42,13 @@ class CControlUI {
 
   DWORD GetBkColor() const { return m_bkColor; }
   void SetBkColor(DWORD argb);
+  // The background image's name, or path for a picture file on disk.
   const std::wstring& GetBkImage() const { return m_bkImage; }
-  // A file of the skin source or an absolute path; empty removes the image.
+  // A file of the skin source; empty removes the image.
   void SetBkImage(const std::wstring& image);
+  // A picture file on disk that the program names (a downloaded picture),
+  // by its full path; a skin's attributes name files of the skin source only.
+  void SetBkImageFile(const std::wstring& path);
   DWORD GetTextColor() const { return m_textColor; }
   void SetTextColor(DWORD argb);
   int GetFont() const { return m_font; }
@@ -103,6 +107,8 @@ class CControlUI {
   virtual void PaintStatusImage(HDC dc) {}
   virtual void PaintText(HDC dc) {}
   Gdiplus::Bitmap* GetImage(const std::wstring& name) const;
+  // The background image from where it was named: skin source or disk.
+  Gdiplus::Bitmap* GetBkImageBitmap() const;
   HFONT GetFontHandle() const;
   int Scale(int value) const;
   RECT Scale(const RECT& rc) const;
@@ -114,6 +120,7 @@ class CControlUI {
   std::wstring m_text;
   std::wstring m_toolTip;
   std::wstring m_bkImage;
+  bool m_bkImageIsFile = false;
   DWORD m_bkColor = 0;
   DWORD m_textColor = 0xFF000000;
   DWORD m_disabledTextColor = 0xFF808080;

@@ -3,6 +3,9 @@
 
 #include <tinyxml.h>
 
+#include <memory>
+#include <new>
+
 #include "common/text_convert.h"
 #include "common/xml_parse.h"
 #include "lib_src/duilib/UIAttr.h"
@@ -56,11 +59,19 @@ CControlUI* CDialogBuilder::CreateControlOfClass(const std::wstring& className) 
 
 CControlUI* CDialogBuilder::Create(LPCTSTR skinFile, IDialogBuilderCallback* callback,
                                    CPaintManagerUI* manager, CControlUI* parent) {
-  std::string bytes;
-  if (!skinFile || !CResourceSource::ReadFile(skinFile, bytes)) return nullptr;
-  CControlUI* root = CreateFromXml(bytes, callback, manager, parent);
-  if (!root) KitLog().LogE(L"[CDialogBuilder] %s holds no control tree", skinFile);
-  return root;
+  if (!skinFile) return nullptr;
+  // Memory that runs out while the skin is read or built counts as a
+  // damaged skin: no tree, as for any other.
+  try {
+    std::string bytes;
+    if (!CResourceSource::ReadFile(skinFile, bytes)) return nullptr;
+    CControlUI* root = CreateFromXml(bytes, callback, manager, parent);
+    if (!root) KitLog().LogE(L"[CDialogBuilder] %s holds no control tree", skinFile);
+    return root;
+  } catch (const std::bad_alloc&) {
+    KitLog().LogE(L"[CDialogBuilder] out of memory while building %s; not built", skinFile);
+    return nullptr;
+  }
 }
 
 CControlUI* CDialogBuilder::CreateFromXml(const std::string& utf8Xml, IDialogBuilderCallback* callback,
@@ -78,7 +89,7 @@ CControlUI* CDialogBuilder::CreateFromXml(const std::string& utf8Xml, IDialogBui
     KitLog().LogE(L"[CDialogBuilder] skin holds no root element; not built");
     return nullptr;
   }
-  CControlUI* root = nullptr;
+  std::unique_ptr<CControlUI> root;
   if (NameIs(top, "Window")) {
     ApplyWindow(top, manager);
     for (const TiXmlElement* e = top->FirstChildElement(); e && !root; e = e->NextSiblingElement()) {
@@ -90,14 +101,9 @@ CControlUI* CDialogBuilder::CreateFromXml(const std::string& utf8Xml, IDialogBui
   }
   if (root && parent) {
     auto* container = dynamic_cast<CContainerUI*>(parent);
-    if (container) {
-      container->Add(root);
-    } else {
-      delete root;
-      root = nullptr;
-    }
+    if (!container || !container->Add(root.get())) return nullptr;
   }
-  return root;
+  return root.release();
 }
 
 void CDialogBuilder::ApplyWindow(const TiXmlElement* window, CPaintManagerUI* manager) {
@@ -141,11 +147,12 @@ void CDialogBuilder::ApplyWindow(const TiXmlElement* window, CPaintManagerUI* ma
   }
 }
 
-CControlUI* CDialogBuilder::Parse(const TiXmlElement* element, IDialogBuilderCallback* callback,
-                                  CPaintManagerUI* manager) {
+std::unique_ptr<CControlUI> CDialogBuilder::Parse(const TiXmlElement* element,
+                                                  IDialogBuilderCallback* callback,
+                                                  CPaintManagerUI* manager) {
   const std::wstring className = Wide(element->Value());
-  CControlUI* control = CreateControlOfClass(className);
-  if (!control && callback) control = callback->CreateControl(className.c_str());
+  std::unique_ptr<CControlUI> control(CreateControlOfClass(className));
+  if (!control && callback) control.reset(callback->CreateControl(className.c_str()));
   if (!control) {
     KitLog().LogE(L"[CDialogBuilder] unknown control %s skipped", className.c_str());
     return nullptr;
@@ -155,16 +162,16 @@ CControlUI* CDialogBuilder::Parse(const TiXmlElement* element, IDialogBuilderCal
   for (const TiXmlAttribute* a = element->FirstAttribute(); a; a = a->Next()) {
     control->SetAttribute(Wide(a->Name()), AttributeValue(a));
   }
-  auto* container = dynamic_cast<CContainerUI*>(control);
+  auto* container = dynamic_cast<CContainerUI*>(control.get());
   for (const TiXmlElement* e = element->FirstChildElement(); e; e = e->NextSiblingElement()) {
-    CControlUI* child = Parse(e, callback, manager);
+    std::unique_ptr<CControlUI> child = Parse(e, callback, manager);
     if (!child) continue;
-    if (container) {
-      container->Add(child);
-    } else {
+    if (!container) {
       KitLog().LogE(L"[CDialogBuilder] %s cannot hold children", className.c_str());
-      delete child;
+      continue;
     }
+    // The container owns what it holds.
+    if (container->Add(child.get())) (void)child.release();
   }
   return control;
 }

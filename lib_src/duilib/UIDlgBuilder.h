@@ -5,6 +5,7 @@
 // names are matched without regard to case. UI thread only.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "lib_src/duilib/UIControl.h"
@@ -27,7 +28,8 @@ class IDialogBuilderCallback {
 class CDialogBuilder {
  public:
   // The root control (owned by the caller, or added to parent when given);
-  // null when the file is missing, not XML, or names no control.
+  // null when the file is missing, not XML, or names no control, or memory
+  // runs out while it is read or built.
   CControlUI* Create(LPCTSTR skinFile, IDialogBuilderCallback* callback = nullptr,
                      CPaintManagerUI* manager = nullptr, CControlUI* parent = nullptr);
   CControlUI* CreateFromXml(const std::string& utf8Xml, IDialogBuilderCallback* callback = nullptr,
@@ -37,7 +39,8 @@ class CDialogBuilder {
 
  private:
   void ApplyWindow(const TiXmlElement* window, CPaintManagerUI* manager);
-  CControlUI* Parse(const TiXmlElement* element, IDialogBuilderCallback* callback, CPaintManagerUI* manager);
+  std::unique_ptr<CControlUI> Parse(const TiXmlElement* element, IDialogBuilderCallback* callback,
+                                    CPaintManagerUI* manager);
 };
 
 }  // namespace DuiLib

@@ -4,6 +4,7 @@
 #include <tinyxml.h>
 
 #include <map>
+#include <new>
 #include <set>
 
 #include "common/text_convert.h"
@@ -60,20 +61,30 @@ bool CLanguageTable::LoadXml(const std::string& utf8Xml) {
     KitLog().LogE(L"[CLanguageTable] language text holds no root element; not loaded");
     return false;
   }
+  // Filled aside and swapped in: memory that runs out half-way leaves the
+  // table as it was.
+  std::map<std::wstring, std::wstring> table = Table();
   for (const TiXmlElement* e = root->FirstChildElement(); e; e = e->NextSiblingElement()) {
     if (_stricmp(e->Value(), "Text") != 0) continue;
     const char* id = FindAttributeNoCase(e, "id");
     const char* value = FindAttributeNoCase(e, "value");
     if (!id || !value) continue;
-    Table()[WideFromUtf8(id)] = WideFromUtf8(value);
+    table[WideFromUtf8(id)] = WideFromUtf8(value);
   }
+  Table().swap(table);
   return true;
 }
 
 bool CLanguageTable::LoadFile(const std::wstring& name) {
-  std::string bytes;
-  if (!CResourceSource::ReadFile(name, bytes)) return false;
-  return LoadXml(bytes);
+  // Memory that runs out while the file is read counts as a damaged file.
+  try {
+    std::string bytes;
+    if (!CResourceSource::ReadFile(name, bytes)) return false;
+    return LoadXml(bytes);
+  } catch (const std::bad_alloc&) {
+    KitLog().LogE(L"[CLanguageTable] out of memory while reading %s; not loaded", name.c_str());
+    return false;
+  }
 }
 
 const std::wstring* CLanguageTable::Find(const std::wstring& id) {

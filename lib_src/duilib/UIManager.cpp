@@ -8,7 +8,6 @@
 #include <algorithm>
 
 #include "lib_src/duilib/UIControl.h"
-#include "lib_src/duilib/UIResource.h"
 
 namespace DuiLib {
 namespace {
@@ -467,26 +466,6 @@ HFONT CPaintManagerUI::GetFont(int id) {
                                     info.face.c_str()));
   }
   return info.handle.get();
-}
-
-Gdiplus::Bitmap* CPaintManagerUI::GetImage(const std::wstring& name) {
-  if (name.empty()) return nullptr;
-  auto it = m_images.find(name);
-  if (it != m_images.end()) return it->second.get();  // null: it did not decode
-  std::string bytes;
-  if (!CResourceSource::ReadFile(name, bytes) || bytes.empty()) {
-    // What the archive lacks it lacks for the whole run: remembered, so the
-    // paints that ask again neither look nor log again. A file on disk is
-    // not: a picture may still be on its way there.
-    if (CResourceSource::ReadsFromArchive(name)) m_images.emplace(name, nullptr);
-    return nullptr;
-  }
-  // One that is there but does not decode is remembered as failed: the
-  // paints that ask for it again neither read nor decode nor log it again.
-  ImagePtr image = CRenderEngine::DecodeImage(name, bytes);
-  Gdiplus::Bitmap* raw = image.get();
-  m_images.emplace(name, std::move(image));
-  return raw;
 }
 
 void CPaintManagerUI::ReapObjects(CControlUI* control) {

@@ -16,6 +16,7 @@
 #include "lib_src/duilib/UIDefine.h"
 #include "lib_src/duilib/UIDpi.h"
 #include "lib_src/duilib/UIGdiHandles.h"
+#include "lib_src/duilib/UIImageCache.h"
 #include "lib_src/duilib/UIRender.h"
 #include "lib_src/duilib/UIRepaintPacer.h"
 
@@ -80,10 +81,10 @@ class CPaintManagerUI {
   void AddFont(int id, const std::wstring& face, int size, bool bold, bool underline, bool italic,
                bool isDefault);
   HFONT GetFont(int id);
-  // Cached per name; null when the file is missing or not an image. A file
-  // that is not an image, or one the skin archive lacks, is remembered as
-  // such; one missing from a folder is looked for again at the next call.
-  Gdiplus::Bitmap* GetImage(const std::wstring& name);
+  // An image of the skin source, or a picture file on disk that the
+  // program names; see CImageCache.
+  Gdiplus::Bitmap* GetImage(const std::wstring& name) { return m_images.SkinImage(name); }
+  Gdiplus::Bitmap* GetImageFile(const std::wstring& path) { return m_images.FileImage(path); }
 
   CControlUI* GetFocus() const { return m_focus; }
   void SetFocus(CControlUI* control);
@@ -165,7 +166,7 @@ class CPaintManagerUI {
   CDPI m_dpi;
   std::map<int, FontInfo> m_fonts;
   int m_defaultFont = -1;
-  std::map<std::wstring, ImagePtr> m_images;  // a null entry: not an image, or not in the archive
+  CImageCache m_images;
   HWND m_toolTip = nullptr;
   CControlUI* m_toolTipOwner = nullptr;
   std::wstring m_toolTipText;

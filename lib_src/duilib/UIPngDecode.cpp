@@ -35,7 +35,7 @@ bool ReadHeader(const std::string& b, size_t at, uint32_t length, Header& header
   const bool plain = b[at + 10] == 0 && b[at + 11] == 0 && b[at + 12] == 0;  // deflate, filters, no interlace
   if (depth != 8 || !plain || (colour != kColourRgb && colour != kColourRgba)) return false;
   if (header.width == 0 || header.height == 0) return false;
-  if (header.width > kMaxPngPixels / header.height) return false;
+  if (HasTooManyPixels(header.width, header.height)) return false;
   header.channels = colour == kColourRgba ? 4 : 3;
   return true;
 }
@@ -143,6 +143,17 @@ uint32_t Premultiplied(uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
 }
 
 }  // namespace
+
+bool ReadPngSize(const std::string& bytes, uint32_t& width, uint32_t& height) {
+  constexpr size_t kHeaderEnd = sizeof(kSignature) + 8 + 13;
+  if (bytes.size() < kHeaderEnd || std::memcmp(bytes.data(), kSignature, sizeof(kSignature)) != 0)
+    return false;
+  const size_t at = sizeof(kSignature);
+  if (BigEndian32(bytes, at) != 13 || std::memcmp(bytes.data() + at + 4, "IHDR", 4) != 0) return false;
+  width = BigEndian32(bytes, at + 8);
+  height = BigEndian32(bytes, at + 12);
+  return true;
+}
 
 bool DecodeSimplePng(const std::string& bytes, PargbPicture& picture) {
   Header header;

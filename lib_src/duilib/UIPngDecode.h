@@ -18,10 +18,20 @@ struct PargbPicture {
   std::vector<uint32_t> pixels;
 };
 
+// The most pixels the kit decodes one picture to, by its own decoder or by
+// GDI+: 64 MiB of pixels. A small file can claim far more (a plain area
+// compresses a thousandfold).
+constexpr uint32_t kMaxImagePixels = 16u * 1024 * 1024;
+
 // False, with `picture` untouched, for anything but a well-formed 8-bit
-// RGB or RGBA PNG that is not interlaced and holds at most kMaxPngPixels.
+// RGB or RGBA PNG that is not interlaced and holds at most kMaxImagePixels.
 bool DecodeSimplePng(const std::string& bytes, PargbPicture& picture);
 
-constexpr uint32_t kMaxPngPixels = 16u * 1024 * 1024;
+// The size a PNG's header gives, read as a PNG decoder reads it: the
+// signature, then the IHDR chunk. False for anything else.
+bool ReadPngSize(const std::string& bytes, uint32_t& width, uint32_t& height);
+
+// True when width x height is more than kMaxImagePixels.
+constexpr bool HasTooManyPixels(uint64_t width, uint64_t height) { return width * height > kMaxImagePixels; }
 
 }  // namespace DuiLib

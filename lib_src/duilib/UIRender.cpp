@@ -143,6 +143,11 @@ void FillOpaque(HDC dc, const RECT& rc, COLORREF color) {
   ::SetDCBrushColor(dc, old);
 }
 
+void LogTooManyPixels(const std::wstring& name, uint32_t width, uint32_t height) {
+  KitLog().LogE(L"[CRenderEngine] cannot decode image %s: %u x %u pixels, more than %u", name.c_str(), width,
+                height, kMaxImagePixels);
+}
+
 // An image over a DIB section holding the decoded pixels, like every other
 // image of the kit; null when it cannot be made.
 ImagePtr BitmapOf(const PargbPicture& picture) {
@@ -203,6 +208,15 @@ ImagePtr CRenderEngine::DecodeImage(const std::wstring& name, const std::string&
     ImagePtr image = BitmapOf(picture);
     if (image) return image;
   }
+  // GDI+ holds the pixels of what it decodes, and the copy below as many
+  // again: the bound of the kit's own decoder holds here too. A PNG says its
+  // size before GDI+ sees it (some GDI+ decode at once); for every other
+  // kind GDI+ reads the size before it decodes.
+  uint32_t pngWidth = 0, pngHeight = 0;
+  if (ReadPngSize(bytes, pngWidth, pngHeight) && HasTooManyPixels(pngWidth, pngHeight)) {
+    LogTooManyPixels(name, pngWidth, pngHeight);
+    return nullptr;
+  }
   const ComPtr<IStream> stream(StreamOnBytes(bytes));
   if (!stream.get()) return nullptr;
   ImagePtr copy;
@@ -213,6 +227,10 @@ ImagePtr CRenderEngine::DecodeImage(const std::wstring& name, const std::string&
     if (decoded.GetLastStatus() == Gdiplus::Ok) {
       const UINT width = decoded.GetWidth();
       const UINT height = decoded.GetHeight();
+      if (HasTooManyPixels(width, height)) {
+        LogTooManyPixels(name, width, height);
+        return nullptr;
+      }
       copy = NewImageOnDib(width, height);
       if (copy) {
         ::InterlockedExchangeAdd(&g_decodedImageBytes, DecodedBytes(copy.get()));

@@ -61,12 +61,20 @@ bool CResourceSource::ReadsFromArchive(const std::wstring& name) {
 
 bool CResourceSource::ReadFile(const std::wstring& name, std::string& bytes) {
   SourceState& state = State();
-  if (IsAbsolutePath(name)) return ReadWholeFile(name, bytes);
+  if (IsAbsolutePath(name)) {
+    KitLog().LogE(L"[CResourceSource] %s is no file of the skin source; not read", name.c_str());
+    return false;
+  }
   bool ok = false;
   if (!state.zipName.empty()) {
     ok = state.zip && state.zip->Read(name, bytes);
   } else {
-    ok = ReadWholeFile(state.path + name, bytes);
+    ok = ReadWholeFile(state.path + name, bytes, kMaxSkinFileBytes);
+    if (!ok && ::GetLastError() == ERROR_FILE_TOO_LARGE) {
+      KitLog().LogE(L"[CResourceSource] %s is larger than %u bytes; not read", name.c_str(),
+                    static_cast<unsigned>(kMaxSkinFileBytes));
+      return false;
+    }
   }
   if (!ok) KitLog().LogE(L"[CResourceSource] cannot read skin file %s", name.c_str());
   return ok;

@@ -20,11 +20,15 @@ class CResourceSource {
   // From then on files come from the archive only; empty goes back to the folder.
   static bool SetResourceZip(const std::wstring& zip);
   static const std::wstring& GetResourceZip();
-  // A file of the skin source, or, for an absolute path, of the disk.
+  // A file of the skin source, of at most kMaxSkinFileBytes. A name that
+  // is a path of the disk (IsAbsolutePath) names no file of the source and
+  // is refused: what a skin names is never read from elsewhere.
   static bool ReadFile(const std::wstring& name, std::string& bytes);
   // True when ReadFile takes the name from the archive, which does not
   // change while it is set: what it lacks stays missing.
   static bool ReadsFromArchive(const std::wstring& name);
+  // A path holding ':' (a drive, a stream) or starting with '\' or '/' (the
+  // root of a drive, a share, a device).
   static bool IsAbsolutePath(const std::wstring& path);
 };
 

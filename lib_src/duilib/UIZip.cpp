@@ -21,9 +21,6 @@ constexpr size_t kCentralHeaderSize = 46;
 constexpr size_t kLocalHeaderSize = 30;
 constexpr uint16_t kMethodStored = 0;
 constexpr uint16_t kMethodDeflated = 8;
-// Skin files are small; a larger size is a damaged or hostile archive and
-// must not make the reader allocate gigabytes.
-constexpr uint32_t kMaxEntrySize = 64u * 1024 * 1024;
 
 uint16_t Get16(const std::string& b, size_t at) {
   return static_cast<uint16_t>(static_cast<uint8_t>(b[at]) | (static_cast<uint8_t>(b[at + 1]) << 8));
@@ -136,8 +133,11 @@ bool ZipArchive::Contains(const std::wstring& name) const { return Find(name) !=
 bool ZipArchive::Read(const std::wstring& name, std::string& out) const {
   const Entry* entry = Find(name);
   if (!entry) return false;
-  if (entry->size > kMaxEntrySize) {
-    KitLog().LogE(L"[ZipArchive] %s claims %u bytes; refused", name.c_str(), entry->size);
+  // Skin files are small; a larger one is a damaged or hostile archive, and
+  // inflating and parsing it would cost gigabytes.
+  if (entry->size > kMaxSkinFileBytes) {
+    KitLog().LogE(L"[ZipArchive] %s is larger than %u bytes (%u); not read", name.c_str(),
+                  static_cast<unsigned>(kMaxSkinFileBytes), entry->size);
     return false;
   }
   const size_t size = m_bytes.size();

@@ -30,7 +30,8 @@ class ZipArchive {
   bool IsOpen() const { return m_open; }
   bool Contains(const std::wstring& name) const;
   // The entry's bytes, checked against its CRC. False when the entry is
-  // missing, uses another method, or is damaged.
+  // missing, larger than kMaxSkinFileBytes, uses another method, or is
+  // damaged.
   bool Read(const std::wstring& name, std::string& out) const;
 
  private:

@@ -4,6 +4,7 @@
 #include <objbase.h>
 
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "app/ui_seams.h"
 #include "common/path_util.h"
 #include "lib_src/duilib/UIManager.h"
+#include "tests/app/attribution_test_support.h"
 #include "tests/support/test_files.h"
 #include "tests/app/stage_machine_fakes.h"
 #include "app/main_view.h"
@@ -95,6 +97,34 @@ TEST(Startup, FailedComStartEndsWithItsOwnCode) {
   ScopedOwnedMutex mutex;
   EXPECT_FALSE(FoundRunningInstance(mutex));
   EXPECT_TRUE(mutex.is_valid());
+}
+
+// Before the crash handler exists, an exception that escapes the start-up
+// would end the process in the runtime's abort: no dump, no report, no line
+// in the log.
+TEST(Startup, AnExceptionBeforeTheCrashHandlerEndsTheRunWithItsOwnCode) {
+  struct Case {
+    const char* what;
+    ProgramUi ui;
+    const wchar_t* logged;
+  };
+  Case cases[] = {
+      {"memory runs out at start-up", {}, L"start-up failed: std::bad_alloc"},
+      {"memory runs out while the controller makes its windows", {}, L"start-up failed: std::bad_alloc"},
+      {"something other than a standard exception", {}, L"start-up failed: an unknown exception"},
+  };
+  cases[0].ui.register_sub_windows = [] { throw std::bad_alloc(); };
+  cases[1].ui.make_windows = [](WindowOwner*) -> ProgramWindows { throw std::bad_alloc(); };
+  cases[2].ui.register_sub_windows = [] { throw 7; };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LogCapture log;
+    EXPECT_EQ(RunQuillrun(GetModuleHandleW(nullptr), "", c.ui), kExitStartupFailed);
+    EXPECT_TRUE(log.Contains(c.logged));
+    // The mutex was given back: a real start is not taken for a second one.
+    ScopedOwnedMutex mutex;
+    EXPECT_FALSE(FoundRunningInstance(mutex));
+  }
 }
 
 LRESULT CALLBACK RefuseWindows(int code, WPARAM wParam, LPARAM lParam) {

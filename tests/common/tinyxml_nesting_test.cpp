@@ -1,7 +1,9 @@
-// The nesting bound of our TinyXML build: the parser itself stops at
+// The bounds of our TinyXML build: the parser itself stops at
 // TIXML_MAX_ELEMENT_DEPTH levels with TIXML_ERROR_NESTING_TOO_DEEP, however
 // the nesting is written or hidden, instead of recursing until the stack
-// runs out.
+// runs out; and at an element with more than TIXML_MAX_ELEMENT_ATTRIBUTES
+// attributes with TIXML_ERROR_TOO_MANY_ATTRIBUTES, instead of comparing each
+// new attribute with all earlier ones of its element.
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
@@ -15,6 +17,10 @@ namespace {
 constexpr int kBound = TIXML_MAX_ELEMENT_DEPTH;
 // Far more levels than any thread's stack takes by recursion.
 constexpr int kStackOverflowLevels = 200000;
+constexpr int kAttributeBound = TIXML_MAX_ELEMENT_ATTRIBUTES;
+// As many as a settings record of 1 MiB can carry: without the bound, hours
+// of comparisons.
+constexpr int kRecordOfAttributes = 149000;
 
 std::string Repeated(const std::string& part, int times) {
   std::string text;
@@ -25,6 +31,14 @@ std::string Repeated(const std::string& part, int times) {
 
 std::string Nested(int levels, const std::string& inner = "") {
   return Repeated("<a>", levels) + inner + Repeated("</a>", levels);
+}
+
+// " a0='' a1='' ...": `count` attributes of different names.
+std::string Attributes(int count) {
+  std::string text;
+  text.reserve(static_cast<size_t>(count) * 12);
+  for (int i = 0; i < count; ++i) text += " a" + std::to_string(i) + "=''";
+  return text;
 }
 
 // Without recursion, so that a tree deeper than the bound is measured too.
@@ -44,8 +58,9 @@ int ElementDepth(const TiXmlNode& document) {
 
 enum class Outcome {
   kWhole,      // parsed without an error
-  kTooDeep,    // stopped at the bound
-  kOtherError  // some other error, never the bound
+  kTooDeep,    // stopped at the nesting bound
+  kTooMany,    // stopped at the attribute bound
+  kOtherError  // some other error, never a bound
 };
 
 struct Case {
@@ -91,6 +106,25 @@ std::vector<Case> Cases() {
        Outcome::kTooDeep, Outcome::kOtherError},
       {"a byte order mark means UTF-8", "\xEF\xBB\xBF<Quillrun>" + Repeated("\xE0<d>", kStackOverflowLevels),
        Outcome::kOtherError, Outcome::kOtherError},
+      {"attributes at their bound", "<r" + Attributes(kAttributeBound) + "/>", Outcome::kWhole,
+       Outcome::kWhole},
+      {"one attribute past it", "<r" + Attributes(kAttributeBound + 1) + "/>", Outcome::kTooMany,
+       Outcome::kTooMany},
+      {"one attribute past it on an element that goes on",
+       "<r" + Attributes(kAttributeBound + 1) + "><c/></r>", Outcome::kTooMany, Outcome::kTooMany},
+      {"a record of attributes far past it",
+       "<Quillrun><DLRecord" + Attributes(kRecordOfAttributes) +
+           "><HasDownLoad>1</HasDownLoad></DLRecord></Quillrun>",
+       Outcome::kTooMany, Outcome::kTooMany},
+      {"one attribute past it deep inside", Nested(kBound - 1, "<b" + Attributes(kAttributeBound + 1) + "/>"),
+       Outcome::kTooMany, Outcome::kTooMany},
+      // Each element has a count of its own.
+      {"parents, children and siblings do not add up",
+       "<r" + Attributes(kAttributeBound) + ">" + Repeated("<c" + Attributes(kAttributeBound) + "/>", 4) +
+           "</r>",
+       Outcome::kWhole, Outcome::kWhole},
+      {"attributes inside a comment", "<r><!-- <c" + Attributes(kRecordOfAttributes) + "/> --></r>",
+       Outcome::kWhole, Outcome::kWhole},
   };
 }
 
@@ -108,9 +142,13 @@ TEST(TinyXmlNestingTest, TheParserStopsPastTheBound) {
         case Outcome::kTooDeep:
           EXPECT_EQ(TiXmlBase::TIXML_ERROR_NESTING_TOO_DEEP, document.ErrorId()) << document.ErrorDesc();
           break;
+        case Outcome::kTooMany:
+          EXPECT_EQ(TiXmlBase::TIXML_ERROR_TOO_MANY_ATTRIBUTES, document.ErrorId()) << document.ErrorDesc();
+          break;
         case Outcome::kOtherError:
           EXPECT_TRUE(document.Error());
           EXPECT_NE(TiXmlBase::TIXML_ERROR_NESTING_TOO_DEEP, document.ErrorId()) << document.ErrorDesc();
+          EXPECT_NE(TiXmlBase::TIXML_ERROR_TOO_MANY_ATTRIBUTES, document.ErrorId()) << document.ErrorDesc();
           break;
       }
       // The element that met the bound is still linked by its parent.

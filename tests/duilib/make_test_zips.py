@@ -2,7 +2,9 @@
 """Builds the zip fixtures of the kit tests from the test skin folder.
 
 res.zip mixes stored and deflated entries and both name separators;
-truncated.zip, badcrc.zip and huge.zip are damaged copies.
+truncated.zip, badcrc.zip and huge.zip are damaged copies; bounds.zip holds
+entries at and past the bound of one skin file (1 MiB), one of them a
+language file of 63 MiB that deflates to a few hundred KiB.
 """
 import os
 import sys
@@ -43,3 +45,9 @@ central = huge.index(b"PK\x01\x02")
 huge[central + 24:central + 28] = (0xFFFFFFF0).to_bytes(4, "little")
 with open(os.path.join(out, "huge.zip"), "wb") as f:
     f.write(bytes(huge))
+
+mebibyte = 1 << 20
+with zipfile.ZipFile(os.path.join(out, "bounds.zip"), "w", zipfile.ZIP_DEFLATED) as z:
+    z.writestr("at_the_bound.xml", b"<r/>" + b" " * (mebibyte - 4))
+    z.writestr("one_byte_past.xml", b"<r/>" + b" " * (mebibyte - 3))
+    z.writestr("language/en_US.xml", b"<a/>" * (63 * mebibyte // 4))

@@ -13,6 +13,7 @@
 #include "common/com_owners.h"
 #include "lib_src/duilib/UIPngDecode.h"
 #include "lib_src/duilib/UIlib.h"
+#include "tests/duilib/test_support.h"
 
 using DuiLib::DecodeSimplePng;
 using DuiLib::PargbPicture;
@@ -24,11 +25,7 @@ void Put32(std::string& out, uint32_t value) {
 }
 
 void PutChunk(std::string& out, const char* type, const std::string& body) {
-  Put32(out, static_cast<uint32_t>(body.size()));
-  const std::string typed = std::string(type, 4) + body;
-  out += typed;
-  Put32(out, static_cast<uint32_t>(
-                 crc32(0, reinterpret_cast<const Bytef*>(typed.data()), static_cast<uInt>(typed.size()))));
+  out += uikit_test::PngChunk(type, body);
 }
 
 uint8_t PaethOf(int a, int b, int c) {

@@ -1,6 +1,8 @@
 // Test window, input and capture helpers of the kit tests.
 #include "tests/duilib/test_support.h"
 
+#include <zlib.h>
+
 #include <cstdlib>
 
 #include "tests/support/message_pump.h"
@@ -126,6 +128,52 @@ bool Near(DWORD a, DWORD b, int tolerance) {
     if (std::abs(ca - cb) > tolerance) return false;
   }
   return true;
+}
+
+std::string PngChunk(const char* type, const std::string& body) {
+  std::string chunk;
+  auto put32 = [&chunk](uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) chunk += static_cast<char>((value >> shift) & 0xFF);
+  };
+  put32(static_cast<uint32_t>(body.size()));
+  const std::string typed = std::string(type, 4) + body;
+  chunk += typed;
+  put32(static_cast<uint32_t>(
+      crc32(0, reinterpret_cast<const Bytef*>(typed.data()), static_cast<uInt>(typed.size()))));
+  return chunk;
+}
+
+std::string ZeroPng(uint32_t width, uint32_t height, uint8_t bitDepth, uint8_t colourType) {
+  const uint32_t channels = colourType == 6 ? 4 : colourType == 2 ? 3 : colourType == 4 ? 2 : 1;
+  const size_t rowBytes = 1 + (static_cast<size_t>(width) * channels * bitDepth + 7) / 8;
+  // Deflated a row at a time: the rows themselves would take gigabytes.
+  z_stream zs = {};
+  deflateInit(&zs, Z_BEST_COMPRESSION);
+  const std::string row(rowBytes, '\0');
+  std::string packed;
+  char buffer[64 * 1024];
+  for (uint32_t y = 0; y < height; ++y) {
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(row.data()));
+    zs.avail_in = static_cast<uInt>(row.size());
+    const int flush = y + 1 == height ? Z_FINISH : Z_NO_FLUSH;
+    int rc = Z_OK;
+    do {
+      zs.next_out = reinterpret_cast<Bytef*>(buffer);
+      zs.avail_out = sizeof(buffer);
+      rc = deflate(&zs, flush);
+      packed.append(buffer, sizeof(buffer) - zs.avail_out);
+    } while (flush == Z_FINISH ? rc == Z_OK : zs.avail_out == 0);
+  }
+  deflateEnd(&zs);
+  std::string header;
+  for (uint32_t value : {width, height}) {
+    for (int shift = 24; shift >= 0; shift -= 8) header += static_cast<char>((value >> shift) & 0xFF);
+  }
+  header += static_cast<char>(bitDepth);
+  header += static_cast<char>(colourType);
+  header += std::string(3, '\0');  // deflate, no filter method, not interlaced
+  return std::string("\x89PNG\r\n\x1a\n", 8) + PngChunk("IHDR", header) + PngChunk("IDAT", packed) +
+         PngChunk("IEND", "");
 }
 
 }  // namespace uikit_test

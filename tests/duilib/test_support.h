@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -97,5 +98,11 @@ class Capture {
 
 // Colours within a small tolerance per channel (antialiasing, blending).
 bool Near(DWORD a, DWORD b, int tolerance = 3);
+
+// A PNG chunk: length, type, body and CRC.
+std::string PngChunk(const char* type, const std::string& body);
+// A PNG of width x height of the given bit depth and colour type whose rows
+// are all zero bytes: all black, or all clear.
+std::string ZeroPng(uint32_t width, uint32_t height, uint8_t bitDepth, uint8_t colourType);
 
 }  // namespace uikit_test

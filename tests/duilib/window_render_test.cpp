@@ -94,12 +94,38 @@ TEST_F(WindowRenderTest, ChangesFromCodeShowOnTheNextDraw) {
   EXPECT_TRUE(PixelIs(capture, 20, 79, kYellow));
   EXPECT_TRUE(PixelIs(capture, 270, 180, kWhite));
   EXPECT_TRUE(PixelIs(capture, 150, 15, 0x00FF00));
-  // A picture from an absolute path, as downloaded pictures are shown.
-  window.Find<CControlUI>(L"filler")->SetBkImage(uikit_test::TestDir() + L"skin\\img\\blue.png");
-  window.pm.UpdateLayout();
-  const RECT filler = window.Find<CControlUI>(L"filler")->GetPos();
-  EXPECT_TRUE(
-      PixelIs(Capture(hwnd), (filler.left + filler.right) / 2, (filler.top + filler.bottom) / 2, kBlue));
+}
+
+// A picture file the program names by path is shown, as downloaded pictures
+// are; the same path as a skin's image name shows nothing: a skin's images
+// come from the skin source only.
+TEST_F(WindowRenderTest, APictureOnDiskIsShownOnlyWhereTheProgramNamesIt) {
+  const std::wstring blue = uikit_test::TestDir() + L"skin\\img\\blue.png";
+  const struct {
+    const wchar_t* control;
+    bool file;
+    DWORD colour;
+    const char* what;
+  } cases[] = {
+      {L"filler", true, kBlue, "a picture file named by the program"},
+      {L"head", true, kBlue, "a round picture file named by the program"},
+      {L"filler", false, kWhite, "a skin image named by a path of the disk"},
+      {L"head", false, kWhite, "a round skin image named by a path of the disk"},
+  };
+  for (const auto& c : cases) {
+    CControlUI* control = window.Find<CControlUI>(c.control);
+    ASSERT_NE(nullptr, control);
+    if (c.file) {
+      control->SetBkImageFile(blue);
+    } else {
+      control->SetBkImage(blue);
+    }
+    window.pm.UpdateLayout();
+    const RECT place = control->GetPos();
+    EXPECT_TRUE(
+        PixelIs(Capture(hwnd), (place.left + place.right) / 2, (place.top + place.bottom) / 2, c.colour))
+        << c.what;
+  }
 }
 
 TEST_F(WindowRenderTest, TextIsDrawnInTheSkinsColour) {

@@ -8,9 +8,12 @@
 #include <vector>
 
 #include "common/logger.h"
+#include "common/text_convert.h"
+#include "lib_src/duilib/UIFile.h"
 #include "lib_src/duilib/UIResource.h"
 #include "lib_src/duilib/UIZip.h"
 #include "tests/duilib/test_support.h"
+#include "tests/support/test_support.h"
 
 using DuiLib::CResourceSource;
 using DuiLib::ZipArchive;
@@ -174,8 +177,100 @@ TEST(SkinSourceTest, ReadsFromTheArchiveOrTheFolder) {
   uikit_test::UseSkinFolder();
   EXPECT_TRUE(CResourceSource::ReadFile(L"language/de_DE.xml", bytes));
   EXPECT_EQ(DiskBytes(L"skin\\language\\de_DE.xml"), bytes);
-  // Absolute paths are read from the disk whatever the source.
-  EXPECT_TRUE(CResourceSource::ReadFile(TestDir() + L"skin\\img\\red.png", bytes));
+}
+
+class LogLines {
+ public:
+  LogLines() {
+    g_lines = &lines_;
+    SetDebugSinkForTest(&CaptureLine);
+  }
+  ~LogLines() {
+    SetDebugSinkForTest(nullptr);
+    g_lines = nullptr;
+  }
+  size_t With(const std::wstring& text) const {
+    size_t count = 0;
+    for (const std::wstring& line : lines_) count += line.find(text) != std::wstring::npos;
+    return count;
+  }
+
+ private:
+  std::vector<std::wstring> lines_;
+};
+
+// A skin names files of its source only: a path of the disk, a share or a
+// device is never read, however the source is kept.
+TEST(SkinSourceTest, APathOfTheDiskIsNoFileOfTheSource) {
+  const std::wstring full = TestDir() + L"skin\\img\\red.png";
+  ASSERT_FALSE(DiskBytes(L"skin\\img\\red.png").empty());
+  std::wstring forward = full;
+  for (wchar_t& c : forward) c = c == L'\\' ? L'/' : c;
+  const std::wstring names[] = {
+      full,                         // a drive's path
+      forward,                      // the same with "/"
+      full.substr(2),               // from the root of the current drive
+      L"\\\\?\\" + full,            // a device path
+      L"\\\\.\\" + full,            // likewise
+      L"\\\\127.0.0.1\\c$\\x.png",  // a share
+      L"img\\red.png:stream",       // a stream of a file
+  };
+  for (bool archive : {true, false}) {
+    if (archive) {
+      CResourceSource::SetResourcePath(TestDir());
+      ASSERT_TRUE(CResourceSource::SetResourceZip(L"res.zip"));
+    } else {
+      uikit_test::UseSkinFolder();
+    }
+    for (const std::wstring& name : names) {
+      SCOPED_TRACE(Utf8FromWide(name) + (archive ? " (archive)" : " (folder)"));
+      LogLines log;
+      std::string bytes = "untouched";
+      EXPECT_FALSE(CResourceSource::ReadFile(name, bytes));
+      EXPECT_EQ("untouched", bytes);
+      EXPECT_EQ(1u, log.With(name + L" is no file of the skin source"));
+    }
+  }
+  uikit_test::UseSkinFolder();
+}
+
+// Skin, image and language files are small: one past the bound is not read,
+// in the archive (before it is inflated) or in the folder.
+TEST(SkinSourceTest, AFileOverTheBoundIsNotRead) {
+  static_assert(DuiLib::kMaxSkinFileBytes == 1024 * 1024, "the size bounds.zip was made for");
+  ZipArchive zip;
+  ASSERT_TRUE(zip.OpenFile(TestDir() + L"bounds.zip"));
+  const struct {
+    const wchar_t* name;
+    bool read;
+  } entries[] = {
+      {L"at_the_bound.xml", true},
+      {L"one_byte_past.xml", false},
+      {L"language\\en_US.xml", false},  // 63 MiB of elements
+  };
+  for (const auto& entry : entries) {
+    SCOPED_TRACE(Utf8FromWide(entry.name));
+    LogLines log;
+    std::string bytes = "untouched";
+    EXPECT_EQ(entry.read, zip.Read(entry.name, bytes));
+    EXPECT_EQ(entry.read ? DuiLib::kMaxSkinFileBytes : 9u, bytes.size());
+    EXPECT_EQ(entry.read ? 0u : 1u, log.With(std::wstring(entry.name) + L" is larger than 1048576 bytes"));
+  }
+
+  testsupport::ScratchDir folder;
+  CResourceSource::SetResourcePath(folder.path());
+  ASSERT_TRUE(CResourceSource::SetResourceZip(L""));
+  for (const DWORD size : {DuiLib::kMaxSkinFileBytes, DuiLib::kMaxSkinFileBytes + 1}) {
+    SCOPED_TRACE(std::to_string(size) + " bytes in the folder");
+    const bool read = size <= DuiLib::kMaxSkinFileBytes;
+    ASSERT_TRUE(testsupport::WriteTextFile(folder.Join(L"skin.xml"), std::string(size, ' ')));
+    LogLines log;
+    std::string bytes = "untouched";
+    EXPECT_EQ(read, CResourceSource::ReadFile(L"skin.xml", bytes));
+    EXPECT_EQ(read ? size : 9u, bytes.size());
+    EXPECT_EQ(read ? 0u : 1u, log.With(L"skin.xml is larger than 1048576 bytes"));
+  }
+  uikit_test::UseSkinFolder();
 }
 
 }  // namespace

@@ -4,7 +4,9 @@ and one logged reason, and the damaged file is left exactly as it was.
 
 The cases are one table; each becomes a test method, run as its own ctest
 test."""
+import itertools
 import os
+import string
 import sys
 import zipfile
 
@@ -22,6 +24,10 @@ DEEP_LEVELS = 5000
 STACK_OVERFLOW_LEVELS = 200000
 # As deep, in a file under the settings files' size bound (1 MiB).
 UNDER_A_MEBIBYTE_LEVELS = 120000
+# As many attributes as one element of a settings or language file of 1 MiB
+# can carry; each new one was compared with all earlier ones of its element.
+MANY_ATTRIBUTES = 149000
+MEBIBYTE = 1 << 20
 ERR_ENGINE_LOAD_FAILED = exit_codes.code("ERR_ENGINE_LOAD_FAILED")
 EXIT_MAIN_SKIN_BROKEN = exit_codes.code("kExitMainSkinBroken")
 EXIT_INSTALL_DIR_UNUSABLE = exit_codes.code("kExitInstallDirUnusable")
@@ -104,6 +110,30 @@ def blank(name):
     return damage
 
 
+def attributes(count):
+    """` a="" b="" ...`: `count` attributes of short names, each name once."""
+    first = string.ascii_letters + "_"
+    rest = first + string.digits + "-"
+    names = []
+    for length in itertools.count(1):
+        for head in first:
+            for tail in itertools.product(rest, repeat=length - 1):
+                names.append(head + "".join(tail))
+                if len(names) == count:
+                    return "".join(' %s=""' % name for name in names).encode("ascii")
+
+
+def under_a_mebibyte(data):
+    assert len(data) <= MEBIBYTE, "%d bytes: the size bound would refuse it first" % len(data)
+    return data
+
+
+def local_record_with_many_attributes(test, run):
+    write_bytes(os.path.join(run.folder, "Local.xml"), under_a_mebibyte(
+        b"<Quillrun><DLRecord" + attributes(MANY_ATTRIBUTES)
+        + b"><HasDownLoad>1</HasDownLoad><SelectPath>C:\\games</SelectPath></DLRecord></Quillrun>\n"))
+
+
 def rezip_resources(run, replace):
     """Rewrites res.zip with the entries `replace(name, data)` gives."""
     path = os.path.join(run.folder, "res.zip")
@@ -117,6 +147,18 @@ def rezip_resources(run, replace):
 def deep_language_files(test, run):
     deep = deep_xml("Language").encode("utf-8")
     rezip_resources(run, lambda name, data: deep if name.startswith("language/") else data)
+
+
+def language_files_with_many_attributes(test, run):
+    many = under_a_mebibyte(b"<Language" + attributes(MANY_ATTRIBUTES)
+                            + b'><Text id="TXT_X" value="x"/></Language>')
+    rezip_resources(run, lambda name, data: many if name.startswith("language/") else data)
+
+
+def language_files_of_63_mebibytes(test, run):
+    # A few hundred KiB in the archive.
+    huge = b"<a/>" * (63 * MEBIBYTE // 4)
+    rezip_resources(run, lambda name, data: huge if name.startswith("language/") else data)
 
 
 def deep_main_skin(test, run):
@@ -228,6 +270,15 @@ CASES = {
         unchanged="Quillrun.xml"),
     "login_settings_blank": dict(
         damage=blank("LocalEncry.xml"), exit_code=0, logged="LocalEncry.xml is blank", unchanged="LocalEncry.xml"),
+    "download_record_with_many_attributes": dict(
+        damage=local_record_with_many_attributes, exit_code=0,
+        logged=("Local.xml is damaged", "too many attributes"), unchanged="Local.xml"),
+    "language_files_with_many_attributes": dict(
+        damage=language_files_with_many_attributes, exit_code=0,
+        logged=("language text is damaged", "too many attributes")),
+    "language_files_of_63_mebibytes": dict(
+        damage=language_files_of_63_mebibytes, exit_code=0,
+        logged=("language", "is larger than 1048576 bytes")),
 }
 
 

@@ -4,7 +4,6 @@
 // any such program: on Windows the known DLLs' dependencies are known too.
 #include <winsock2.h>
 #include <windows.h>
-#include <gdiplus.h>
 #include <objbase.h>
 #include <oleauto.h>
 #include <psapi.h>
@@ -14,7 +13,6 @@
 int main() {
   RegCloseKey(nullptr);
   GetStockObject(WHITE_BRUSH);
-  Gdiplus::DllExports::GdipFree(nullptr);
   CoTaskMemFree(nullptr);
   SysFreeString(nullptr);
   PROCESS_MEMORY_COUNTERS counters = {sizeof(counters)};

@@ -18,7 +18,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import e2e_support  # noqa: E402
 from e2e_support import E2eTest  # noqa: E402
 
-PLANTED = ("version", "dbghelp", "iphlpapi", "msimg32", "crypt32", "comctl32")
+PLANTED = ("version", "dbghelp", "iphlpapi", "msimg32", "crypt32", "comctl32", "gdiplus")
 PROBE = "known_imports_probe.exe"
 
 

@@ -152,6 +152,25 @@ TEST_F(QuickLoginTest, OnlyAVisibleShowWithATextReplacesTheRows) {
   }
 }
 
+// A downloaded picture is a file the program names by path: shown in its
+// row, where a skin's image name of that path would show nothing.
+TEST_F(QuickLoginTest, ADownloadedPictureIsShownInItsRow) {
+  panel->Show(true, R"({"count":1,"list":[{"uin":7,"head":"https://img.example.cn/seven.png"}]})");
+  ASSERT_EQ(1u, downloads.size());
+  DuiLib::CControlUI* head = RowPart(0, L"head");
+  for (DuiLib::CControlUI* c = head; c != nullptr; c = c->GetParent()) ASSERT_TRUE(c->IsVisible());
+  auto centre = [this, head] {
+    window.pm.UpdateLayout();
+    const RECT place = head->GetPos();
+    return uikit_test::Capture(window.GetHWND())
+        .Pixel((place.left + place.right) / 2, (place.top + place.bottom) / 2);
+  };
+  constexpr DWORD kBlack = 0x000000;
+  EXPECT_FALSE(uikit_test::Near(kBlack, centre(), 16)) << "the default picture";
+  Finish(downloads[0], uikit_test::ZeroPng(32, 32, 8, 2));  // all black
+  EXPECT_TRUE(uikit_test::Near(kBlack, centre(), 16)) << "the downloaded picture";
+}
+
 TEST_F(QuickLoginTest, EachDownloadUpdatesTheRowsOfItsOwnAccount) {
   const std::string url = "https://img.example.cn/head_1.png";
   panel->Show(true, R"({"count":3,"list":[{"uin":1001,"head":")" + url + R"("},{"uin":1002,"head":")" + url +
