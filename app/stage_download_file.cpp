@@ -134,7 +134,7 @@ void StageDownloadFile::LoadErrorCodeTable() {
   // The language the start-up resolved from the same setting.
   const std::wstring configured = GetString(L"Quillrun\\UISetting\\Language", kDefaultUiLanguage);
   m_errorTable =
-      ::LoadErrorCodeTable(PathJoin(GetExeDir(), L"error_code.json"), ResolveUiLanguage(configured));
+      ::LoadErrorCodeTable(PathJoin(GetExeDir(), L"error_code.json"), ResolveUiLanguage(configured), Log());
 }
 
 void StageDownloadFile::run() {
@@ -156,9 +156,9 @@ void StageDownloadFile::run() {
 
 bool StageDownloadFile::LoadDownloader() { return m_engineHost.LoadDownloader(); }
 
-std::string StageDownloadFile::GetInstallScript() {
+bool StageDownloadFile::GetInstallScript(std::string& script) {
   return BuildInstallScript(GetExeDir(), *this, m_manager ? m_manager->exe_name() : std::string(),
-                            m_isLauncher, Log());
+                            m_isLauncher, Log(), script) != InstallScriptRead::kTooLong;
 }
 
 int32_t StageDownloadFile::StartDownLoadClient(const std::wstring& folder) {
@@ -177,14 +177,8 @@ int32_t StageDownloadFile::StartDownLoadClient(const std::wstring& folder) {
   settings.work_dir = m_engineHost.engine_folder();
   WideToUtf8String(m_proxy, settings.proxy);
   WideToUtf8String(m_repoUri, settings.repo_uri);
-  settings.install_script = GetInstallScript();
-  if (settings.install_script.size() > kInstallScriptMaxBytes) {
-    // Cut, it would be a broken script; the engine would run part of it.
-    Log().LogE(L"install script too long[%u bytes, the engine takes at most %u]: no session started",
-               static_cast<unsigned>(settings.install_script.size()),
-               static_cast<unsigned>(kInstallScriptMaxBytes));
-    return kExitInstallScriptTooLong;
-  }
+  // Cut, it would be a broken script; the engine would run part of it.
+  if (!GetInstallScript(settings.install_script)) return kExitInstallScriptTooLong;
   std::unique_ptr<SessionParams> params = NewSessionParams();
   if (!FillSessionParams(settings, params.get())) Log().LogE(L"session parameter cut to its field");
   invoke_service(std::make_shared<i_service_get_login_info>());
@@ -284,7 +278,9 @@ void StageDownloadFile::OnRecvWndMsg(HWND wnd, UINT msg, WPARAM wParam, LPARAM l
       return;
     case WM_CREATE_SESSION_FAILED:
       Log().LogE(L"start download client failed[%d, %d]", static_cast<int>(wParam), static_cast<int>(lParam));
-      OnDownloadFailed(L"Failed to start download component.", wParam, lParam);
+      // A retry would read the same script and refuse it again.
+      OnDownloadFailed(L"Failed to start download component.", wParam, lParam,
+                       wParam != static_cast<WPARAM>(kExitInstallScriptTooLong));
       return;
     case WM_TIMER:
       if (wParam == kRetryTimerId) OnRetryPauseOver();
@@ -321,9 +317,10 @@ void StageDownloadFile::OnSessionOutcome(UINT msg, std::unique_ptr<SessionOutcom
   SetDownloadState(kUiFinished);
 }
 
-void StageDownloadFile::OnDownloadFailed(const std::wstring& text, WPARAM code, LPARAM detail) {
+void StageDownloadFile::OnDownloadFailed(const std::wstring& text, WPARAM code, LPARAM detail,
+                                         bool retryable) {
   std::wstring shown = CutMessage(text);
-  if (m_retryTimes > 0) {
+  if (retryable && m_retryTimes > 0) {
     --m_retryTimes;
     shown = StringPrintfW(L"Download failed, retrying(%d)...", m_retryTimes);
     RequestRetryAfterPause(code, detail);

@@ -97,8 +97,10 @@ class StageDownloadFile : public StageBase, public CConfig, public VornWndMsgPro
   void CloseOwnWindow();
   // Frees the heap record a message of the window carries, if any.
   static void FreeRecordOf(UINT msg, WPARAM wParam);
-  std::string GetInstallScript();
-  void OnDownloadFailed(const std::wstring& text, WPARAM code, LPARAM detail);
+  // False when the script is longer than the engine takes (logged).
+  bool GetInstallScript(std::string& script);
+  // A failure a retry cannot mend (`retryable` false) ends the stage at once.
+  void OnDownloadFailed(const std::wstring& text, WPARAM code, LPARAM detail, bool retryable = true);
   // The retry goes to the manager once the pause is over.
   void RequestRetryAfterPause(WPARAM code, LPARAM detail);
   void OnRetryPauseOver();
