@@ -79,7 +79,8 @@ class MiniManager : public VornWndMsgProcessor,
   void OnStageSuceess();
   void OnStageFailed(WPARAM wParam, LPARAM lParam);
   void OnDownloadFileRetry();
-  // A handler of a stage message threw: a silent run ends with its own code.
+  // A handler of a stage message threw: the run ends with its own code, a
+  // windowed one after telling the player.
   void OnStageHandlerFailed();
   void SetExitCode(int32_t code);
   int32_t GetExitCode() const { return exit_code_; }
@@ -290,6 +291,9 @@ class MiniManager : public VornWndMsgProcessor,
   // exit code, and the run still ends.
   void RunQuitStep(const wchar_t* name, const std::function<void()>& step);
   void StopDownloadForQuit();
+  // The quit but for its delayed end: hides the main window and, the first
+  // time, stops what runs. False when the quit had already started.
+  bool BeginQuit();
   void ArmDelayedQuit();
 
   StageFactory stage_factory_;
