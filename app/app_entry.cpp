@@ -65,11 +65,8 @@ void LogCommandLine(const char* cmdLine) {
   AnsiToWide(cmdLine ? cmdLine : "", wide);
   MainLog().LogT(L"[Main]Begin, cmd:%s", wide.c_str());
   MainLog().LogT(L"[Main]Splite params:");
-  for (int i = 1; i < __argc; ++i) {
-    std::wstring arg;
-    AnsiToWide(__argv[i] ? __argv[i] : "", arg);
-    MainLog().LogT(L"[Main]      %s", arg.c_str());
-  }
+  // As the switches are read: from the wide command line.
+  for (const std::wstring& arg : CommandLineArguments()) MainLog().LogT(L"[Main]      %s", arg.c_str());
 }
 
 bool FoundRunningInstance(ScopedOwnedMutex& mutex) {

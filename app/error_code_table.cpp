@@ -4,11 +4,9 @@
 #include <windows.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
-#include <memory>
-#include <vector>
 
+#include "common/config_file.h"
 #include "common/json_text.h"
 #include "common/format.h"
 #include "common/logger.h"
@@ -17,18 +15,6 @@
 namespace {
 
 constexpr size_t kMessageUnits = 260;
-
-bool ReadFileBytes(const std::wstring& path, std::string& data) {
-  FILE* file = _wfopen(path.c_str(), L"rb");
-  if (!file) return false;
-  std::unique_ptr<FILE, int (*)(FILE*)> owner(file, &fclose);
-  if (fseek(file, 0, SEEK_END) != 0) return false;
-  const long size = ftell(file);
-  if (size <= 0 || fseek(file, 0, SEEK_SET) != 0) return false;
-  data.resize(static_cast<size_t>(size));
-  data.resize(fread(&data[0], 1, data.size(), file));
-  return !data.empty();
-}
 
 // strtoul in base 10 (unsigned long is 32 bits on Windows): a name without
 // digits, or past the 32-bit range, is refused.
@@ -51,10 +37,17 @@ std::string TextOf(const Json::Value& value) {
 
 }  // namespace
 
-ErrorCodeTable LoadErrorCodeTable(const std::wstring& path, const std::wstring& language) {
+ErrorCodeTable LoadErrorCodeTable(const std::wstring& path, const std::wstring& language, Logger& log) {
   ErrorCodeTable table;
   std::string data;
-  if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES || !ReadFileBytes(path, data)) return table;
+  if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) return table;
+  const ConfigFileRead read = ReadConfigFileTextWithin(path, false, kMaxErrorCodeFileBytes, data);
+  if (read == ConfigFileRead::kTooLarge) {
+    log.LogE(L"%s is larger than %u bytes; not read, the default texts apply", path.c_str(),
+             static_cast<unsigned>(kMaxErrorCodeFileBytes));
+    return table;
+  }
+  if (read != ConfigFileRead::kRead || data.empty()) return table;
   Json::Value root;
   std::string languageKey;
   if (!json_parse_text(data.data(), data.data() + data.size(), root) || !root.isObject() ||

@@ -26,7 +26,7 @@ constexpr int32_t kExitStageStartFailed = 7200230;    // a stage could not start
 constexpr int32_t kExitQuitStepFailed = 7200231;      // a step of the quit failed; the run still ended
 
 // A run that would otherwise wait for a message that never comes.
-constexpr int32_t kExitStageHandlerFailed = 7200232;    // a silent run's stage message handler threw
+constexpr int32_t kExitStageHandlerFailed = 7200232;    // a stage message handler threw
 constexpr int32_t kExitCountdownTimerFailed = 7200233;  // the install step's countdown timer could not be set
 
 // A failed stage never ends the run with 0, which means success.

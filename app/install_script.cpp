@@ -3,9 +3,12 @@
 
 #include <windows.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <io.h>
 #include <memory>
 
+#include "app/session_params.h"
 #include "bus/comm_center.h"
 #include "common/json_text.h"
 #include "bus/repo_messages.h"
@@ -119,35 +122,61 @@ std::string DropGameInstallPathEntries(const std::string& script) {
   return json_compact_text(root);
 }
 
-bool ReadInstallScriptTemplate(const std::wstring& exeDir, Logger& log, std::string& text) {
+InstallScriptRead ReadInstallScriptTemplate(const std::wstring& exeDir, Logger& log, std::string& text) {
   text.clear();
   const std::wstring path = exeDir + L"\\" + kScriptFileName;
   if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
     log.LogT(L"GetInstallScript, script not exist[%s]", exeDir.c_str());
-    return false;
+    return InstallScriptRead::kNone;
   }
   FILE* file = _wfopen(path.c_str(), L"rb");
   if (!file) {
     const DWORD error = GetLastError();
     log.LogE(L"open install script file failed , path: %s, err code :%d", path.c_str(),
              static_cast<int>(error));
-    return false;
+    return InstallScriptRead::kNone;
   }
   std::unique_ptr<FILE, int (*)(FILE*)> owner(file, &fclose);
+  // Sized before it is read: the file may be of any size, and a template
+  // larger than the engine takes cannot become a script it takes.
+  const long long size = _filelengthi64(_fileno(file));
+  if (size < 0) {
+    const int error = errno;
+    log.LogE(L"install script size unknown, path: %s, errno :%d", path.c_str(), error);
+    return InstallScriptRead::kNone;
+  }
+  if (static_cast<unsigned long long>(size) > kInstallScriptMaxBytes) {
+    log.LogE(L"install script too long[%s holds %I64u bytes, the engine takes at most %u]: not read",
+             path.c_str(), static_cast<unsigned long long>(size),
+             static_cast<unsigned>(kInstallScriptMaxBytes));
+    return InstallScriptRead::kTooLong;
+  }
   char buffer[4096];
   size_t count;
+  size_t total = 0;
   while ((count = fread(buffer, 1, sizeof(buffer), file)) > 0) {
+    // A file that grows while it is read is held to the same bound.
+    total += count;
+    if (total > kInstallScriptMaxBytes) {
+      log.LogE(L"install script too long[%s grew past %u bytes while read]: not read", path.c_str(),
+               static_cast<unsigned>(kInstallScriptMaxBytes));
+      text.clear();
+      return InstallScriptRead::kTooLong;
+    }
     for (size_t i = 0; i < count; ++i) {
       if (buffer[i] != '\n' && buffer[i] != '\r') text += buffer[i];
     }
   }
-  return true;
+  return InstallScriptRead::kRead;
 }
 
-std::string BuildInstallScript(const std::wstring& exeDir, CConfig& config, const std::string& managerExeName,
-                               bool isLauncher, Logger& log) {
-  std::string script;
-  if (!ReadInstallScriptTemplate(exeDir, log, script) || script.empty()) return std::string();
+InstallScriptRead BuildInstallScript(const std::wstring& exeDir, CConfig& config,
+                                     const std::string& managerExeName, bool isLauncher, Logger& log,
+                                     std::string& script) {
+  script.clear();
+  const InstallScriptRead read = ReadInstallScriptTemplate(exeDir, log, script);
+  if (read != InstallScriptRead::kRead) return read;
+  if (script.empty()) return InstallScriptRead::kRead;
 
   InstallScriptInputs inputs;
   inputs.is_launcher = isLauncher;
@@ -160,5 +189,11 @@ std::string BuildInstallScript(const std::wstring& exeDir, CConfig& config, cons
   inputs.repo_version = RepoVersion();
   script = FillInstallScript(script, MakeInstallScriptValues(inputs));
   if (isLauncher) script = DropGameInstallPathEntries(script);
-  return script;
+  if (script.size() > kInstallScriptMaxBytes) {
+    log.LogE(L"install script too long[%u bytes, the engine takes at most %u]: no session started",
+             static_cast<unsigned>(script.size()), static_cast<unsigned>(kInstallScriptMaxBytes));
+    script.clear();
+    return InstallScriptRead::kTooLong;
+  }
+  return InstallScriptRead::kRead;
 }

@@ -39,12 +39,23 @@ std::string FillInstallScript(const std::string& script, const InstallScriptValu
 // holds no such entry, comes back unchanged; otherwise the compact JSON.
 std::string DropGameInstallPathEntries(const std::string& script);
 
-// Reads the template whole with its line breaks removed; false when the file
-// is missing (logged at T) or cannot be opened (logged at E).
-bool ReadInstallScriptTemplate(const std::wstring& exeDir, Logger& log, std::string& text);
+// What reading the template, or building the script, came to.
+enum class InstallScriptRead {
+  kRead,     // the text (empty: no script)
+  kNone,     // no file, or it cannot be opened or sized: no script
+  kTooLong,  // more than the engine takes (kInstallScriptMaxBytes); logged
+};
+
+// Reads the template whole with its line breaks removed. kNone when the file
+// is missing (logged at T) or cannot be opened (logged at E); kTooLong,
+// without reading it, when the file is larger than the engine takes.
+InstallScriptRead ReadInstallScriptTemplate(const std::wstring& exeDir, Logger& log, std::string& text);
 
 // The whole job: template, settings through `config`, the version from the
 // bus, the launcher filter. `managerExeName` is the manager's launcher name
-// (UTF-8, may be empty). An empty result means no script.
-std::string BuildInstallScript(const std::wstring& exeDir, CConfig& config, const std::string& managerExeName,
-                               bool isLauncher, Logger& log);
+// (UTF-8, may be empty). kRead with `script` the finished text (empty means
+// no script); kTooLong when the template or the finished script is longer
+// than the engine takes: a cut script would be a broken one.
+InstallScriptRead BuildInstallScript(const std::wstring& exeDir, CConfig& config,
+                                     const std::string& managerExeName, bool isLauncher, Logger& log,
+                                     std::string& script);

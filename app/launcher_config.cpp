@@ -40,8 +40,14 @@ DistributeIdResult WriteLauncherDistributeId(const std::wstring& path, const std
     return DistributeIdResult::kNoFile;
   }
   std::string text;
+  const ConfigFileRead read = ReadConfigFileTextWithin(path, true, kMaxLauncherConfigBytes, text);
+  if (read == ConfigFileRead::kTooLarge) {
+    logger.LogE(L"[MiniManager][WriteDistributeId] cfg file larger than %u bytes, not read",
+                static_cast<unsigned>(kMaxLauncherConfigBytes));
+    return DistributeIdResult::kUnreadable;
+  }
   Json::Value root;
-  if (!ReadConfigFileText(path, true, text) ||
+  if (read != ConfigFileRead::kRead ||
       !json_parse_text_with_comments(text.c_str(), text.c_str() + text.size(), root) || !root.isObject()) {
     return DistributeIdResult::kUnreadable;
   }

@@ -3,15 +3,21 @@
 // databases removed. UI thread, after the download.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 class Logger;
+
+// The launcher's configuration holds a few settings; one larger than this
+// is not read (it lies in the install folder, which other programs can write).
+constexpr uint32_t kMaxLauncherConfigBytes = 1024 * 1024;
 
 enum class DistributeIdResult {
   kWritten,
   kNoId,            // empty id: the file is not touched
   kNoFile,          // logged
-  kUnreadable,      // cannot be read or deciphered, or no JSON object
+  kUnreadable,      // larger than kMaxLauncherConfigBytes (logged), cannot be read or
+                    // deciphered, or no JSON object
   kNoLauncherInfo,  // no member "LauncherInfo" that is an object or null: left unchanged
   kWriteFailed,     // the old file is kept
 };

@@ -92,7 +92,8 @@ class MiniManager : public VornWndMsgProcessor,
   void OnStageSuceess();
   void OnStageFailed(WPARAM wParam, LPARAM lParam);
   void OnDownloadFileRetry();
-  // A handler of a stage message threw: a silent run ends with its own code.
+  // A handler of a stage message threw: the run ends with its own code, a
+  // windowed one after telling the player.
   void OnStageHandlerFailed();
   // A stage's report, queued and handled later from the message loop; it
   // counts only when its stage is still the current one then. False when
@@ -315,6 +316,9 @@ class MiniManager : public VornWndMsgProcessor,
   // exit code, and the run still ends.
   void RunQuitStep(const wchar_t* name, const std::function<void()>& step);
   void StopDownloadForQuit();
+  // The quit but for its delayed end: hides the main window and, the first
+  // time, stops what runs. False when the quit had already started.
+  bool BeginQuit();
   void ArmDelayedQuit();
 
   StageFactory stage_factory_;

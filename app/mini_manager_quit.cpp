@@ -19,20 +19,24 @@ struct QuitRecord {
 }  // namespace
 
 void MiniManager::Quit() {
+  if (BeginQuit()) ArmDelayedQuit();
+}
+
+bool MiniManager::BeginQuit() {
   RunQuitStep(L"hide the main window", [this] {
     if (main_window_) main_window_->SetWindowVisible(false);
   });
   // Several paths end the run (the stage machine, the close button, the main
   // window's destruction); the download is stopped, reported and its folder
   // removed once, and one delayed quit is enough.
-  if (quit_started_) return;
+  if (quit_started_) return false;
   quit_started_ = true;
   RunQuitStep(L"stop the download", [this] { StopDownloadForQuit(); });
   if (tips_wnd_) {
     HWND tips = tips_wnd_->GetTipsHandle();
     if (tips && IsWindow(tips)) PostMessageW(tips, WM_CLOSE, 1, 0);
   }
-  ArmDelayedQuit();
+  return true;
 }
 
 void MiniManager::RunQuitStep(const wchar_t* name, const std::function<void()>& step) {

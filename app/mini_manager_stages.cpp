@@ -5,6 +5,7 @@
 #include "app/exit_codes.h"
 #include "app/mini_manager.h"
 #include "app/stage_factory.h"
+#include "app/ui_seams.h"
 #include "common/cmdline.h"
 
 void MiniManager::SetStageFactory(StageFactory factory) { stage_factory_ = std::move(factory); }
@@ -179,13 +180,22 @@ void MiniManager::DropForeignStageMessage(UINT msg) {
 }
 
 void MiniManager::OnStageHandlerFailed() {
-  // A windowed run still has its window to end it; a silent one would wait
-  // for a stage message that never comes.
-  if (!IsSilentInstall()) return;
-  logger_.LogE(L"[MiniManager]a stage handler failed in a silent run, the run ends");
+  // The stage machine is in no known state: the message that would move the
+  // run on may never come, and the window would be left half started.
+  logger_.LogE(L"[MiniManager]a stage handler failed, the run ends");
   // A failure decided earlier keeps its code.
   if (exit_code_ == 0) SetExitCode(kExitStageHandlerFailed);
-  PostErrorQuit();
+  if (IsSilentInstall() || quit_started_) {
+    PostErrorQuit();
+    return;
+  }
+  // Everything stops before the box: nothing of the run acts while it is
+  // open, and the run ends when the player has read it.
+  BeginQuit();
+  ShowMessageBox(nullptr,
+                 L"The downloader ran into an internal error and has to close. Please start it again.",
+                 L"error", MB_OK | MB_ICONERROR);
+  ArmDelayedQuit();
 }
 
 void MiniManager::OnStageMessageAfterQuit(UINT msg, WPARAM wParam) {

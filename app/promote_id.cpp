@@ -16,6 +16,14 @@ std::wstring CutAtLastDot(const std::wstring& name) {
 
 std::wstring MatchPromoteId(const std::wstring& processName, const std::wstring& pattern, Logger& logger) {
   if (processName.empty()) return std::wstring();
+  // The library compiles a pattern by recursion, one level per nesting: a
+  // long pattern can overflow the stack. No attribution pattern needs more.
+  if (pattern.size() > kMaxPromotePatternLength) {
+    logger.LogE(L"[MiniManager][GetPromoteID] invalid UARegExp=%.32s... length=%u, longer than %u",
+                pattern.c_str(), static_cast<unsigned>(pattern.size()),
+                static_cast<unsigned>(kMaxPromotePatternLength));
+    return std::wstring();
+  }
   std::wregex expression;
   try {
     expression.assign(pattern, std::regex_constants::ECMAScript | std::regex_constants::icase);

@@ -9,10 +9,14 @@ class Logger;
 // The name before its last "." (a name without "." stays whole).
 std::wstring CutAtLastDot(const std::wstring& name);
 
+// The longest UARegExp taken.
+constexpr size_t kMaxPromotePatternLength = 256;
+
 // Searches `processName` for `pattern` (ECMAScript, case-insensitive, first
 // match anywhere); the id is the text of capture group 1. Empty when the
 // name is empty, nothing matches, the pattern has no group, or the pattern
-// is no valid expression (that is logged).
+// is no valid expression or longer than kMaxPromotePatternLength (both
+// logged).
 std::wstring MatchPromoteId(const std::wstring& processName, const std::wstring& pattern, Logger& logger);
 
 // The whole attribution step: cuts the parent's name, logs it and matches it.

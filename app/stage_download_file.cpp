@@ -132,7 +132,7 @@ void StageDownloadFile::LoadErrorCodeTable() {
   // The language the start-up resolved from the same setting.
   const std::wstring configured = GetString(L"Quillrun\\UISetting\\Language", kDefaultUiLanguage);
   m_errorTable =
-      ::LoadErrorCodeTable(PathJoin(GetExeDir(), L"error_code.json"), ResolveUiLanguage(configured));
+      ::LoadErrorCodeTable(PathJoin(GetExeDir(), L"error_code.json"), ResolveUiLanguage(configured), Log());
 }
 
 void StageDownloadFile::run() {
@@ -154,9 +154,9 @@ void StageDownloadFile::run() {
 
 bool StageDownloadFile::LoadDownloader() { return m_engineHost.LoadDownloader(); }
 
-std::string StageDownloadFile::GetInstallScript() {
+bool StageDownloadFile::GetInstallScript(std::string& script) {
   return BuildInstallScript(GetExeDir(), *this, m_manager ? m_manager->exe_name() : std::string(),
-                            m_isLauncher, Log());
+                            m_isLauncher, Log(), script) != InstallScriptRead::kTooLong;
 }
 
 int32_t StageDownloadFile::StartDownLoadClient(const std::wstring& folder) {
@@ -175,14 +175,8 @@ int32_t StageDownloadFile::StartDownLoadClient(const std::wstring& folder) {
   settings.work_dir = m_engineHost.engine_folder();
   WideToUtf8String(m_proxy, settings.proxy);
   WideToUtf8String(m_repoUri, settings.repo_uri);
-  settings.install_script = GetInstallScript();
-  if (settings.install_script.size() > kInstallScriptMaxBytes) {
-    // Cut, it would be a broken script; the engine would run part of it.
-    Log().LogE(L"install script too long[%u bytes, the engine takes at most %u]: no session started",
-               static_cast<unsigned>(settings.install_script.size()),
-               static_cast<unsigned>(kInstallScriptMaxBytes));
-    return kExitInstallScriptTooLong;
-  }
+  // Cut, it would be a broken script; the engine would run part of it.
+  if (!GetInstallScript(settings.install_script)) return kExitInstallScriptTooLong;
   std::unique_ptr<SessionParams> params = NewSessionParams();
   if (!FillSessionParams(settings, params.get())) Log().LogE(L"session parameter cut to its field");
   invoke_service(std::make_shared<i_service_get_login_info>());
@@ -314,8 +308,10 @@ void StageDownloadFile::OnStartFailure(const EngineEvent& event) {
   const bool loading = event.kind == EngineEvent::kLoadFailed;
   Log().LogE(loading ? L"load download client failed[%d, %d]" : L"start download client failed[%d, %d]",
              static_cast<int>(event.code), 0);
+  // A retry would read the same script and refuse it again.
+  const bool retryable = loading || event.code != kExitInstallScriptTooLong;
   OnDownloadFailed(loading ? L"Failed to load download component." : L"Failed to start download component.",
-                   static_cast<WPARAM>(event.code), 0);
+                   static_cast<WPARAM>(event.code), 0, retryable);
 }
 
 void StageDownloadFile::OnSessionCrash(uint32_t generation, int32_t sessionId) {
@@ -348,9 +344,10 @@ void StageDownloadFile::OnSessionResult(uint32_t generation, const SessionResult
   SetDownloadState(kUiFinished);
 }
 
-void StageDownloadFile::OnDownloadFailed(const std::wstring& text, WPARAM code, LPARAM detail) {
+void StageDownloadFile::OnDownloadFailed(const std::wstring& text, WPARAM code, LPARAM detail,
+                                         bool retryable) {
   std::wstring shown = CutMessage(text);
-  if (m_retryTimes > 0) {
+  if (retryable && m_retryTimes > 0) {
     --m_retryTimes;
     shown = StringPrintfW(L"Download failed, retrying(%d)...", m_retryTimes);
     RequestRetryAfterPause(code, detail);

@@ -106,8 +106,10 @@ class StageDownloadFile : public StageBase, public CConfig, public VornWndMsgPro
   void OnEngineEvent(EngineEvent& event);
   // A message of the stage's range that the stage did not post.
   void DropForeignMessage(UINT msg);
-  std::string GetInstallScript();
-  void OnDownloadFailed(const std::wstring& text, WPARAM code, LPARAM detail);
+  // False when the script is longer than the engine takes (logged).
+  bool GetInstallScript(std::string& script);
+  // A failure a retry cannot mend (`retryable` false) ends the stage at once.
+  void OnDownloadFailed(const std::wstring& text, WPARAM code, LPARAM detail, bool retryable = true);
   // The retry goes to the manager once the pause is over.
   void RequestRetryAfterPause(WPARAM code, LPARAM detail);
   void OnRetryPauseOver();

@@ -1,17 +1,29 @@
-// Command-line switches and debug mode. Arguments arrive in the ANSI code
-// page (__argv) and are compared as UTF-8. Called on the UI thread.
+// Command-line switches and debug mode. Arguments are taken from the wide
+// command line and compared as UTF-8. Called on the UI thread.
 #include "common/cmdline.h"
 
 #include <windows.h>
 #include <shlwapi.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <cwchar>
 #include <io.h>
 
 #include "common/path_util.h"
 #include "common/text_convert.h"
+
+extern "C" {
+// The C run time's split of the wide command line (msvcrt.dll), made by the
+// same rules as its split of the ANSI line into __argv.
+struct CrtStartupInfo {
+  int newmode;
+};
+int __cdecl __wgetmainargs(int* argc, wchar_t*** argv, wchar_t*** env, int doWildcard, CrtStartupInfo* info);
+// What the start-up code handed the run time's split of the ANSI line: its
+// new-handler mode and whether to expand wildcards (both the toolchain's).
+extern int _newmode;
+extern int _dowildcard;
+}
 
 namespace {
 
@@ -23,26 +35,47 @@ struct CachedFlag {
 CachedFlag g_silentInstall;
 CachedFlag g_debugMode;
 
-std::string ArgumentAsUtf8(int index) {
+std::vector<std::wstring>* SplitWideCommandLine() {
+  auto* arguments = new std::vector<std::wstring>();
+  int count = 0;
+  wchar_t** argv = nullptr;
+  wchar_t** env = nullptr;
+  // The same as at start-up: the call sets the new-handler mode again.
+  CrtStartupInfo info = {_newmode};
+  if (__wgetmainargs(&count, &argv, &env, _dowildcard, &info) < 0 || !argv) return arguments;
+  for (int i = 1; i < count; ++i) arguments->push_back(argv[i] ? argv[i] : L"");
+  return arguments;
+}
+
+std::string ArgumentAsUtf8(const std::wstring& argument) {
   std::string utf8;
-  if (!AnsiToUtf8(__argv[index], utf8)) utf8.clear();
+  if (!WideToUtf8String(argument, utf8)) utf8.clear();
   return utf8;
 }
 
 }  // namespace
 
+const std::vector<std::wstring>& CommandLineArguments() {
+  // Made once and never freed: the command line does not change, and the
+  // arguments stay readable while static objects are destroyed at exit.
+  static const std::vector<std::wstring>* const arguments = SplitWideCommandLine();
+  return *arguments;
+}
+
 bool HasCmdLineArg(const std::string& text) {
   if (text.empty()) return false;
-  for (int i = 1; i < __argc; ++i) {
-    if (ArgumentAsUtf8(i) == text) return true;
+  for (const std::wstring& argument : CommandLineArguments()) {
+    if (ArgumentAsUtf8(argument) == text) return true;
   }
   return false;
 }
 
 bool FindCmdLineArg(const std::string& text, std::string& out) {
-  for (int i = 1; i < __argc; ++i) {
-    if (std::strstr(__argv[i], text.c_str())) {
-      out = ArgumentAsUtf8(i);
+  std::wstring wide;
+  if (!Utf8ToWideString(text, wide)) return false;
+  for (const std::wstring& argument : CommandLineArguments()) {
+    if (argument.find(wide) != std::wstring::npos) {
+      out = ArgumentAsUtf8(argument);
       return true;
     }
   }

@@ -28,7 +28,7 @@ TEST_P(ErrorCodeTableTest, LoadsTheLanguageMember) {
   if (c.json) {
     ASSERT_TRUE(testsupport::WriteTextFile(path, c.json));
   }
-  EXPECT_EQ(c.expected, LoadErrorCodeTable(path, L"zh_CN"));
+  EXPECT_EQ(c.expected, LoadErrorCodeTable(path, L"zh_CN", g_log));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -74,6 +74,29 @@ TEST(ErrorMessageTest, TableTextOrDefault) {
   EXPECT_EQ(L"Download failed, error code(13, 2). Please retry again.", GetErrorMessage(table, 13, 2, g_log));
   EXPECT_TRUE(Logged(L"error msg empty, use default msg!"));
   SetDebugSinkForTest(nullptr);
+}
+
+// Sized before it is read: a file over the bound gives the empty table
+// (the default texts), even when it holds the very text asked for.
+TEST(ErrorCodeTableSizeTest, FileOverTheBoundGivesTheEmptyTable) {
+  const std::string entry = R"({"zh_CN":{"12":"twelve"}})";
+  struct Case {
+    size_t bytes;
+    bool loaded;
+  } cases[] = {{kMaxErrorCodeFileBytes, true}, {kMaxErrorCodeFileBytes + 1, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    testsupport::ScratchDir dir;
+    const std::wstring path = dir.Join(L"error_code.json");
+    ASSERT_TRUE(testsupport::WriteTextFile(path, entry + std::string(c.bytes - entry.size(), ' ')));
+    SetDebugSinkForTest(&CatchLine);
+    g_lines.clear();
+    const ErrorCodeTable table = LoadErrorCodeTable(path, L"zh_CN", g_log);
+    SetDebugSinkForTest(nullptr);
+    const ErrorCodeTable expected = c.loaded ? ErrorCodeTable{{12, "twelve"}} : ErrorCodeTable();
+    EXPECT_EQ(expected, table);
+    EXPECT_EQ(!c.loaded, Logged(L"error_code.json is larger than 1048576 bytes"));
+  }
 }
 
 TEST(ErrorMessageTest, LongTextIsCutTo259) {

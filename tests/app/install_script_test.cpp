@@ -4,19 +4,41 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/install_script.h"
 #include "bus/control_base.h"
 #include "common/json_text.h"
 #include "bus/repo_messages.h"
 #include "common/config.h"
+#include "app/session_params.h"
 #include "common/logger.h"
 #include "tests/app/app_test_support.h"
+#include "tests/support/test_files.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
 Logger g_log("StageBaseLog");
+
+std::vector<std::wstring> g_lines;
+void CatchLine(const wchar_t* line) { g_lines.push_back(line); }
+
+bool Logged(const std::wstring& text) {
+  for (const std::wstring& line : g_lines) {
+    if (line.find(text) != std::wstring::npos) return true;
+  }
+  return false;
+}
+
+// The finished script of a template that the engine takes.
+std::string Built(const std::wstring& exeDir, CConfig& config, const std::string& managerExeName,
+                  bool isLauncher) {
+  std::string script;
+  EXPECT_EQ(BuildInstallScript(exeDir, config, managerExeName, isLauncher, g_log, script),
+            InstallScriptRead::kRead);
+  return script;
+}
 
 // Answers the repository query with a version, as the version query does
 // once the service replied.
@@ -60,8 +82,7 @@ TEST_P(InstallScriptGoldenTest, MatchesGolden) {
   std::unique_ptr<RepoVersionService> service;
   if (c.repo_version) service.reset(new RepoVersionService(c.repo_version));
 
-  const std::string script =
-      BuildInstallScript(scratch_.path(), config, c.manager_exe_name, c.is_launcher, g_log);
+  const std::string script = Built(scratch_.path(), config, c.manager_exe_name, c.is_launcher);
   EXPECT_EQ(GoldenText("install_script", c.expected), script);
 }
 
@@ -126,9 +147,11 @@ TEST(InstallScriptTest, MissingOrEmptyTemplateGivesNoScript) {
   testsupport::ScratchDir scratch;
   CConfig config;
   config.Open(WriteSettings(scratch, ""), false);
-  EXPECT_EQ("", BuildInstallScript(scratch.path(), config, "", false, g_log));
+  std::string script = "old";
+  EXPECT_EQ(InstallScriptRead::kNone, BuildInstallScript(scratch.path(), config, "", false, g_log, script));
+  EXPECT_EQ("", script);
   ASSERT_TRUE(testsupport::WriteTextFile(scratch.Join(L"install_script.dat"), ""));
-  EXPECT_EQ("", BuildInstallScript(scratch.path(), config, "", false, g_log));
+  EXPECT_EQ("", Built(scratch.path(), config, "", false));
 }
 
 TEST(InstallScriptTest, LongLinesAreReadWhole) {
@@ -138,7 +161,7 @@ TEST(InstallScriptTest, LongLinesAreReadWhole) {
       testsupport::WriteTextFile(scratch.Join(L"install_script.dat"), line + "\r\n" + line + "\n%company%"));
   CConfig config;
   config.Open(WriteSettings(scratch, kNames), false);
-  EXPECT_EQ(line + line + "Corvane", BuildInstallScript(scratch.path(), config, "", false, g_log));
+  EXPECT_EQ(line + line + "Corvane", Built(scratch.path(), config, "", false));
 }
 
 TEST(InstallScriptTest, SettingExeNameUsedWhenManagerHasNone) {
@@ -146,8 +169,53 @@ TEST(InstallScriptTest, SettingExeNameUsedWhenManagerHasNone) {
   ASSERT_TRUE(testsupport::WriteTextFile(scratch.Join(L"install_script.dat"), "%exe_path%|%exe_name%"));
   CConfig config;
   config.Open(WriteSettings(scratch, "<GameParam><ExeName>client.exe</ExeName></GameParam>"), false);
-  EXPECT_EQ("launcher\\\\client.exe|client", BuildInstallScript(scratch.path(), config, "", false, g_log));
-  EXPECT_EQ("other.exe|other", BuildInstallScript(scratch.path(), config, "other.exe", true, g_log));
+  EXPECT_EQ("launcher\\\\client.exe|client", Built(scratch.path(), config, "", false));
+  EXPECT_EQ("other.exe|other", Built(scratch.path(), config, "other.exe", true));
+}
+
+// The template is sized before it is read: one larger than the engine takes
+// is refused unread, whatever its size (line breaks would not make it fit:
+// the file is refused as it lies on disk).
+TEST(InstallScriptTest, TemplateLargerThanTheEngineTakesIsRefusedUnread) {
+  struct Case {
+    const char* name;
+    unsigned long long bytes;
+    InstallScriptRead read;
+  } cases[] = {
+      {"just fits", kInstallScriptMaxBytes, InstallScriptRead::kRead},
+      {"one byte more", kInstallScriptMaxBytes + 1, InstallScriptRead::kTooLong},
+      {"400 MiB", 400ull << 20, InstallScriptRead::kTooLong},
+      {"past 4 GiB", (4ull << 30) + 1, InstallScriptRead::kTooLong},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::ScratchDir scratch;
+    ASSERT_TRUE(WriteSparseFile(scratch.Join(L"install_script.dat"), c.bytes));
+    g_lines.clear();
+    SetDebugSinkForTest(&CatchLine);
+    std::string text;
+    EXPECT_EQ(c.read, ReadInstallScriptTemplate(scratch.path(), g_log, text));
+    SetDebugSinkForTest(nullptr);
+    EXPECT_EQ(c.read == InstallScriptRead::kRead ? c.bytes : 0u, text.size());
+    EXPECT_EQ(c.read == InstallScriptRead::kTooLong, Logged(L"install script too long"));
+  }
+}
+
+// A template that fits can still grow past the field with its values.
+TEST(InstallScriptTest, FinishedScriptLongerThanTheEngineTakesIsRefused) {
+  testsupport::ScratchDir scratch;
+  ASSERT_TRUE(testsupport::WriteTextFile(scratch.Join(L"install_script.dat"),
+                                         std::string(kInstallScriptMaxBytes - 9, 'x') + "%company%"));
+  CConfig config;
+  config.Open(WriteSettings(scratch, "<Product><CompanyName>Corvane Interactive</CompanyName></Product>"),
+              false);
+  std::string script;
+  EXPECT_EQ(InstallScriptRead::kTooLong,
+            BuildInstallScript(scratch.path(), config, "", false, g_log, script));
+  EXPECT_TRUE(script.empty()) << script.size();
+  CConfig shorter;
+  shorter.Open(WriteSettings(scratch, "<Product><CompanyName>Corv</CompanyName></Product>"), false);
+  EXPECT_EQ(kInstallScriptMaxBytes - 5, Built(scratch.path(), shorter, "", false).size());
 }
 
 }  // namespace

@@ -117,6 +117,29 @@ TEST_F(LauncherConfigTest, PlainOrMissingFileIsNotWritten) {
   EXPECT_FALSE(FileExists(dir_.Join(L"missing.ini")));
 }
 
+// The file lies in the install folder, where other programs can write: one
+// over the bound is not read at all, counts as unreadable and stays as it is.
+TEST_F(LauncherConfigTest, ConfigurationOverTheBoundIsNotRead) {
+  const std::string json = "{\"LauncherInfo\":{}}";
+  struct Case {
+    size_t padding;
+    DistributeIdResult result;
+  } cases[] = {
+      {kMaxLauncherConfigBytes - 64, DistributeIdResult::kWritten},
+      {kMaxLauncherConfigBytes, DistributeIdResult::kUnreadable},  // the cipher adds its bytes
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.padding);
+    WriteConfig(json + std::string(c.padding, ' '));
+    const std::string before = FileBytes(path_);
+    LogCapture log;
+    EXPECT_EQ(WriteLauncherDistributeId(path_, L"d1", TestLogger()), c.result);
+    const bool refused = c.result == DistributeIdResult::kUnreadable;
+    EXPECT_EQ(refused, FileBytes(path_) == before);
+    EXPECT_EQ(refused, log.Contains(L"[MiniManager][WriteDistributeId] cfg file larger than 1048576 bytes"));
+  }
+}
+
 TEST(LauncherDatabases, DeletesBothDatabasesAndNothingElse) {
   ScratchDir dir;
   const std::wstring folder = dir.Join(L"brov_launcher");

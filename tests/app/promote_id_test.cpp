@@ -37,27 +37,53 @@ std::wstring ParentNameSeenUnder(const ScratchDir& dir, const std::wstring& exeN
 
 }  // namespace
 
+// `inner` inside `levels` non-capturing groups.
+std::wstring Nested(const std::wstring& inner, size_t levels) {
+  std::wstring pattern;
+  for (size_t i = 0; i < levels; ++i) pattern += L"(?:";
+  return pattern + inner + std::wstring(levels, L')');
+}
+
 TEST(PromoteId, ParentNameThroughRealParentsThenPattern) {
   const std::wstring kIdPattern = L"_([a-z0-9]+)$";
   struct Case {
-    const wchar_t* parent;
-    const wchar_t* pattern;
-    const wchar_t* id;
+    std::wstring parent;
+    std::wstring pattern;
+    std::wstring id;
   } cases[] = {
-      {L"Morvessa_setup_X7Q2.exe", kIdPattern.c_str(), L"X7Q2"},  // case ignored, extension cut
-      {L"setup.v2.final.exe", L"\\.([a-z0-9]+)$", L"final"},      // cut at the last dot only
-      {L"游戏_下载器_AB12.exe", kIdPattern.c_str(), L"AB12"},
-      {L"plain.exe", kIdPattern.c_str(), L""},            // no match
+      {L"Morvessa_setup_X7Q2.exe", kIdPattern, L"X7Q2"},      // case ignored, extension cut
+      {L"setup.v2.final.exe", L"\\.([a-z0-9]+)$", L"final"},  // cut at the last dot only
+      {L"游戏_下载器_AB12.exe", kIdPattern, L"AB12"},
+      {L"plain.exe", kIdPattern, L""},                    // no match
       {L"Morvessa_setup_X7Q2.exe", L"", L""},             // empty pattern
       {L"Morvessa_setup_X7Q2.exe", L"_[a-z0-9]+$", L""},  // no capture group
       {L"Morvessa_setup_X7Q2.exe", L"_([a-z0-9+$", L""},  // invalid pattern
+      // The longest pattern taken (256 characters), nested 60 deep.
+      {L"Morvessa_setup_X7Q2.exe", Nested(L"\\d*" + kIdPattern, 60), L"X7Q2"},
+      // One character more is refused.
+      {L"Morvessa_setup_X7Q2.exe", Nested(L"\\d*_+([a-z0-9]+)$", 60), L""},
   };
   ScratchDir dir;
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.pattern.size());
     const std::wstring parent = ParentNameSeenUnder(dir, c.parent);
     ASSERT_EQ(parent, c.parent);
+    LogCapture log;
     EXPECT_EQ(PromoteIdFromParentName(parent, c.pattern, TestLogger()), c.id)
-        << c.parent << L" " << c.pattern;
+        << c.parent << L" " << c.pattern.substr(0, 64);
+    if (c.pattern.size() > kMaxPromotePatternLength) EXPECT_TRUE(log.Contains(L"invalid UARegExp="));
+  }
+}
+
+// Compiled, a pattern nested this deep overflows the stack; it is refused
+// by its length instead. In a child, so that a stack overflow fails the test.
+TEST(PromoteId, PatternNestedDeeplyIsRefusedWithoutOverflowingTheStack) {
+  for (const wchar_t* levels : {L"60", L"40000"}) {
+    DWORD exitCode = 1;
+    const std::string output = RunAndCapture(PathJoin(GetExeDir(), L"parent_name_probe.exe"),
+                                             std::wstring(L"match-nested ") + levels, &exitCode);
+    EXPECT_EQ(output, levels == std::wstring(L"60") ? "[X7Q2]" : "[]") << levels;
+    EXPECT_EQ(exitCode, 0u) << levels;
   }
 }
 

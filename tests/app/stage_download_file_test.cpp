@@ -400,19 +400,36 @@ TEST_F(StageDownloadFileTest, SinksOfEarlierSessionsStayUntilTheEngineIsReleased
 }
 
 // A script the engine's field cannot hold whole is never cut: no session
-// starts, and the stage fails with its own code once the retries are used.
+// starts, and the stage fails with its own code at once. A retry would read
+// the same files and refuse them again, so none is made, retries left or not.
 TEST_F(StageDownloadFileTest, InstallScriptLongerThanTheEngineTakesFailsTheStage) {
-  ASSERT_TRUE(testsupport::WriteTextFile(ScriptPath(), std::string(kInstallScriptMaxBytes + 1, 'x')));
-  MakeStage("good", 1);
-  RetryOnRequest();
-  stage_->run();
-  EXPECT_EQ(0, stage_->session_id());
-  ASSERT_TRUE(WaitForEnd(10000));
-  EXPECT_EQ(1u, recorder().Count(WM_DOWNLOAD_RETRY));
-  ASSERT_EQ(1u, recorder().Count(WM_STAGE_FAILED));
-  EXPECT_EQ(static_cast<WPARAM>(kExitInstallScriptTooLong), recorder().messages.back().wParam);
-  EXPECT_TRUE(reports_.WithAction("start_download").empty());
-  EXPECT_EQ(1u, reports_.WithAction("download_failed").size());
+  struct Case {
+    const char* name;
+    std::string script;
+    std::string settings;
+  } cases[] = {
+      {"template too long", std::string(kInstallScriptMaxBytes + 1, 'x'), ""},
+      {"finished script too long", std::string(kInstallScriptMaxBytes - 9, 'x') + "%company%",
+       "<Product><CompanyName>Corvane Interactive</CompanyName></Product>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(testsupport::WriteTextFile(ScriptPath(), c.script));
+    const size_t failuresBefore = reports_.WithAction("download_failed").size();
+    MakeStage("good", 3, c.settings);
+    RetryOnRequest();
+    stage_->run();
+    EXPECT_EQ(0, stage_->session_id());
+    ASSERT_TRUE(WaitForEnd(10000));
+    EXPECT_EQ(0u, recorder().Count(WM_DOWNLOAD_RETRY));
+    EXPECT_EQ(3, stage_->retries_left());
+    ASSERT_EQ(1u, recorder().Count(WM_STAGE_FAILED));
+    EXPECT_EQ(static_cast<WPARAM>(kExitInstallScriptTooLong), recorder().messages.back().wParam);
+    EXPECT_TRUE(reports_.WithAction("start_download").empty());
+    EXPECT_EQ(failuresBefore + 1, reports_.WithAction("download_failed").size());
+    stage_->UnInit();
+    stage_.reset();
+  }
 }
 
 TEST_F(StageDownloadFileTest, InstallScriptThatJustFitsStartsTheSession) {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <shlwapi.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/exit_codes.h"
@@ -545,20 +547,79 @@ TEST_F(StageMachineTest, RegistrationAfterTheDownloadOnlyWhileTheRunGoesOn) {
   SHDeleteKeyW(HKEY_CURRENT_USER, protocolKey.c_str());
 }
 
-// A handler of a stage message that throws: a windowed run keeps its window
-// for the player to end it; a silent run (its own entry, with "/S") has
-// nobody, so it ends with its own code instead of waiting for nothing.
-TEST_F(StageMachineTest, HandlerThatThrowsEndsOnlyASilentRun) {
+// Watches, from its own thread, for a system message box of this process:
+// when one shows, it notes whether the box and its text are visible and what
+// the text says, then answers OK, as a player would.
+class MessageBoxWatcher {
+ public:
+  MessageBoxWatcher() : m_thread([this] { Watch(); }) {}
+  ~MessageBoxWatcher() {
+    m_stop = true;
+    m_thread.join();
+  }
+  bool seen() const { return m_seen; }
+  const std::wstring& text() const { return m_text; }
+
+ private:
+  static BOOL CALLBACK FindBox(HWND wnd, LPARAM found) {
+    DWORD process = 0;
+    GetWindowThreadProcessId(wnd, &process);
+    wchar_t name[16] = {};
+    GetClassNameW(wnd, name, 16);
+    if (process != GetCurrentProcessId() || std::wstring(name) != L"#32770" || !IsWindowVisible(wnd))
+      return TRUE;
+    *reinterpret_cast<HWND*>(found) = wnd;
+    return FALSE;
+  }
+
+  void Watch() {
+    // Generous: only a box that never shows ends the watch this way.
+    const DWORD end = GetTickCount() + 60000;
+    while (!m_stop && static_cast<LONG>(end - GetTickCount()) > 0) {
+      HWND box = nullptr;
+      EnumWindows(&FindBox, reinterpret_cast<LPARAM>(&box));
+      if (!box) {
+        Sleep(50);
+        continue;
+      }
+      // The message box's text is its static control 0xFFFF.
+      HWND text = GetDlgItem(box, 0xFFFF);
+      if (text && IsWindowVisible(text)) {
+        wchar_t buffer[512] = {};
+        GetWindowTextW(text, buffer, 512);
+        m_text = buffer;
+        m_seen = true;
+      }
+      PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+      return;
+    }
+  }
+
+  std::atomic<bool> m_stop{false};
+  std::atomic<bool> m_seen{false};
+  std::wstring m_text;
+  std::thread m_thread;
+};
+
+// A handler of a stage message that throws leaves the stage machine in no
+// known state: the run ends with its own code instead of waiting, half
+// started, for a message that may never come. A windowed run first tells
+// the player in a box; a silent run (its own entry, with "/S") has nobody.
+TEST_F(StageMachineTest, HandlerThatThrowsEndsTheRun) {
   record_.onRun[STAGE_SELECT_DIR] = {kSucceed};
   record_.installPathThrows = true;
-  manager_->StartSelectDir();
-  if (!IsSilentInstall()) {
-    PumpPending();
-    EXPECT_FALSE(manager_->quit_started());
-    EXPECT_EQ(manager_->GetExitCode(), 0);
-    return;
+  {
+    MessageBoxWatcher box;
+    manager_->StartSelectDir();
+    ASSERT_TRUE(PumpUntilQuit(60000));
+    if (IsSilentInstall()) {
+      EXPECT_FALSE(box.seen());
+    } else {
+      ASSERT_TRUE(box.seen()) << "no visible message box";
+      EXPECT_NE(box.text().find(L"internal error"), std::wstring::npos) << box.text();
+    }
   }
-  ASSERT_TRUE(PumpUntilQuit(5000));
+  EXPECT_TRUE(manager_->quit_started());
   EXPECT_EQ(manager_->GetExitCode(), kExitStageHandlerFailed);
   EXPECT_EQ(record_.started, std::vector<StageType>{STAGE_SELECT_DIR}) << "nothing after the failure";
 }

@@ -23,5 +23,14 @@ int main(int argc, char** argv) {
   std::printf("silent=%d skip=%d start=%d debug=%d debug2=%d dpi=%d dir=[%s]\n", IsSilentInstall(),
               HasSkipSelDirSwitch(), IsStartAfterInstall(), debug, IsDebugMode(), GetUiDpiSetting(),
               dir.c_str());
+  // The arguments as the switches see them, and as the run time's ANSI
+  // vector has them, each in angle brackets.
+  std::string wide, ansi;
+  for (const std::wstring& argument : CommandLineArguments()) wide += "<" + Utf8FromWide(argument) + ">";
+  for (int i = 1; i < argc; ++i) {
+    std::string utf8;
+    ansi += "<" + (AnsiToUtf8(argv[i], utf8) ? utf8 : std::string("?")) + ">";
+  }
+  std::printf("wide=%s\nansi=%s\n", wide.c_str(), ansi.c_str());
   return 0;
 }

@@ -1,5 +1,6 @@
 // Command-line answers of a real child process started with real command
-// lines (the switches are read from the C run time's argument vector).
+// lines (the switches are read from the wide command line, split as the C
+// run time splits the ANSI one into its argument vector).
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -26,6 +27,15 @@ std::string Field(const std::string& output, const std::string& name) {
   at += name.size() + 1;
   if (name == "dir") return output.substr(at + 1, output.find(']', at) - at - 1);
   return output.substr(at, output.find(' ', at) - at);
+}
+
+// The rest of the output line that starts with "name=".
+std::string Line(const std::string& output, const std::string& name) {
+  size_t at = output.find("\n" + name + "=");
+  if (at == std::string::npos) return "<missing>";
+  at += name.size() + 2;
+  const size_t end = output.find_first_of("\r\n", at);
+  return output.substr(at, end == std::string::npos ? std::string::npos : end - at);
 }
 
 }  // namespace
@@ -62,6 +72,51 @@ TEST(CommandLine, InstallFolder) {
       {L"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(Field(Probe(c.args), "dir"), c.dir) << c.args;
+}
+
+// Whether the ANSI code page holds every character of the text as it is.
+bool FitsAnsiCodePage(const std::wstring& text) {
+  BOOL usedDefault = FALSE;
+  const int bytes =
+      WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.c_str(), -1, nullptr, 0, nullptr, &usedDefault);
+  return bytes > 0 && !usedDefault;
+}
+
+// Folders in letters of several scripts: whatever the locale, its ANSI code
+// page lacks some (an English one all but "é"), and the ANSI argument
+// vector would hold "Gyor Cas" or question marks for them.
+TEST(CommandLine, InstallFolderOutsideTheAnsiCodePageArrivesWhole) {
+  struct Case {
+    const wchar_t* args;
+    const wchar_t* folder;
+    const char* dir;
+  } cases[] = {
+      {L"/S \"/D=C:\\Games\\Győr Čas\"", L"C:\\Games\\Győr Čas", "C:\\Games\\Győr Čas"},
+      {L"/S /D=C:\\游戏\\目录", L"C:\\游戏\\目录", "C:\\游戏\\目录"},
+      {L"\"/Dst=D:\\Ελλάδα Русь\\下载 一\"", L"D:\\Ελλάδα Русь\\下载 一", "D:\\Ελλάδα Русь\\下载 一"},
+      {L"/D=C:\\Été", L"C:\\Été", "C:\\Été"},
+  };
+  int outside = 0;
+  for (const Case& c : cases) outside += FitsAnsiCodePage(c.folder) ? 0 : 1;
+  if (outside == 0) GTEST_SKIP() << "the ANSI code page (" << GetACP() << ") holds every letter";
+  for (const Case& c : cases) EXPECT_EQ(Field(Probe(c.args), "dir"), c.dir) << c.args;
+}
+
+// For every character the ANSI code page has, the arguments are those the
+// run time made of the ANSI line: quotes, backslashes and blanks alike.
+TEST(CommandLine, WideArgumentsSplitAsTheRunTimeSplitsTheAnsiLine) {
+  const std::wstring fragments[] = {
+      L"plain",          L"\"two words\"", L"a\"b c\"d", L"\\\\server\\share\\", L"\"C:\\Games\\\"",
+      L"\\\"quoted\\\"", L"\\\\\\\"x",     L"\"\"",      L"\"a\"\"b\"",          L"\"unterminated end",
+      L"tab\tseparated", L"Çà ß é",        L"*.exe",
+  };
+  for (const std::wstring& fragment : fragments) {
+    for (const std::wstring& line : {fragment, L"x " + fragment + L" y", fragment + fragment}) {
+      const std::string output = Probe(line);
+      EXPECT_NE(Line(output, "wide"), "<missing>") << line;
+      EXPECT_EQ(Line(output, "wide"), Line(output, "ansi")) << line;
+    }
+  }
 }
 
 TEST(CommandLine, StartAfterInstall) {
