@@ -1,6 +1,7 @@
 // The front end of the HTTP client. Each operation queues one transfer on
-// the worker and returns its task id (1 or more), or 0 when nothing was
-// queued, in which case the callback never runs.
+// a worker (the data reports on their own) and returns its task id (1 or
+// more), or 0 when nothing was queued, in which case the callback never
+// runs.
 #pragma once
 
 #include <string>

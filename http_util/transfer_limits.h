@@ -1,7 +1,7 @@
 // How long a transfer may take and how much of its reply may be held in
 // memory. A service that accepts and never answers, answers a byte at a
-// time or sends without end must not hold the one worker (every later
-// request waits behind it) or fill the process.
+// time or sends without end must not hold its worker (every later request
+// there waits behind it) or fill the process.
 #pragma once
 
 #include <cstddef>
