@@ -23,9 +23,9 @@ struct EngineEvent {
   enum Kind { kProgress, kResult, kCrash, kLoadFailed, kStartFailed };
 
   Kind kind = kProgress;
-  uint32_t generation = 0;  // the session (its sink) it belongs to
-  int32_t session_id = 0;   // kCrash: the session the engine named
-  int32_t code = 0;         // kLoadFailed, kStartFailed: the stage's error code
+  uint32_t generation = 0;                    // the session (its sink) it belongs to
+  int32_t session_id = 0;                     // kCrash: the session the engine named
+  int32_t code = 0;                           // kLoadFailed, kStartFailed: the stage's error code
   std::unique_ptr<SessionProgress> progress;  // kProgress
   std::unique_ptr<SessionResult> result;      // kResult
 };

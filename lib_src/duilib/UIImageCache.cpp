@@ -19,7 +19,8 @@ void LogOutOfMemory(const std::wstring& name) {
 
 // Kept for the paints to come, a failed one too; when even that memory is
 // not there, the next paint tries again.
-Gdiplus::Bitmap* Remember(std::map<std::wstring, ImagePtr>& images, const std::wstring& name, ImagePtr image) {
+Gdiplus::Bitmap* Remember(std::map<std::wstring, ImagePtr>& images, const std::wstring& name,
+                          ImagePtr image) {
   try {
     return images.emplace(name, std::move(image)).first->second.get();
   } catch (const std::bad_alloc&) {
@@ -37,7 +38,8 @@ Gdiplus::Bitmap* CImageCache::SkinImage(const std::wstring& name) {
   ImagePtr image;
   try {
     std::string bytes;
-    if (CResourceSource::ReadFile(name, bytes) && !bytes.empty()) image = CRenderEngine::DecodeImage(name, bytes);
+    if (CResourceSource::ReadFile(name, bytes) && !bytes.empty())
+      image = CRenderEngine::DecodeImage(name, bytes);
   } catch (const std::bad_alloc&) {
     LogOutOfMemory(name);
   }

@@ -25,7 +25,8 @@ namespace {
 volatile LONG g_untilFailure = 0;
 
 void* Allocate(std::size_t size) {
-  if (::InterlockedCompareExchange(&g_untilFailure, 0, 0) > 0 && ::InterlockedDecrement(&g_untilFailure) == 0) {
+  if (::InterlockedCompareExchange(&g_untilFailure, 0, 0) > 0 &&
+      ::InterlockedDecrement(&g_untilFailure) == 0) {
     throw std::bad_alloc();
   }
   void* memory = std::malloc(size != 0 ? size : 1);
@@ -139,15 +140,15 @@ TEST(OutOfMemoryTest, AnImageIsDecodedOrRefused) {
   uikit_test::UseSkinFolder();
   const std::wstring name = L"img/red.png";
   std::unique_ptr<DuiLib::CPaintManagerUI> manager;
-  const long allocations = FailEachAllocationInTurn(
-      [&] { manager = std::make_unique<DuiLib::CPaintManagerUI>(); },
-      [&] { return manager->GetImage(name) != nullptr; },
-      [&](bool failed, bool decoded) {
-        if (!decoded) {
-          EXPECT_TRUE(failed);
-          EXPECT_EQ(1u, g_outOfMemoryLines);
-        }
-      });
+  const long allocations =
+      FailEachAllocationInTurn([&] { manager = std::make_unique<DuiLib::CPaintManagerUI>(); },
+                               [&] { return manager->GetImage(name) != nullptr; },
+                               [&](bool failed, bool decoded) {
+                                 if (!decoded) {
+                                   EXPECT_TRUE(failed);
+                                   EXPECT_EQ(1u, g_outOfMemoryLines);
+                                 }
+                               });
   EXPECT_GT(allocations, 0);
   manager.reset();
 }

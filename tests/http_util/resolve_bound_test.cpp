@@ -47,9 +47,10 @@ std::wstring WindowsPathOf(const char* unixPath) {
 std::string RunHelper(const char* command) {
   const std::wstring result = WindowsPathOf(QUILLRUN_RESOLVER_RESULT);
   DeleteFileW(result.c_str());
-  std::wstring line = L"\"" + WideFromUtf8(QUILLRUN_PYTHON) + L"\" \"" + WideFromUtf8(QUILLRUN_SLOW_RESOLVER) +
-                      L"\" " + WideFromUtf8(command) + L" \"" + WideFromUtf8(QUILLRUN_RESOLVER_ALIASES) +
-                      L"\" \"" + WideFromUtf8(QUILLRUN_RESOLVER_RESULT) + L"\"";
+  std::wstring line = L"\"" + WideFromUtf8(QUILLRUN_PYTHON) + L"\" \"" +
+                      WideFromUtf8(QUILLRUN_SLOW_RESOLVER) + L"\" " + WideFromUtf8(command) + L" \"" +
+                      WideFromUtf8(QUILLRUN_RESOLVER_ALIASES) + L"\" \"" +
+                      WideFromUtf8(QUILLRUN_RESOLVER_RESULT) + L"\"";
   STARTUPINFOW startup = {sizeof(startup)};
   PROCESS_INFORMATION process = {};
   if (!CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
@@ -81,7 +82,8 @@ TEST(ResolveBound, AResolverThatDoesNotAnswerEndsTheRequestAtTheConnectTimeout) 
   const std::string resolver = RunHelper("release");
   ASSERT_FALSE(resolver.empty()) << "the helper did not answer";
   if (resolver == "none" && !ran) FAIL() << "the request neither ended nor waited for the resolver";
-  if (resolver == "none") GTEST_SKIP() << "this machine's resolver does not read HOSTALIASES: nothing was held";
+  if (resolver == "none")
+    GTEST_SKIP() << "this machine's resolver does not read HOSTALIASES: nothing was held";
   EXPECT_TRUE(ran) << "the request waited for the resolver beyond its connect time-out";
   EXPECT_EQ(result.error, 3);
   EXPECT_EQ(result.curl_code, 28);

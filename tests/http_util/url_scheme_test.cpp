@@ -29,7 +29,9 @@ namespace {
 // short bounds, and what it did shows.
 constexpr DWORD kWaitMs = 60000;
 
-bool FileExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool FileExists(const std::wstring& path) {
+  return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
 // "file:///Z:/..." for a Windows path.
 std::string FileUrl(const std::wstring& path) {
@@ -73,7 +75,8 @@ TEST_F(RefusedSchemeTest, NothingIsFetchedConnectedOrWritten) {
   const std::wstring source = scratch.Join(L"secret.txt");
   ASSERT_TRUE(WriteBytes(source, "not for the network"));
   // A listener under every host and port the URLs name: a connection would show.
-  testsupport::LoopbackHttpServer listener(testsupport::LoopbackHttpServer::Reply("200 OK", "text/plain", "x"));
+  testsupport::LoopbackHttpServer listener(
+      testsupport::LoopbackHttpServer::Reply("200 OK", "text/plain", "x"));
   ASSERT_NE(listener.port(), 0);
   const std::string at = "127.0.0.1:" + std::to_string(listener.port());
   struct Case {
