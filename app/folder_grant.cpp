@@ -45,18 +45,27 @@ ScopedHandle OpenPlainFolder(const std::wstring& folder, Logger& logger) {
   return handle;
 }
 
-// The user SID of the process's token, copied; empty on failure (the error
-// in GetLastError).
-std::vector<BYTE> AccountOf(HANDLE process) {
+// The user SID of the process's token, copied; empty on failure, with the
+// error in `error`.
+std::vector<BYTE> AccountOf(HANDLE process, DWORD& error) {
+  error = ERROR_SUCCESS;
   ScopedHandle token;
-  if (!OpenProcessToken(process, TOKEN_QUERY, token.out())) return {};
   DWORD size = 0;
-  GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
-  if (size < sizeof(TOKEN_USER)) return {};
+  if (!OpenProcessToken(process, TOKEN_QUERY, token.out()) ||
+      (!GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size) && size < sizeof(TOKEN_USER))) {
+    error = GetLastError();
+    return {};
+  }
   std::vector<BYTE> buffer(size);
-  if (!GetTokenInformation(token.get(), TokenUser, buffer.data(), size, &size)) return {};
+  if (!GetTokenInformation(token.get(), TokenUser, buffer.data(), size, &size)) {
+    error = GetLastError();
+    return {};
+  }
   const PSID user = reinterpret_cast<const TOKEN_USER*>(buffer.data())->User.Sid;
-  if (!IsValidSid(user)) return {};
+  if (!IsValidSid(user)) {
+    error = ERROR_INVALID_SID;
+    return {};
+  }
   const BYTE* bytes = static_cast<const BYTE*>(user);
   return std::vector<BYTE>(bytes, bytes + GetLengthSid(user));
 }
@@ -72,17 +81,16 @@ ScopedHandle OpenShellProcess() {
 
 // The account the launcher will run as: the shell's owner, else our own.
 std::vector<BYTE> PlayerAccount(Logger& logger) {
+  DWORD error = ERROR_SUCCESS;
   const ScopedHandle shell = OpenShellProcess();
   if (shell.is_valid()) {
-    std::vector<BYTE> sid = AccountOf(shell.get());
+    std::vector<BYTE> sid = AccountOf(shell.get(), error);
     if (!sid.empty()) return sid;
-    const DWORD error = GetLastError();
     logger.LogE(L"[FolderGrant]the shell's account cannot be read, error %d; the program's own is used",
                 static_cast<int>(error));
   }
-  std::vector<BYTE> own = AccountOf(GetCurrentProcess());
+  std::vector<BYTE> own = AccountOf(GetCurrentProcess(), error);
   if (own.empty()) {
-    const DWORD error = GetLastError();
     logger.LogE(L"[FolderGrant]the program's own account cannot be read, error %d", static_cast<int>(error));
   }
   return own;
