@@ -29,6 +29,12 @@ UNDER_A_MEBIBYTE_LEVELS = 120000
 MANY_ATTRIBUTES = 149000
 MEBIBYTE = 1 << 20
 ERR_ENGINE_LOAD_FAILED = exit_codes.code("ERR_ENGINE_LOAD_FAILED")
+EXIT_INSTALL_SCRIPT_TOO_LONG = exit_codes.code("kExitInstallScriptTooLong")
+# The bounds of the files read whole besides the settings files.
+INSTALL_SCRIPT_MAX_BYTES = 65535
+ERROR_CODES_MAX_BYTES = 1 << 20
+LAUNCHER_CONFIG_MAX_BYTES = 1 << 20
+PLANNED_ERROR = 4321
 EXIT_MAIN_SKIN_BROKEN = exit_codes.code("kExitMainSkinBroken")
 EXIT_INSTALL_DIR_UNUSABLE = exit_codes.code("kExitInstallDirUnusable")
 ANY_FAILURE = "a failure code"
@@ -198,6 +204,31 @@ def no_engine(test, run):
     os.remove(os.path.join(run.folder, "pebrix", "PebrixProxy.dll"))
 
 
+def sparse_install_script(test, run):
+    # As large as seen in the field; it takes no room on the disk.
+    with open(os.path.join(run.folder, "install_script.dat"), "wb") as out:
+        out.truncate(400 << 20)
+
+
+def error_codes_over_their_bound(test, run):
+    # Valid, and holding the very text of the failure: refused by its size alone.
+    texts = '{"en_US":{"%d":"Busy"},"zh_CN":{"%d":"Busy"}}' % (PLANNED_ERROR, PLANNED_ERROR)
+    write_bytes(os.path.join(run.folder, "error_code.json"),
+                texts.encode("ascii").ljust(ERROR_CODES_MAX_BYTES + 1, b" "))
+
+
+# The launcher's configuration, in the install folder: relative to the run folder.
+LAUNCHER_CONFIG = os.path.join("..", "games", e2e_support.run_folder.PRODUCT_FOLDER, "launcher", "cfg.ini")
+
+
+def launcher_config_over_its_bound(test, run):
+    # Enciphered and holding "LauncherInfo": read, it would be rewritten with the id.
+    plain = os.path.join(run.work_dir, "cfg.plain.json")
+    write_bytes(plain, b'{"LauncherInfo":{}}'.ljust(LAUNCHER_CONFIG_MAX_BYTES, b" "))
+    encipher = whole_run.settings_encipherer(e2e_support.BUILD, run.host)
+    encipher(plain, os.path.normpath(os.path.join(run.folder, LAUNCHER_CONFIG)))
+
+
 def setting(section, key, value):
     def edit(settings, services):
         settings.setdefault(section, {})[key] = value
@@ -279,6 +310,20 @@ CASES = {
     "language_files_of_63_mebibytes": dict(
         damage=language_files_of_63_mebibytes, exit_code=0,
         logged=("language", "is larger than 1048576 bytes")),
+    # Sized before it is read, and refused once: a retry would read it again.
+    "install_script_of_400_mebibytes": dict(
+        damage=sparse_install_script, exit_code=EXIT_INSTALL_SCRIPT_TOO_LONG,
+        logged=("install script too long", "install_script.dat holds 419430400 bytes"),
+        not_logged="[MiniManager::OnDownloadFileRetry]"),
+    "error_codes_over_a_mebibyte": dict(
+        damage=error_codes_over_their_bound,
+        options=dict(plan={"fail_at_percent": 50, "fail_error_code": PLANNED_ERROR},
+                     edit_settings=setting("Pebrix", "RetryTimes", 0)),
+        exit_code=PLANNED_ERROR, logged=("error_code.json is larger than %d bytes" % ERROR_CODES_MAX_BYTES),
+        unchanged="error_code.json"),
+    "launcher_configuration_over_a_mebibyte": dict(
+        damage=launcher_config_over_its_bound, exit_code=0,
+        logged="cfg file larger than %d bytes" % LAUNCHER_CONFIG_MAX_BYTES, unchanged=LAUNCHER_CONFIG),
 }
 
 
@@ -305,6 +350,8 @@ class DamagedInput(E2eTest):
         fragments = case["logged"] if isinstance(case["logged"], tuple) else (case["logged"],)
         self.assertTrue(any(all(f in line for f in fragments) for line in record["errors"]),
                         "no error line with %r among: %s" % (fragments, "\n".join(record["errors"][-10:])))
+        if "not_logged" in case:
+            self.assertFalse([line for line in record["errors"] if case["not_logged"] in line], summary)
         self.assertEqual(after, before, "the damaged file was rewritten")
         return record
 

@@ -1,5 +1,6 @@
 """The fault matrix: each fault ends the run with the right exit code and a
 logged reason, and loses nothing that was already on disk."""
+import contextlib
 import os
 import re
 import shutil
@@ -31,6 +32,22 @@ def unreachable(key):
     def edit(settings, services):
         settings["Network"][key] = "127.0.0.1:%d" % e2e_support.free_port()
     return edit
+
+
+@contextlib.contextmanager
+def scoped_environment(values):
+    """The host environment, and so that of the Windows programs started
+    meanwhile, with `values` set."""
+    saved = {name: os.environ.get(name) for name in values}
+    os.environ.update(values)
+    try:
+        yield
+    finally:
+        for name, value in saved.items():
+            if value is None:
+                os.environ.pop(name, None)
+            else:
+                os.environ[name] = value
 
 
 def repository_with(build, **extra):
@@ -315,6 +332,18 @@ class InstallFolders(E2eTest):
 
     def test_chinese_folder_name_with_spaces(self):
         self.install_into(os.path.join(self.work, "游戏 目录 一"), from_record=True)
+
+    def test_folder_names_outside_the_ansi_code_page_from_the_command_line(self):
+        # "/D=" as a player's launcher passes it, under an English locale
+        # (Wine's for the C locale), whose code page has none of these
+        # letters; the host's arguments stay UTF-8.
+        english = {"LC_ALL": "C.UTF-8"}
+        for name in ("Győr Čas", "游戏 目录"):
+            with self.subTest(folder=name), scoped_environment(english):
+                parent = os.path.join(self.work, name)
+                record = self.install_into(parent)
+                self.assertEqual((record["download_record"] or {}).get("Quillrun\\DLRecord\\SelectPath", "")
+                                 .rstrip("\\"), e2e_support.wine_host.windows_path(parent), self.describe(record))
 
     def test_folder_path_near_the_length_limit(self):
         # The chosen folder may hold 200 characters as the program sees it.
