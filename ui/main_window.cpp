@@ -249,14 +249,14 @@ LRESULT MainWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       // taskbar, a task manager): it is the close button's, which asks first
       // during the download and keeps the folder. The quit's own close goes on.
       if (m_owner && !m_owner->quit_started()) {
-        OnCloseClicked();
+        OnCloseFromOutside();
         return 0;
       }
       result = 1;
       break;
     case WM_COMMAND:
       if (LOWORD(wParam) == kTrayCommandExit) {
-        OnCloseClicked();
+        OnCloseFromOutside();
         return 0;
       }
       if (LOWORD(wParam) == kTrayCommandOpen) {

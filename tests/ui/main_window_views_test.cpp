@@ -211,6 +211,21 @@ const View kViews[] = {
        EXPECT_LT(Brightness(d.Pixel(20, 400)), Brightness(0xF4F6FA) * 2 / 3);
        EXPECT_TRUE(uikit_test::Near(kBrandBlue, Centre(d, w.Find(L"SSDlgOK")), 8));
      }},
+    {"exit_over_speed_dialog",
+     [](MainWindow& m) {
+       SpeedDialogView(m);
+       m.ShowExitInstallationTips(true);
+     },
+     [](CreatedWindow& w, const Drawing&) {
+       // The question is in front of the dialog the player had open.
+       for (const wchar_t* name : {L"txt_cancel_tips", L"ButtonUICancel", L"ButtonUISure"}) {
+         const RECT rc = w.Find(name)->GetPos();
+         EXPECT_EQ(w.Find(name),
+                   w.pm().FindControl(POINT{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2}))
+             << Utf8FromWide(name);
+       }
+       EXPECT_TRUE(w.Visible(L"SetSpeedDlgCtn"));
+     }},
     {"overwrite", OverwriteView,
      [](CreatedWindow& w, const Drawing& d) {
        EXPECT_TRUE(w.Visible(L"page_overwrite_tips"));

@@ -397,6 +397,63 @@ TEST_F(WindowControllerTest, CloseFromOutsideDuringTheDownloadAsksAndKeepsTheFol
   EXPECT_FALSE(::IsWindow(hwnd)) << "the quit's own close went through";
 }
 
+// While the stop button's question is open, each leaves it as it is: its
+// words, and its answer, which removes the folder this run made. A
+// minimised window comes back with the question in front.
+TEST_F(WindowControllerTest, CloseFromOutsideLeavesTheOpenCancelQuestionAndWhatItsAnswerDoes) {
+  MakeStageCurrent(STAGE_DOWNLOAD_FILE);
+  TestAccess(*manager).need_close_notify() = true;
+  TestAccess(*manager).remove_install_dir() = true;  // as the folder stage sets it for a folder it made
+  window->SwitchToInstalling();
+  window->ShowInstallingLayout();
+  window->ShowStopButton(true);
+  Click(L"btn_stop");
+  for (const OutsideClose& c : kOutsideCloses) {
+    SCOPED_TRACE(c.name);
+    ::ShowWindow(hwnd, SW_MINIMIZE);
+    ::SendMessageW(hwnd, c.msg, c.wParam, 0);
+    PumpMessages();
+    ASSERT_TRUE(::IsWindow(hwnd));
+    EXPECT_TRUE(Seen(L"txt_cancel_tips"));
+    EXPECT_EQ(Find(L"txt_cancel_tips")->GetText(), GetLanguageText(L"TIPS_CANCEL_DOWNLOAD"));
+    EXPECT_TRUE(manager->WillRemoveInstallDir()) << "the answer no longer does what the question says";
+    EXPECT_FALSE(manager->quit_started());
+  }
+  Click(L"ButtonUISure");
+  EXPECT_TRUE(manager->quit_started());
+  EXPECT_TRUE(manager->WillRemoveInstallDir()) << "the quit keeps the folder the question said goes";
+}
+
+// Over the open speed-limit dialog each shows the exit question in front of
+// it; turning the question down leaves the dialog as the player had it.
+TEST_F(WindowControllerTest, CloseFromOutsideOverTheSpeedDialogAsksInFrontOfIt) {
+  TestAccess(*manager).set_speed_visible() = true;
+  window->InitAgreementState();
+  MakeStageCurrent(STAGE_DOWNLOAD_FILE);
+  TestAccess(*manager).need_close_notify() = true;
+  window->SwitchToInstalling();
+  window->ShowInstallingLayout();
+  for (const OutsideClose& c : kOutsideCloses) {
+    SCOPED_TRACE(c.name);
+    Click(L"ButtonSpeed");
+    ASSERT_TRUE(Seen(L"SetSpeedDlgCtn"));
+    ::SendMessageW(hwnd, c.msg, c.wParam, 0);
+    PumpMessages();
+    for (const wchar_t* name : {L"exit_title", L"txt_cancel_tips", L"ButtonUICancel", L"ButtonUISure"}) {
+      EXPECT_TRUE(Seen(name));
+    }
+    EXPECT_EQ(Find(L"txt_cancel_tips")->GetText(), GetLanguageText(L"TIPS_CLOSE_DOWNLOAD"));
+    EXPECT_FALSE(manager->quit_started());
+    Click(L"ButtonUICancel");
+    EXPECT_FALSE(Visible(L"ExitInstallContainer"));
+    EXPECT_TRUE(Seen(L"SSDlgOK")) << "the dialog went with the question";
+    EXPECT_TRUE(Visible(L"wnd_mask"));
+    Click(L"SSDlgCancel");
+    EXPECT_FALSE(Visible(L"wnd_mask"));
+  }
+  EXPECT_FALSE(manager->quit_started());
+}
+
 // Without the question each ends the run at once and keeps the folder, also
 // after the player opened the cancel question and turned it down.
 TEST_F(WindowControllerTest, CloseFromOutsideWithoutTheQuestionQuitsAndKeepsTheFolder) {
