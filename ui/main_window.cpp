@@ -290,9 +290,6 @@ void MainWindow::OnPainted() {
 void MainWindow::OnAgreementTimer() {
   ::KillTimer(m_hWnd, kAgreementErrorTimerId);
   if (m_pTextUserProError) m_pTextUserProError->SetVisible(false);
-  if (m_pBtnInstall && !m_pBtnInstall->IsEnabled() && m_pTextErrorInfo) {
-    m_pTextErrorInfo->SetVisible(true);
-  }
 }
 
 void MainWindow::RestartAgreementTimer() {
