@@ -161,6 +161,8 @@ void StageSelectDir::UpdatePathState(bool validate) {
   if (!m_mainWindow) return;
   m_mainWindow->SetInstallPathText(m_chosenDir);
   if (validate && CheckPath(m_chosenDir)) {
+    // An earlier refusal's reason goes: the folder is usable now.
+    m_mainWindow->ShowErrorInfo(false, m_message);
     m_mainWindow->EnableInstallButton(true);
     m_mainWindow->ShowDiskState(true);
     return;

@@ -249,14 +249,14 @@ LRESULT MainWindow::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       // taskbar, a task manager): it is the close button's, which asks first
       // during the download and keeps the folder. The quit's own close goes on.
       if (m_owner && !m_owner->quit_started()) {
-        OnCloseClicked();
+        OnCloseFromOutside();
         return 0;
       }
       result = 1;
       break;
     case WM_COMMAND:
       if (LOWORD(wParam) == kTrayCommandExit) {
-        OnCloseClicked();
+        OnCloseFromOutside();
         return 0;
       }
       if (LOWORD(wParam) == kTrayCommandOpen) {
@@ -290,9 +290,6 @@ void MainWindow::OnPainted() {
 void MainWindow::OnAgreementTimer() {
   ::KillTimer(m_hWnd, kAgreementErrorTimerId);
   if (m_pTextUserProError) m_pTextUserProError->SetVisible(false);
-  if (m_pBtnInstall && !m_pBtnInstall->IsEnabled() && m_pTextErrorInfo) {
-    m_pTextErrorInfo->SetVisible(true);
-  }
 }
 
 void MainWindow::RestartAgreementTimer() {

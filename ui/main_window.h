@@ -164,6 +164,8 @@ class MainWindow : public DuiLib::CWindowWnd, public DuiLib::INotifyUI, public c
   void AddSpeedDialogCommands();
   void AddLinkCommands();
   void OnCloseClicked();
+  // A close from outside (Alt+F4, the taskbar, a task manager) or the tray's exit.
+  void OnCloseFromOutside();
   void OnStopClicked();
   void OnExitConfirmed();
   void OnAgreementTickChanged();

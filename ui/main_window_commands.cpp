@@ -142,6 +142,18 @@ void MainWindow::OnCloseClicked() {
   m_owner->RequestClose();
 }
 
+void MainWindow::OnCloseFromOutside() {
+  if (!m_owner || m_owner->quit_started()) return;
+  // The exit question already open keeps its words and what its answer
+  // does: a close from outside must not turn the stop button's cancel into
+  // a close that keeps the folder. It only brings the question back in view.
+  if (m_pExitInstallContainer && m_pExitInstallContainer->IsVisible()) {
+    ShowExitInstallationTips(true);
+    return;
+  }
+  OnCloseClicked();
+}
+
 void MainWindow::OnStopClicked() {
   // Cancelling removes the folder only when this run created it.
   if (m_owner) m_owner->CancelInstallOnExit();

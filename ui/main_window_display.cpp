@@ -283,10 +283,11 @@ void MainWindow::ShowAndActivate() {
 void MainWindow::ShowErrorInfo(bool isError, const std::wstring& text) {
   if (!m_created) return;
   if (isError) SetControlVisible(m_pTextUserProError, false);
-  if (m_pTextErrorInfo) {
-    if (!isError) m_pTextErrorInfo->SetText(L"");
-    m_pTextErrorInfo->SetVisible(isError);
-  }
+  if (m_pTextErrorInfo && !isError) m_pTextErrorInfo->SetText(L"");
+  // The reason has a row of its own: a refused folder hides the disk state,
+  // and the reason stays in view until a folder is accepted.
+  SetControlVisible(m_pTextErrorInfo, isError);
+  SetControlVisible(m_pErrorPromptLayout, isError);
   SetDiskStateIcon(isError ? kDiskStateWarning : kDiskStateSpace);
   DuiLib::CLabelUI* target = isError ? m_pTextErrorInfo : m_pTextPkgSizeInfo;
   if (!text.empty() && target) {
@@ -297,11 +298,8 @@ void MainWindow::ShowErrorInfo(bool isError, const std::wstring& text) {
 }
 
 void MainWindow::ShowAgreementError(bool show) {
+  // Beside a refused folder's reason, which stays: the two have rows of their own.
   SetControlVisible(m_pTextUserProError, show);
-  if (m_pTextErrorInfo) {
-    m_pTextErrorInfo->SetVisible(!show);
-    if (m_pTextErrorInfo->GetText().empty()) m_pTextErrorInfo->SetVisible(false);
-  }
   if (m_pTextUserProError && show) RestartAgreementTimer();
 }
 

@@ -13,6 +13,11 @@ FOLDER_CHOICE = ["+InstallPathLayout", "+OperationBtn", "+btn_install", "+Bottom
                  "+fr_disk_state", "+fr_disk_usage",
                  "-InstallingLayout", "-InstallFailLayout", "-ErrorPromptLayout", "-InstallCompleteLayout"] + OVERLAYS
 
+# A proposed or picked folder the checks refused: its reason in the disk
+# state's place.
+FOLDER_REFUSED = [item for item in FOLDER_CHOICE if item not in ("+fr_disk_state", "-ErrorPromptLayout")] + \
+    ["-fr_disk_state", "+ErrorPromptLayout", "+TextErrorInfo"]
+
 # After the folder is confirmed: the installing view with its progress row
 # and, in the caption, the speed button (the settings show it).
 INSTALLING = ["-InstallPathLayout", "-OperationBtn", "-btn_install", "-BottomLayout", "-ButtonUISetting",
@@ -36,3 +41,8 @@ COMPLETED = ["-InstallPathLayout", "-OperationBtn", "-btn_install", "-BottomLayo
 def click_args(skin_source, control, view):
     """The driver's arguments for a click on `control` in `view`."""
     return ["click", "MainWindow", skin_source, SKIN_FILE, control] + list(view)
+
+
+def locate_args(skin_source, control, view):
+    """The driver's arguments for the place of `control` in `view`."""
+    return ["locate", "MainWindow", skin_source, SKIN_FILE, control] + list(view)

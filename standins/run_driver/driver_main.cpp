@@ -11,6 +11,9 @@
 //   run_driver click CLASS SKIN_SOURCE SKIN_FILE CONTROL [+SHOWN|-HIDDEN ...]
 //       clicks a named control of the skin; returns once the window has
 //       handled the click and painted what it changed
+//   run_driver locate CLASS SKIN_SOURCE SKIN_FILE CONTROL [+SHOWN|-HIDDEN ...]
+//       prints "control LEFT TOP RIGHT BOTTOM": where that control lies in
+//       the window's client area, laid out as for a click
 //   run_driver answer-box TEXT_FILE [TIMEOUT_MS]
 //       waits for a system message box (none: at once) and answers it with OK
 //   run_driver post CLASS MSG WPARAM LPARAM
@@ -52,6 +55,7 @@ int Usage() {
                "       run_driver wait-window CLASS TIMEOUT_MS\n"
                "       run_driver screenshot CLASS OUT.png\n"
                "       run_driver click CLASS SKIN_SOURCE SKIN_FILE CONTROL [+SHOWN|-HIDDEN ...]\n"
+               "       run_driver locate CLASS SKIN_SOURCE SKIN_FILE CONTROL [+SHOWN|-HIDDEN ...]\n"
                "       run_driver answer-box TEXT_FILE [TIMEOUT_MS]\n"
                "       run_driver post CLASS MSG|@SUFFIX WPARAM LPARAM\n");
   return 2;
@@ -151,10 +155,8 @@ int Screenshot(const Args& args) {
   return 0;
 }
 
-int Click(const Args& args) {
-  if (args.size() < 6) return Usage();
-  HWND window = VisibleWindow(args[2]);
-  if (!window) return Fail(L"no visible window of class " + args[2]);
+// The control and view of a click or locate command (arguments from 3 on).
+run_driver::ClickRequest ControlRequest(const Args& args) {
   run_driver::ClickRequest request;
   request.skinSource = args[3];
   request.skinFile = args[4];
@@ -163,6 +165,30 @@ int Click(const Args& args) {
     if (args[i].size() < 2) continue;
     (args[i][0] == L'+' ? request.shown : request.hidden).push_back(args[i].substr(1));
   }
+  return request;
+}
+
+int Locate(const Args& args) {
+  if (args.size() < 6) return Usage();
+  HWND window = VisibleWindow(args[2]);
+  if (!window) return Fail(L"no visible window of class " + args[2]);
+  const run_driver::ClickRequest request = ControlRequest(args);
+  RECT client = {};
+  GetClientRect(window, &client);
+  RECT place = {};
+  std::wstring error;
+  DuiLib::CGdiplusSession gdiplus;
+  if (!run_driver::PlaceControl(request, SIZE{client.right, client.bottom}, &place, &error))
+    return Fail(error);
+  std::printf("control %ld %ld %ld %ld\n", place.left, place.top, place.right, place.bottom);
+  return 0;
+}
+
+int Click(const Args& args) {
+  if (args.size() < 6) return Usage();
+  HWND window = VisibleWindow(args[2]);
+  if (!window) return Fail(L"no visible window of class " + args[2]);
+  const run_driver::ClickRequest request = ControlRequest(args);
   RECT client = {};
   GetClientRect(window, &client);
   POINT centre = {};
@@ -248,6 +274,7 @@ int wmain() {
     if (args[1] == L"wait-window") return WaitWindow(args);
     if (args[1] == L"screenshot") return Screenshot(args);
     if (args[1] == L"click") return Click(args);
+    if (args[1] == L"locate") return Locate(args);
     if (args[1] == L"answer-box") return AnswerBox(args);
     if (args[1] == L"post") return Post(args);
   } catch (const std::exception& e) {

@@ -14,7 +14,7 @@ void SetVisibility(DuiLib::CPaintManagerUI& manager, const std::vector<std::wstr
 
 }  // namespace
 
-bool LocateControl(const ClickRequest& request, SIZE clientSize, POINT* centre, std::wstring* error) {
+bool PlaceControl(const ClickRequest& request, SIZE clientSize, RECT* place, std::wstring* error) {
   skin_render::PointAtSkinSource(request.skinSource);
   DuiLib::CPaintManagerUI manager;
   DuiLib::CDialogBuilder builder;
@@ -34,11 +34,17 @@ bool LocateControl(const ClickRequest& request, SIZE clientSize, POINT* centre, 
     *error = L"no control named " + request.control;
     return false;
   }
-  const RECT& place = control->GetPos();
-  if (place.right <= place.left || place.bottom <= place.top) {
+  *place = control->GetPos();
+  if (place->right <= place->left || place->bottom <= place->top) {
     *error = L"the control " + request.control + L" takes no room in this view";
     return false;
   }
+  return true;
+}
+
+bool LocateControl(const ClickRequest& request, SIZE clientSize, POINT* centre, std::wstring* error) {
+  RECT place = {};
+  if (!PlaceControl(request, clientSize, &place, error)) return false;
   centre->x = (place.left + place.right) / 2;
   centre->y = (place.top + place.bottom) / 2;
   return true;

@@ -19,7 +19,8 @@ struct ClickRequest {
   std::vector<std::wstring> hidden;
 };
 
-// The control's centre in the window's client coordinates.
+// The control's place, and its centre, in the window's client coordinates.
+bool PlaceControl(const ClickRequest& request, SIZE clientSize, RECT* place, std::wstring* error);
 bool LocateControl(const ClickRequest& request, SIZE clientSize, POINT* centre, std::wstring* error);
 // Sends the pointer's moves and the button to the window one by one, so
 // that the click has been handled when this returns. False when the window

@@ -2,7 +2,9 @@
 folder that already held an installation keeps every file as it was; a
 folder this run created is removed. A close from outside the program (the
 taskbar's close, Alt+F4, a task manager) is no cancel: the download stays
-for the next run."""
+for the next run; but one that comes while the stop button's question is
+open leaves that question as it is, and confirming it still removes the
+folder this run made."""
 import hashlib
 import os
 import shutil
@@ -17,6 +19,9 @@ import views  # noqa: E402
 # The exit confirmation over the installing view.
 EXIT_CONFIRMATION = [item for item in views.INSTALLING if item not in ("-ExitInstallContainer", "-wnd_mask")] + \
     ["+ExitInstallContainer", "+wnd_mask"]
+# The exit question's trace line, written each time the question is asked
+# to show (also when it is open already).
+EXIT_QUESTION_LINE = "[ShowExitInstallationTips] bShow: 1"
 # An earlier installation with the player's own files beside it (none of
 # them a file the repository serves).
 EARLIER_FILES = {
@@ -37,10 +42,16 @@ def digests(folder):
     return found
 
 
+def exit_question_asks(run):
+    """How often the exit question was asked to show so far."""
+    return sum(EXIT_QUESTION_LINE in line for line in e2e_support.run_record.log_lines(run.folder, "T"))
+
+
 class CancelDuringDownload(E2eTest):
-    def cancel_mid_download(self, run):
-        """Confirms the folder, waits for the download, then stop and confirm;
-        the run's record."""
+    def cancel_mid_download(self, run, close_from_outside=False):
+        """Confirms the folder, waits for the download, then stop and confirm
+        (with a task manager's close in between when asked); the run's
+        record."""
         earlier = run.installed_bytes()
         run.start(run.default_arguments(silent=False))
         shown, text = run.wait_for_window()
@@ -50,6 +61,12 @@ class CancelDuringDownload(E2eTest):
         self.assertTrue(run.wait_for_report("start_download", 60), "the download did not start")
         self.wait_for_state(lambda: run.installed_bytes() > earlier, "no byte of the download arrived")
         self.click(run, "btn_stop", views.INSTALLING)
+        if close_from_outside:
+            asked = exit_question_asks(run)
+            code, text = self.host.run(["taskkill", "/IM", "Quillrun.exe"], timeout=60)
+            self.assertEqual(code, 0, "taskkill: " + text)
+            # The close is posted; the answer below must come after the window handled it.
+            self.wait_for_state(lambda: exit_question_asks(run) > asked, "the window did not take the close")
         self.click(run, "ButtonUISure", EXIT_CONFIRMATION)
         result = run.wait(60)
         record = run.record(result["exit_code"] if result else None)
@@ -76,14 +93,20 @@ class CancelDuringDownload(E2eTest):
         self.assertEqual({name: after.get(name) for name in before}, before,
                          "files of the earlier installation changed or went")
 
-    def test_cancel_over_a_folder_this_run_created_removes_it(self):
+    def cancel_in_a_folder_this_run_creates(self, close_from_outside=False):
+        """Whether the install folder went after the cancel."""
         with self.new_run(repository=self.slow_repository()) as run:
             product = os.path.dirname(run.install_dir)
             shutil.rmtree(product)
-            self.cancel_mid_download(run)
-            gone = e2e_support.wine_host.wait_until(lambda: not os.path.exists(run.install_dir), 30)
-        self.assertTrue(gone, "the folder this run made is still there")
+            self.cancel_mid_download(run, close_from_outside)
+            return e2e_support.wine_host.wait_until(lambda: not os.path.exists(run.install_dir), 30)
 
+    def test_cancel_over_a_folder_this_run_created_removes_it(self):
+        self.assertTrue(self.cancel_in_a_folder_this_run_creates(), "the folder this run made is still there")
+
+    def test_a_close_from_outside_while_the_cancel_question_is_open_still_removes_the_folder(self):
+        self.assertTrue(self.cancel_in_a_folder_this_run_creates(close_from_outside=True),
+                        "the question said the downloaded files go, but the folder this run made stayed")
 
 
 class CloseFromOutside(E2eTest):

@@ -1,12 +1,14 @@
 """The windowed run driven by clicks from outside: the agreement, the start with
 Windows box, the folder confirmation, pause and resume, the speed limit, and
-the start button."""
+the start button; and a saved folder the checks refuse, whose reason the
+window shows."""
 import os
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import e2e_support  # noqa: E402
+import png_pixels  # noqa: E402
 from e2e_support import E2eTest  # noqa: E402
 
 import views  # noqa: E402
@@ -26,6 +28,25 @@ PAUSE_WATCH_SECONDS = 3
 # The speed-limit dialog over the paused view.
 SPEED_DIALOG_PAUSED = [item for item in views.PAUSED if item not in ("-SetSpeedDlgCtn", "-wnd_mask")] + \
     ["+SetSpeedDlgCtn", "+wnd_mask"]
+
+
+# The folder check's line when it refuses the folder again after the version
+# service's reply (the reply's size is then known).
+RECHECK_REFUSED_LINE = "[StageSelectDir::RecheckPath()][folder unusable]"
+
+# The reason's text colour in the skin, and how far a drawn pixel of it may
+# be off (smoothing); the disk bar's orange is farther.
+REASON_RGB = (0xE0, 0x56, 0x1B)
+REASON_TOLERANCE = 30
+# A line of text draws hundreds of such pixels; the disk bar's need mark at
+# most a few dozen.
+REASON_PIXELS = 60
+
+
+def reason_pixels(image, box):
+    left, top, right, bottom = box
+    return sum(all(abs(c - r) <= REASON_TOLERANCE for c, r in zip(image.pixel(x, y), REASON_RGB))
+               for y in range(top, bottom) for x in range(left, right))
 
 
 class WindowedRun(E2eTest):
@@ -85,6 +106,34 @@ class WindowedRun(E2eTest):
         # The launcher's Run value, as the ticked box asked: its path in quotes, a space, its parameter.
         launcher = e2e_support.wine_host.windows_path(os.path.join(run.install_dir, "launcher.exe"))
         self.assertEqual((record["run_value"] or "").lower(), ('"%s" -autorun' % launcher).lower(), summary)
+
+
+    def test_a_saved_folder_too_long_shows_its_reason(self):
+        # "Local.xml" of an earlier run names a folder of 206 characters.
+        folder = "C:\\Games\\" + "x" * 197
+        self.assertEqual(len(folder), 206)
+        with self.new_run() as run:
+            e2e_support.run_folder.write_text(os.path.join(run.folder, "Local.xml"),
+                                              e2e_support.run_folder.download_record_xml(folder))
+            run.start([])
+            shown, text = run.wait_for_window()
+            self.assertTrue(shown, text)
+            # The version service's reply comes after the window: the check runs again then.
+            self.wait_for_state(lambda: any(RECHECK_REFUSED_LINE in line
+                                            for line in e2e_support.run_record.log_lines(run.folder, "E")),
+                                "the folder was not checked again after the version reply")
+            shot = os.path.join(self.work, "refused_folder.png")
+            code, text = run.drive("screenshot", "MainWindow", e2e_support.wine_host.windows_path(shot))
+            self.assertEqual(code, 0, text)
+            skin = e2e_support.wine_host.windows_path(os.path.join(run.folder, "res.zip"))
+            code, text = run.drive(*views.locate_args(skin, "TextErrorInfo", views.FOLDER_REFUSED))
+            self.assertEqual(code, 0, text)
+            place = [line.split() for line in text.splitlines() if line.startswith("control ")]
+            self.assertTrue(place, text)
+            box = tuple(int(n) for n in place[0][1:5])
+        drawn = reason_pixels(png_pixels.read(shot), box)
+        self.assertGreaterEqual(drawn, REASON_PIXELS,
+                                "the reason is not drawn where the window shows it (%s); see %s" % (box, shot))
 
 
 if __name__ == "__main__":

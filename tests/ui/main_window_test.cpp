@@ -368,14 +368,13 @@ TEST_F(MainWindowTest, AgreementErrorHidesThreeSecondsAfterTheLastRestart) {
   });
   m.ShowAgreementError(true);
   EXPECT_TRUE(w.Visible(L"TextUserProError"));
-  EXPECT_FALSE(w.Visible(L"TextErrorInfo"));
+  EXPECT_TRUE(w.Visible(L"TextErrorInfo")) << "the folder's reason stays beside the agreement error";
   EXPECT_EQ(started, std::vector<UINT>{3000});
   m.ShowAgreementError(true);
   EXPECT_EQ(started, (std::vector<UINT>{3000, 3000})) << "shown again: three seconds from now";
 
   ::SendMessageW(m.GetHWND(), WM_TIMER, kAgreementErrorTimerId, 0);
   EXPECT_FALSE(w.Visible(L"TextUserProError"));
-  // The install button is disabled: the folder error comes back.
   EXPECT_TRUE(w.Visible(L"TextErrorInfo"));
 }
 

@@ -49,6 +49,13 @@ void FolderView(MainWindow& m) {
   m.UpdateDiskUsage(476.9, 201.3, 32.5);
 }
 
+void RefusedFolderView(MainWindow& m, const std::wstring& reason) {
+  FolderView(m);
+  m.EnableInstallButton(false);
+  m.ShowErrorInfo(true, reason);
+  m.ShowDiskState(false);
+}
+
 void DownloadingView(MainWindow& m) {
   m.ShowInstallPathLayout(false);
   m.ShowBottomLayout(false);

@@ -35,6 +35,8 @@ class CreatedWindow {
 // The controller's display calls that lead to each view of the main window;
 // the later views start from the download view, as a run reaches them.
 void FolderView(MainWindow& m);
+// The folder view after a refusal, as the folder step shows it, with `reason`.
+void RefusedFolderView(MainWindow& m, const std::wstring& reason);
 void DownloadingView(MainWindow& m);
 void PausedView(MainWindow& m);
 void FailedView(MainWindow& m);

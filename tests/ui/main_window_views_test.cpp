@@ -147,6 +147,22 @@ const View kViews[] = {
        EXPECT_TRUE(uikit_test::Near(kBrandBlue, Centre(d, w.Find(L"btn_install")), 8));
        EXPECT_EQ(FormatLanguageText(L"TXT_GAME_INSTALL_SIZE", L"32.50 GB"), w.Text(L"TextPkgSizeInfo"));
      }},
+    {"refused_folder",
+     [](MainWindow& m) { RefusedFolderView(m, GetLanguageText(L"TIPS_INVALID_PATH_NO_PERMISSION")); },
+     [](CreatedWindow& w, const Drawing& d) {
+       EXPECT_EQ(GetLanguageText(L"TIPS_INVALID_PATH_NO_PERMISSION"), w.Text(L"TextErrorInfo"));
+       for (DuiLib::CControlUI* c = w.Find(L"TextErrorInfo"); c; c = c->GetParent()) {
+         EXPECT_TRUE(c->IsVisible()) << Utf8FromWide(c->GetName());
+       }
+       EXPECT_FALSE(w.Visible(L"fr_disk_state"));
+       // The reason's first line is drawn in its orange.
+       const RECT text = w.Find(L"TextErrorInfo")->GetPos();
+       int drawn = 0;
+       for (int y = text.top; y < text.top + 16; ++y) {
+         for (int x = text.left; x < text.right; ++x) drawn += uikit_test::Near(0xE0561B, d.Pixel(x, y), 40);
+       }
+       EXPECT_GT(drawn, 10);
+     }},
     {"agreement",
      [](MainWindow& m) {
        FolderView(m);
@@ -211,6 +227,21 @@ const View kViews[] = {
        EXPECT_LT(Brightness(d.Pixel(20, 400)), Brightness(0xF4F6FA) * 2 / 3);
        EXPECT_TRUE(uikit_test::Near(kBrandBlue, Centre(d, w.Find(L"SSDlgOK")), 8));
      }},
+    {"exit_over_speed_dialog",
+     [](MainWindow& m) {
+       SpeedDialogView(m);
+       m.ShowExitInstallationTips(true);
+     },
+     [](CreatedWindow& w, const Drawing&) {
+       // The question is in front of the dialog the player had open.
+       for (const wchar_t* name : {L"txt_cancel_tips", L"ButtonUICancel", L"ButtonUISure"}) {
+         const RECT rc = w.Find(name)->GetPos();
+         EXPECT_EQ(w.Find(name),
+                   w.pm().FindControl(POINT{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2}))
+             << Utf8FromWide(name);
+       }
+       EXPECT_TRUE(w.Visible(L"SetSpeedDlgCtn"));
+     }},
     {"overwrite", OverwriteView,
      [](CreatedWindow& w, const Drawing& d) {
        EXPECT_TRUE(w.Visible(L"page_overwrite_tips"));
@@ -250,6 +281,34 @@ TEST_P(MainWindowViewsTest, EachViewDrawsAsItself) {
     EXPECT_TRUE(drawing.Save(file));
     EXPECT_EQ(462, drawing.width());
     view.check(w, drawing);
+    ExpectTextsFit(w.pm(), GetParam());
+  }
+}
+
+// Every reason the folder checks give fits the row it is shown in.
+TEST_P(MainWindowViewsTest, EveryFolderRefusalFitsItsRow) {
+  const wchar_t* const keys[] = {L"TIPS_RECYCLE_PATH",
+                                 L"TIPS_INVALID_PATH_TOO_LONG",
+                                 L"TIPS_INVALID_PATH_FORM",
+                                 L"TIPS_INVALID_PATH_ILLEGAL",
+                                 L"TIPS_INVALID_PATH_NOT_LOCAL",
+                                 L"TIPS_INVALID_PATH_CHARACTERS",
+                                 L"TIPS_INVALID_PATH_NO_PERMISSION",
+                                 L"TIPS_WRONG_PATH_INPUT",
+                                 L"TIPS_INSTALL_PATH_TOO_LONG",
+                                 L"TIPS_ERROR_UNKNOW"};
+  std::vector<std::wstring> reasons(std::begin(keys), std::end(keys));
+  for (std::wstring& reason : reasons) reason = GetLanguageText(reason);
+  reasons.push_back(FormatSizeMessage(SizeMessage::kNoSpace, 1023ull * 1073741824));
+  CreatedWindow w;
+  w.Find(L"CheckReadTx")->SetVisible(true);
+  for (const std::wstring& reason : reasons) {
+    RefusedFolderView(w.window(), reason);
+    w.pm().UpdateLayout();
+    ASSERT_EQ(reason, w.Text(L"TextErrorInfo"));
+    for (DuiLib::CControlUI* c = w.Find(L"TextErrorInfo"); c; c = c->GetParent()) {
+      ASSERT_TRUE(c->IsVisible()) << Utf8FromWide(c->GetName());
+    }
     ExpectTextsFit(w.pm(), GetParam());
   }
 }

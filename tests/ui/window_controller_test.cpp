@@ -5,19 +5,27 @@
 #include <gtest/gtest.h>
 
 #include <cwchar>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/mini_manager.h"
 #include "app/stage_base.h"
+#include "app/stage_select_dir.h"
 #include "app/ui_language.h"
 #include "app/ui_seams.h"
+#include "bus/comm_center.h"
+#include "bus/control_base.h"
+#include "bus/repo_messages.h"
 #include "common/cmdline.h"
+#include "tests/app/fake_drives.h"
 #include "tests/app/stage_machine_fakes.h"
 #include "tests/ui/tips_test_support.h"
 #include "tests/duilib/test_support.h"
+#include "tests/support/test_support.h"
 #include "tests/ui/main_window_controls.h"
+#include "ui/display_text.h"
 #include "ui/main_window.h"
 #include "ui/tips_wnd.h"
 #include "tests/app/mini_manager_test_access.h"
@@ -397,6 +405,63 @@ TEST_F(WindowControllerTest, CloseFromOutsideDuringTheDownloadAsksAndKeepsTheFol
   EXPECT_FALSE(::IsWindow(hwnd)) << "the quit's own close went through";
 }
 
+// While the stop button's question is open, each leaves it as it is: its
+// words, and its answer, which removes the folder this run made. A
+// minimised window comes back with the question in front.
+TEST_F(WindowControllerTest, CloseFromOutsideLeavesTheOpenCancelQuestionAndWhatItsAnswerDoes) {
+  MakeStageCurrent(STAGE_DOWNLOAD_FILE);
+  TestAccess(*manager).need_close_notify() = true;
+  TestAccess(*manager).remove_install_dir() = true;  // as the folder stage sets it for a folder it made
+  window->SwitchToInstalling();
+  window->ShowInstallingLayout();
+  window->ShowStopButton(true);
+  Click(L"btn_stop");
+  for (const OutsideClose& c : kOutsideCloses) {
+    SCOPED_TRACE(c.name);
+    ::ShowWindow(hwnd, SW_MINIMIZE);
+    ::SendMessageW(hwnd, c.msg, c.wParam, 0);
+    PumpMessages();
+    ASSERT_TRUE(::IsWindow(hwnd));
+    EXPECT_TRUE(Seen(L"txt_cancel_tips"));
+    EXPECT_EQ(Find(L"txt_cancel_tips")->GetText(), GetLanguageText(L"TIPS_CANCEL_DOWNLOAD"));
+    EXPECT_TRUE(manager->WillRemoveInstallDir()) << "the answer no longer does what the question says";
+    EXPECT_FALSE(manager->quit_started());
+  }
+  Click(L"ButtonUISure");
+  EXPECT_TRUE(manager->quit_started());
+  EXPECT_TRUE(manager->WillRemoveInstallDir()) << "the quit keeps the folder the question said goes";
+}
+
+// Over the open speed-limit dialog each shows the exit question in front of
+// it; turning the question down leaves the dialog as the player had it.
+TEST_F(WindowControllerTest, CloseFromOutsideOverTheSpeedDialogAsksInFrontOfIt) {
+  TestAccess(*manager).set_speed_visible() = true;
+  window->InitAgreementState();
+  MakeStageCurrent(STAGE_DOWNLOAD_FILE);
+  TestAccess(*manager).need_close_notify() = true;
+  window->SwitchToInstalling();
+  window->ShowInstallingLayout();
+  for (const OutsideClose& c : kOutsideCloses) {
+    SCOPED_TRACE(c.name);
+    Click(L"ButtonSpeed");
+    ASSERT_TRUE(Seen(L"SetSpeedDlgCtn"));
+    ::SendMessageW(hwnd, c.msg, c.wParam, 0);
+    PumpMessages();
+    for (const wchar_t* name : {L"exit_title", L"txt_cancel_tips", L"ButtonUICancel", L"ButtonUISure"}) {
+      EXPECT_TRUE(Seen(name));
+    }
+    EXPECT_EQ(Find(L"txt_cancel_tips")->GetText(), GetLanguageText(L"TIPS_CLOSE_DOWNLOAD"));
+    EXPECT_FALSE(manager->quit_started());
+    Click(L"ButtonUICancel");
+    EXPECT_FALSE(Visible(L"ExitInstallContainer"));
+    EXPECT_TRUE(Seen(L"SSDlgOK")) << "the dialog went with the question";
+    EXPECT_TRUE(Visible(L"wnd_mask"));
+    Click(L"SSDlgCancel");
+    EXPECT_FALSE(Visible(L"wnd_mask"));
+  }
+  EXPECT_FALSE(manager->quit_started());
+}
+
 // Without the question each ends the run at once and keeps the folder, also
 // after the player opened the cancel question and turned it down.
 TEST_F(WindowControllerTest, CloseFromOutsideWithoutTheQuestionQuitsAndKeepsTheFolder) {
@@ -442,6 +507,137 @@ TEST_F(WindowControllerTest, LinksAndLogoutTipsDoNothingOnceTheQuitHasStarted) {
   EXPECT_TRUE(opened.empty());
   const std::shared_ptr<CTipsWnd> tips = std::static_pointer_cast<CTipsWnd>(manager->tips_wnd());
   EXPECT_FALSE(tips && tips->GetHWND() && tips_test::IsShown(tips->GetHWND()));
+}
+
+// The folder step on the real skin with its real stage over fake drives, in
+// the player's language: a refused folder's reason is seen, whichever way
+// the folder was refused, until a folder is accepted; an accepted one shows
+// no error.
+class FolderRefusalTest : public WindowControllerTest, private control_base {
+ protected:
+  static constexpr uint64_t kMiB = 1024 * 1024;
+  static constexpr uint64_t kGiB = 1024 * kMiB;
+
+  void SetUp() override {
+    WindowControllerTest::SetUp();
+    ASSERT_TRUE(DuiLib::CLanguageTable::LoadFile(L"language\\en_US.xml"));
+    ASSERT_NE(GetLanguageText(L"TIPS_NO_SPACE"), L"TIPS_NO_SPACE");
+    // The scratch folder lies on C:, the other paths on M:, which the Wine
+    // prefix does not have: paths there never exist.
+    drives.drives[L"C:\\"] = FakeDrive{DRIVE_FIXED, 50 * kGiB, 100 * kGiB, false};
+    drives.drives[L"M:\\"] = FakeDrive{DRIVE_FIXED, 50 * kGiB, 100 * kGiB, false};
+    register_message_service<i_service_get_repo_info>(
+        [this](const std::shared_ptr<i_service_get_repo_info>& query) {
+          query->repo_info.total_uncompress_size = repoSize;
+        });
+    manager->SetStageFactory([this](StageType, MiniManager* owner) -> std::unique_ptr<StageBase> {
+      auto made = std::make_unique<StageSelectDir>(owner);
+      made->SetDriveQueries(&drives);
+      stage = made.get();
+      return made;
+    });
+    // The agreement's reminder is hidden by hand, not by a timer.
+    window->SetTimerStarterForTest([](HWND, UINT_PTR, UINT) {});
+    manager->StartSelectDir();
+    PumpMessages();
+    ASSERT_NE(stage, nullptr);
+  }
+
+  void TearDown() override {
+    WindowControllerTest::TearDown();
+    DuiLib::CLanguageTable::Clear();
+  }
+
+  // The version service's reply, as the version query broadcasts it.
+  void VersionReply() {
+    auto reply = std::make_shared<i_broadcast_repo_info_update>();
+    reply->repo_info.total_uncompress_size = repoSize;
+    send_broadcast(reply);
+    PumpMessages();
+  }
+
+  void SetFree(const wchar_t* root, uint64_t bytes) { drives.drives[root].available = bytes; }
+
+  FakeDrives drives;
+  uint64_t repoSize = 9 * kMiB;
+  StageSelectDir* stage = nullptr;
+  testsupport::ScratchDir scratch;
+};
+
+TEST_F(FolderRefusalTest, ARefusedFolderShowsItsReasonUntilAFolderIsAccepted) {
+  const std::wstring tooLong = L"M:\\" + std::wstring(203, L'a');  // 206 characters
+  const std::wstring scratchDir = scratch.path();
+  const auto pickScratch = [this, scratchDir] { stage->AcceptPickedFolder(scratchDir); };
+  const auto noSpace = [this] { return window->SizeMessageText(SizeMessage::kNoSpace, 3 * kMiB); };
+  const auto text = [](const wchar_t* key) { return [key] { return GetLanguageText(key); }; };
+  const struct Case {
+    const char* how;
+    std::function<void()> refuse;
+    std::function<void()> accept;
+    std::function<std::wstring()> reason;
+  } cases[] = {
+      {"a folder picked in the dialog, too long", [this, tooLong] { stage->AcceptPickedFolder(tooLong); },
+       pickScratch, text(L"TIPS_INVALID_PATH_TOO_LONG")},
+      {"a folder picked in the dialog, in the recycle bin",
+       [this] { stage->AcceptPickedFolder(L"C:\\$Recycle.Bin\\Games"); }, pickScratch,
+       text(L"TIPS_RECYCLE_PATH")},
+      {"a folder picked in the dialog, with an invalid name",
+       [this] { stage->AcceptPickedFolder(L"M:\\Ga|mes"); }, pickScratch,
+       text(L"TIPS_INVALID_PATH_CHARACTERS")},
+      {"the check after the version reply, not enough space",
+       [this] {
+         SetFree(L"C:\\", 6 * kMiB);
+         VersionReply();
+       },
+       [this] {
+         SetFree(L"C:\\", 50 * kGiB);
+         VersionReply();
+       },
+       noSpace},
+      {"the settings button, no permission",
+       [this, scratchDir] {
+         drives.no_write_access.insert(scratchDir);
+         Click(L"ButtonUISetting");
+       },
+       [this] {
+         drives.no_write_access.clear();
+         Click(L"ButtonUISetting");
+       },
+       text(L"TIPS_INVALID_PATH_NO_PERMISSION")},
+      {"the install button, not enough space",
+       [this] {
+         SetFree(L"C:\\", 6 * kMiB);
+         Click(L"btn_install");
+       },
+       [this, pickScratch] {
+         SetFree(L"C:\\", 50 * kGiB);
+         pickScratch();
+       },
+       noSpace},
+  };
+  pickScratch();
+  ASSERT_TRUE(Seen(L"TextPkgSizeInfo"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    c.refuse();
+    const std::wstring reason = c.reason();
+    EXPECT_TRUE(Seen(L"TextErrorInfo"));
+    EXPECT_EQ(Find(L"TextErrorInfo")->GetText(), reason);
+    // A later version reply and the agreement's reminder leave it in view.
+    VersionReply();
+    window->ShowAgreementError(true);
+    ::SendMessageW(hwnd, WM_TIMER, kAgreementErrorTimerId, 0);
+    EXPECT_TRUE(Seen(L"TextErrorInfo"));
+    EXPECT_EQ(Find(L"TextErrorInfo")->GetText(), reason);
+    EXPECT_EQ(manager->current_stage(), stage) << "a refused folder was confirmed";
+
+    c.accept();
+    EXPECT_FALSE(Visible(L"TextErrorInfo")) << "an accepted folder shows an error";
+    EXPECT_FALSE(Visible(L"ErrorPromptLayout"));
+    EXPECT_TRUE(Seen(L"TextPkgSizeInfo"));
+    EXPECT_NE(Find(L"TextPkgSizeInfo")->GetText(), L"");
+  }
+  EXPECT_FALSE(manager->quit_started());
 }
 
 // A controller over the test skin whose every stage is a recording stage
