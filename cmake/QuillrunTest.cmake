@@ -9,6 +9,11 @@ else()
 endif()
 set(QUILLRUN_WINE_RUN ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run --${QUILLRUN_WINE_ARCH})
 set(CMAKE_CROSSCOMPILING_EMULATOR "${QUILLRUN_WINE_RUN}" CACHE STRING "" FORCE)
+# A test that shows the program's main window, keeps its single instance or
+# runs the whole program runs on a Wine prefix and an X display of its own
+# (scripts/isolated-run), so such tests run side by side instead of one at a
+# time.
+set(QUILLRUN_ISOLATED_RUN ${CMAKE_CURRENT_LIST_DIR}/../scripts/isolated-run --${QUILLRUN_WINE_ARCH})
 
 macro(quillrun_setup_gtest)
   set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
@@ -21,14 +26,21 @@ macro(quillrun_setup_gtest)
   target_compile_definitions(quillrun_test_main PRIVATE QUILLRUN_SKIP_EXIT_CODE=${QUILLRUN_SKIP_EXIT_CODE})
 endmacro()
 
-# quillrun_add_test(<name> SOURCES ... [LIBS ...] [TIMEOUT s] [LABELS ...])
+# quillrun_add_test(<name> SOURCES ... [LIBS ...] [TIMEOUT s] [LABELS ...] [ISOLATED])
 # One test executable, registered with ctest under <name>. Test files are
 # found relative to the executable: it runs in its own build folder.
+# ISOLATED: it runs on a Wine and a display of its own (see above).
 function(quillrun_add_test name)
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "ISOLATED" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} quillrun_test_main)
-  add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  target_compile_options(${name} PRIVATE ${QUILLRUN_TEST_DEBUG_OPTION})
+  target_precompile_headers(${name} REUSE_FROM quillrun_test_pch)
+  if(T_ISOLATED)
+    quillrun_add_isolated_test(${name} ${name})
+  else()
+    add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  endif()
   quillrun_mark_skips_when_folder_ends()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
@@ -37,6 +49,15 @@ function(quillrun_add_test name)
   if(T_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
   endif()
+endfunction()
+
+# quillrun_add_isolated_test(<test name> <executable target> [args...]): the
+# target's program as a test of its own Wine and display, run in the current
+# build folder (set WORKING_DIRECTORY after to change it).
+function(quillrun_add_isolated_test name target)
+  add_test(NAME ${name} COMMAND ${QUILLRUN_ISOLATED_RUN} ${QUILLRUN_WINE_RUN} $<TARGET_FILE:${target}> ${ARGN}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  quillrun_mark_skips_when_folder_ends()
 endfunction()
 
 # A test that skipped a case shows as skipped, never as passed. Our gtest

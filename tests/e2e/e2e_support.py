@@ -1,8 +1,8 @@
 """Shared set-up of the end-to-end tests: each test runs the real program
 under Wine against its own stand-ins on free loopback ports, in a scratch
-folder of its own under the build. The tests of one build share one Wine
-prefix (the one scripts/test made), so they never run side by side: ctest
-holds one lock for all of them (the program keeps one instance per prefix).
+folder of its own under the build, on a Wine prefix and an X display of its
+own (scripts/isolated-run gives it QUILLRUN_WINEPREFIX and DISPLAY), so the
+tests run side by side although the program keeps one instance per prefix.
 
 Run as: python3 <test file> --build BUILD --wine-arch win32|win64 [unittest args]"""
 import argparse
