@@ -16,6 +16,7 @@
 #include "common/scoped_key.h"
 #include "tests/app/stage_machine_fakes.h"
 #include "tests/app/mini_manager_test_access.h"
+#include "tests/support/log_capture.h"
 #include "ui/program_windows_factory.h"
 
 namespace {
@@ -23,29 +24,6 @@ namespace {
 constexpr StageMessage kSucceed{WM_STAGE_SUCCEEDED, 0};
 constexpr StageMessage kRetry{WM_DOWNLOAD_RETRY, 7200003};
 StageMessage Fail(WPARAM code) { return {WM_STAGE_FAILED, code}; }
-
-// The log lines written while it exists (LogConfig.ini beside the test sends
-// every level to the debugger).
-class CapturedLog {
- public:
-  CapturedLog() {
-    lines().clear();
-    SetDebugSinkForTest([](const wchar_t* line) { lines().push_back(line); });
-  }
-  ~CapturedLog() { SetDebugSinkForTest(nullptr); }
-  bool Has(const wchar_t* text) const { return Count(text) > 0; }
-  size_t Count(const wchar_t* text) const {
-    size_t count = 0;
-    for (const std::wstring& line : lines()) count += line.find(text) != std::wstring::npos ? 1 : 0;
-    return count;
-  }
-
- private:
-  static std::vector<std::wstring>& lines() {
-    static std::vector<std::wstring> kept;
-    return kept;
-  }
-};
 
 class StageMachineTest : public ::testing::Test {
  protected:
@@ -238,7 +216,7 @@ TEST_F(StageMachineTest, StageMessagesNoStageReportedMoveNothing) {
     ASSERT_EQ(phase, c.current);
 
     {
-      CapturedLog log;
+      testsupport::LogCapture log;
       for (int i = 0; i < 3; ++i) PostMessageW(manager->GetWnd(), c.message.msg, c.message.wParam, 0);
       PumpPending();
       EXPECT_EQ(log.Count(L"that no stage reported dropped"), 1u);
@@ -371,9 +349,9 @@ TEST_F(StageMachineTest, StageMessagesAfterQuitStartNothing) {
     manager->Quit();
     static_cast<FakeStage*>(manager->current_stage())->Report(c.message);
     {
-      CapturedLog log;
+      testsupport::LogCapture log;
       ASSERT_TRUE(PumpUntilQuit(5000));
-      EXPECT_EQ(log.Has(L"[MiniManager][E]"), c.loggedAsError);
+      EXPECT_EQ(log.Contains(L"[MiniManager][E]"), c.loggedAsError);
     }
 
     EXPECT_EQ(record.started.size(), started) << "no stage started after the quit";
