@@ -14,6 +14,7 @@
 #include "app/url_protocol.h"
 #include "common/cmdline.h"
 #include "common/scoped_key.h"
+#include "lib_src/duilib/UILanguage.h"
 #include "tests/app/stage_machine_fakes.h"
 #include "tests/app/mini_manager_test_access.h"
 #include "tests/support/log_capture.h"
@@ -537,6 +538,7 @@ class MessageBoxWatcher {
   }
   bool seen() const { return m_seen; }
   const std::wstring& text() const { return m_text; }
+  const std::wstring& title() const { return m_title; }
 
  private:
   static BOOL CALLBACK FindBox(HWND wnd, LPARAM found) {
@@ -566,6 +568,8 @@ class MessageBoxWatcher {
         wchar_t buffer[512] = {};
         GetWindowTextW(text, buffer, 512);
         m_text = buffer;
+        GetWindowTextW(box, buffer, 512);
+        m_title = buffer;
         m_seen = true;
       }
       PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
@@ -576,6 +580,7 @@ class MessageBoxWatcher {
   std::atomic<bool> m_stop{false};
   std::atomic<bool> m_seen{false};
   std::wstring m_text;
+  std::wstring m_title;
   std::thread m_thread;
 };
 
@@ -586,6 +591,10 @@ class MessageBoxWatcher {
 TEST_F(StageMachineTest, HandlerThatThrowsEndsTheRun) {
   record_.onRun[STAGE_SELECT_DIR] = {kSucceed};
   record_.installPathThrows = true;
+  // The box speaks the UI language, as every other message does.
+  ASSERT_TRUE(DuiLib::CLanguageTable::LoadXml(
+      "<Language><Text id=\"TIPS_INTERNAL_ERROR\" value=\"Interner Fehler, bitte neu starten\"/>"
+      "<Text id=\"TXT_ERROR_TITLE\" value=\"Fehler\"/></Language>"));
   {
     MessageBoxWatcher box;
     manager_->StartSelectDir();
@@ -594,9 +603,11 @@ TEST_F(StageMachineTest, HandlerThatThrowsEndsTheRun) {
       EXPECT_FALSE(box.seen());
     } else {
       ASSERT_TRUE(box.seen()) << "no visible message box";
-      EXPECT_NE(box.text().find(L"internal error"), std::wstring::npos) << box.text();
+      EXPECT_EQ(L"Interner Fehler, bitte neu starten", box.text());
+      EXPECT_EQ(L"Fehler", box.title());
     }
   }
+  DuiLib::CLanguageTable::Clear();
   EXPECT_TRUE(manager_->quit_started());
   EXPECT_EQ(manager_->GetExitCode(), kExitStageHandlerFailed);
   EXPECT_EQ(record_.started, std::vector<StageType>{STAGE_SELECT_DIR}) << "nothing after the failure";
