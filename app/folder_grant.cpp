@@ -70,6 +70,8 @@ std::vector<BYTE> AccountOf(HANDLE process, DWORD& error) {
   return std::vector<BYTE>(bytes, bytes + GetLengthSid(user));
 }
 
+ShellAccountReader g_shellAccountOf = &AccountOf;
+
 ScopedHandle OpenShellProcess() {
   const HWND shell = GetShellWindow();
   DWORD id = 0;
@@ -84,7 +86,7 @@ std::vector<BYTE> PlayerAccount(Logger& logger) {
   DWORD error = ERROR_SUCCESS;
   const ScopedHandle shell = OpenShellProcess();
   if (shell.is_valid()) {
-    std::vector<BYTE> sid = AccountOf(shell.get(), error);
+    std::vector<BYTE> sid = g_shellAccountOf(shell.get(), error);
     if (!sid.empty()) return sid;
     logger.LogE(L"[FolderGrant]the shell's account cannot be read, error %d; the program's own is used",
                 static_cast<int>(error));
@@ -135,3 +137,7 @@ bool GrantPlayerModify(const std::wstring& folder, Logger& logger) {
 }
 
 void SetFolderDaclWriterForTest(FolderDaclWriter writer) { g_writeDacl = writer ? writer : &WriteDacl; }
+
+void SetShellAccountReaderForTest(ShellAccountReader reader) {
+  g_shellAccountOf = reader ? reader : &AccountOf;
+}

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 class Logger;
 
@@ -30,3 +31,10 @@ bool GrantPlayerModify(const std::wstring& folder, Logger& logger);
 // access lists of files, so there a test reads what was written here.
 using FolderDaclWriter = DWORD (*)(HANDLE folder, PACL dacl);
 void SetFolderDaclWriterForTest(FolderDaclWriter writer);
+
+// Test seam: reads the account that owns the desktop's shell process (its
+// user SID; empty, with the error, when it cannot be read). The tests run as
+// the shell's owner, so only this tells the two accounts apart there; null
+// restores the token read.
+using ShellAccountReader = std::vector<BYTE> (*)(HANDLE shellProcess, DWORD& error);
+void SetShellAccountReaderForTest(ShellAccountReader reader);

@@ -130,6 +130,43 @@ std::vector<AllowedEntry> TestAccountEntries(const std::wstring& path) {
   return TestAccountEntries(read.dacl());
 }
 
+std::vector<BYTE> OtherAccountSid() {
+  SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
+  PSID sid = nullptr;
+  if (!AllocateAndInitializeSid(&nt, 5, SECURITY_NT_NON_UNIQUE, 111, 222, 333, 1001, 0, 0, 0, &sid))
+    return {};
+  const BYTE* bytes = static_cast<const BYTE*>(sid);
+  std::vector<BYTE> copy(bytes, bytes + GetLengthSid(sid));
+  FreeSid(sid);
+  return copy;
+}
+
+namespace {
+
+std::vector<BYTE> g_shellOwner;
+int g_shellOwnerAsked = 0;
+
+std::vector<BYTE> ReadShellOwner(HANDLE, DWORD& error) {
+  ++g_shellOwnerAsked;
+  error = g_shellOwner.empty() ? ERROR_ACCESS_DENIED : ERROR_SUCCESS;
+  return g_shellOwner;
+}
+
+}  // namespace
+
+ShellOwnedBy::ShellOwnedBy(std::vector<BYTE> owner) {
+  g_shellOwner = std::move(owner);
+  g_shellOwnerAsked = 0;
+  SetShellAccountReaderForTest(&ReadShellOwner);
+}
+
+ShellOwnedBy::~ShellOwnedBy() {
+  SetShellAccountReaderForTest(nullptr);
+  g_shellOwner.clear();
+}
+
+bool ShellOwnedBy::asked() const { return g_shellOwnerAsked > 0; }
+
 std::vector<BYTE> DaclBytes(const std::wstring& path) {
   const ReadDacl read(path);
   if (!read.dacl()) return std::vector<BYTE>();

@@ -21,6 +21,22 @@ std::vector<AllowedEntry> AuthenticatedUsersEntries(const std::wstring& path);
 // The account the test runs as (its token's user), which is also the owner
 // of the desktop's shell where the tests run.
 std::vector<BYTE> TestAccountSid();
+// A user account that is not the test's (made up, of a domain).
+std::vector<BYTE> OtherAccountSid();
+
+// While it lives, the desktop's shell reads as owned by `owner`, or as one
+// whose owner cannot be read when `owner` is empty: the case of a run
+// elevated with another account's credentials. asked() tells whether the
+// program looked the shell's owner up (it cannot where there is no shell).
+class ShellOwnedBy {
+ public:
+  explicit ShellOwnedBy(std::vector<BYTE> owner);
+  ~ShellOwnedBy();
+  ShellOwnedBy(const ShellOwnedBy&) = delete;
+  ShellOwnedBy& operator=(const ShellOwnedBy&) = delete;
+
+  bool asked() const;
+};
 // The entries for that account, of a list and of the folder's own list.
 std::vector<AllowedEntry> TestAccountEntries(const ACL* dacl);
 std::vector<AllowedEntry> TestAccountEntries(const std::wstring& path);

@@ -211,15 +211,18 @@ TEST_F(StageSelectDirTest, ConfirmationRecordsTheChosenFolder) {
 TEST_F(StageSelectDirTest, ConfirmationGrantsRightsOnlyOnAFolderItMade) {
   testsupport::ScratchDir scratch;
   {
+    // The player owns the shell; the program may run as another account.
+    const ShellOwnedBy shell(OtherAccountSid());
     DaclWriteCapture capture;
     MakeStage();
     stage_->AcceptPickedFolder(scratch.Join(L"new"));
     stage_->DoSureDir();
+    if (!shell.asked()) GTEST_SKIP() << "no desktop shell here";
     ASSERT_EQ(1u, capture.count());
     EXPECT_EQ(1, capture.addedCount(0));
     const std::vector<AllowedEntry> granted = capture.added(0);
     ASSERT_EQ(1u, granted.size());
-    EXPECT_EQ(TestAccountSid(), granted[0].sid) << "granted to another account or a group";
+    EXPECT_EQ(OtherAccountSid(), granted[0].sid) << "granted to another account or a group";
     EXPECT_EQ(kModifyRights, granted[0].mask);
     EXPECT_EQ(OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE, granted[0].flags);
   }
