@@ -70,8 +70,6 @@ std::vector<BYTE> AccountOf(HANDLE process, DWORD& error) {
   return std::vector<BYTE>(bytes, bytes + GetLengthSid(user));
 }
 
-ShellAccountReader g_shellAccountOf = &AccountOf;
-
 ScopedHandle OpenShellProcess() {
   const HWND shell = GetShellWindow();
   DWORD id = 0;
@@ -81,12 +79,20 @@ ScopedHandle OpenShellProcess() {
   return process;
 }
 
+bool ReadShellOwner(std::vector<BYTE>& sid, DWORD& error) {
+  const ScopedHandle shell = OpenShellProcess();
+  if (!shell.is_valid()) return false;
+  sid = AccountOf(shell.get(), error);
+  return true;
+}
+
+ShellOwnerReader g_readShellOwner = &ReadShellOwner;
+
 // The account the launcher will run as: the shell's owner, else our own.
 std::vector<BYTE> PlayerAccount(Logger& logger) {
   DWORD error = ERROR_SUCCESS;
-  const ScopedHandle shell = OpenShellProcess();
-  if (shell.is_valid()) {
-    std::vector<BYTE> sid = g_shellAccountOf(shell.get(), error);
+  std::vector<BYTE> sid;
+  if (g_readShellOwner(sid, error)) {
     if (!sid.empty()) return sid;
     logger.LogE(L"[FolderGrant]the shell's account cannot be read, error %d; the program's own is used",
                 static_cast<int>(error));
@@ -138,6 +144,6 @@ bool GrantPlayerModify(const std::wstring& folder, Logger& logger) {
 
 void SetFolderDaclWriterForTest(FolderDaclWriter writer) { g_writeDacl = writer ? writer : &WriteDacl; }
 
-void SetShellAccountReaderForTest(ShellAccountReader reader) {
-  g_shellAccountOf = reader ? reader : &AccountOf;
+void SetShellOwnerReaderForTest(ShellOwnerReader reader) {
+  g_readShellOwner = reader ? reader : &ReadShellOwner;
 }

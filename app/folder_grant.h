@@ -32,9 +32,10 @@ bool GrantPlayerModify(const std::wstring& folder, Logger& logger);
 using FolderDaclWriter = DWORD (*)(HANDLE folder, PACL dacl);
 void SetFolderDaclWriterForTest(FolderDaclWriter writer);
 
-// Test seam: reads the account that owns the desktop's shell process (its
-// user SID; empty, with the error, when it cannot be read). The tests run as
-// the shell's owner, so only this tells the two accounts apart there; null
-// restores the token read.
-using ShellAccountReader = std::vector<BYTE> (*)(HANDLE shellProcess, DWORD& error);
-void SetShellAccountReaderForTest(ShellAccountReader reader);
+// Test seam: reads the owner of the desktop's shell process: false when
+// there is no shell; else its user SID, empty (with the error) when it
+// cannot be read. The tests run as the shell's owner, or with no shell, so
+// only this tells the player's account from the program's there; null
+// restores the read of the shell's token.
+using ShellOwnerReader = bool (*)(std::vector<BYTE>& sid, DWORD& error);
+void SetShellOwnerReaderForTest(ShellOwnerReader reader);

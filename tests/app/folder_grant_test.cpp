@@ -64,7 +64,6 @@ TEST(FolderGrant, GrantsTheShellsOwnerElseTheProgramsAccount) {
     testsupport::LogCapture log;
     DaclWriteCapture capture;
     EXPECT_TRUE(GrantPlayerModify(folder, StageLog()));
-    if (!shell.asked()) GTEST_SKIP() << "no desktop shell here: the program's own account is the player";
     ExpectGrantedToTheAccountAlone(capture, c.granted);
     EXPECT_EQ(c.loggedUnreadable, log.Count(L"the shell's account cannot be read")) << log.Joined();
   }
@@ -110,7 +109,6 @@ TEST(FolderGrant, PromoteIdFolderMadeNowIsGrantedOneThatExistedIsUntouched) {
     const ShellOwnedBy shell(OtherAccountSid());
     DaclWriteCapture capture;
     ASSERT_TRUE(WritePromoteIdFile(made, L"X7Q2", StageLog()));
-    if (!shell.asked()) GTEST_SKIP() << "no desktop shell here";
     ExpectGrantedToTheAccountAlone(capture, OtherAccountSid());
   }
 

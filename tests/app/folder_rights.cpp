@@ -144,28 +144,24 @@ std::vector<BYTE> OtherAccountSid() {
 namespace {
 
 std::vector<BYTE> g_shellOwner;
-int g_shellOwnerAsked = 0;
 
-std::vector<BYTE> ReadShellOwner(HANDLE, DWORD& error) {
-  ++g_shellOwnerAsked;
-  error = g_shellOwner.empty() ? ERROR_ACCESS_DENIED : ERROR_SUCCESS;
-  return g_shellOwner;
+bool ReadShellOwner(std::vector<BYTE>& sid, DWORD& error) {
+  sid = g_shellOwner;
+  error = sid.empty() ? ERROR_ACCESS_DENIED : ERROR_SUCCESS;
+  return true;
 }
 
 }  // namespace
 
 ShellOwnedBy::ShellOwnedBy(std::vector<BYTE> owner) {
   g_shellOwner = std::move(owner);
-  g_shellOwnerAsked = 0;
-  SetShellAccountReaderForTest(&ReadShellOwner);
+  SetShellOwnerReaderForTest(&ReadShellOwner);
 }
 
 ShellOwnedBy::~ShellOwnedBy() {
-  SetShellAccountReaderForTest(nullptr);
+  SetShellOwnerReaderForTest(nullptr);
   g_shellOwner.clear();
 }
-
-bool ShellOwnedBy::asked() const { return g_shellOwnerAsked > 0; }
 
 std::vector<BYTE> DaclBytes(const std::wstring& path) {
   const ReadDacl read(path);

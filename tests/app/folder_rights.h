@@ -21,25 +21,22 @@ std::vector<AllowedEntry> AuthenticatedUsersEntries(const std::wstring& path);
 // The account the test runs as (its token's user), which is also the owner
 // of the desktop's shell where the tests run.
 std::vector<BYTE> TestAccountSid();
+// The entries for that account, of a list and of the folder's own list.
+std::vector<AllowedEntry> TestAccountEntries(const ACL* dacl);
+std::vector<AllowedEntry> TestAccountEntries(const std::wstring& path);
 // A user account that is not the test's (made up, of a domain).
 std::vector<BYTE> OtherAccountSid();
 
-// While it lives, the desktop's shell reads as owned by `owner`, or as one
-// whose owner cannot be read when `owner` is empty: the case of a run
-// elevated with another account's credentials. asked() tells whether the
-// program looked the shell's owner up (it cannot where there is no shell).
+// While it lives, the program finds a desktop shell owned by `owner`, or
+// one whose owner cannot be read when `owner` is empty: the case of a run
+// elevated with another account's credentials.
 class ShellOwnedBy {
  public:
   explicit ShellOwnedBy(std::vector<BYTE> owner);
   ~ShellOwnedBy();
   ShellOwnedBy(const ShellOwnedBy&) = delete;
   ShellOwnedBy& operator=(const ShellOwnedBy&) = delete;
-
-  bool asked() const;
 };
-// The entries for that account, of a list and of the folder's own list.
-std::vector<AllowedEntry> TestAccountEntries(const ACL* dacl);
-std::vector<AllowedEntry> TestAccountEntries(const std::wstring& path);
 
 // The folder's access list as bytes, to see that nothing changed; empty
 // when it cannot be read.

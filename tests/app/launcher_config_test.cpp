@@ -179,7 +179,9 @@ TEST(LauncherDatabases, NothingIsDeletedAsASecondNameOrThroughALink) {
     const std::wstring folder = dir.Join(L"brov_launcher");
     const std::wstring planted = folder + L"\\test_launcher.db";
     const bool folderLink = c.plant == Plant::kFolderLink;
-    if (!folderLink) ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    if (!folderLink) {
+      ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    }
     const testsupport::PlantedLink link(c.plant, folderLink ? folder : planted,
                                         folderLink ? outside.path() : victim);
     if (!skips.Made(link, c.what)) continue;

@@ -217,7 +217,6 @@ TEST_F(StageSelectDirTest, ConfirmationGrantsRightsOnlyOnAFolderItMade) {
     MakeStage();
     stage_->AcceptPickedFolder(scratch.Join(L"new"));
     stage_->DoSureDir();
-    if (!shell.asked()) GTEST_SKIP() << "no desktop shell here";
     ASSERT_EQ(1u, capture.count());
     EXPECT_EQ(1, capture.addedCount(0));
     const std::vector<AllowedEntry> granted = capture.added(0);

@@ -31,8 +31,10 @@ PlantedLink::PlantedLink(Plant kind, const std::wstring& name, const std::wstrin
 // folder's removal would follow it.
 PlantedLink::~PlantedLink() {
   if (!m_made) return;
-  if (m_kind == Plant::kFileLink) EXPECT_TRUE(RemoveFileLink(m_name)) << "the planted link stayed";
-  if (m_kind == Plant::kFolderLink) EXPECT_TRUE(RemoveFolderLink(m_name)) << "the planted link stayed";
+  bool removed = true;
+  if (m_kind == Plant::kFileLink) removed = RemoveFileLink(m_name);
+  if (m_kind == Plant::kFolderLink) removed = RemoveFolderLink(m_name);
+  EXPECT_TRUE(removed) << "the planted link stayed";
 }
 
 bool PlantSkips::Made(const PlantedLink& link, const char* row) {
