@@ -184,7 +184,9 @@ TEST(OutOfMemoryTest, AnImageIsDecodedOrRefused) {
                                    EXPECT_EQ(1u, g_outOfMemoryLines);
                                  }
                                });
-  EXPECT_GT(allocations, 0);
+  // The file's bytes, the chunks' data, the rows, zlib's state, the pixels
+  // and the bitmap's own: each of them fails in its turn.
+  EXPECT_GT(allocations, 5);
   manager.reset();
 }
 
