@@ -101,8 +101,9 @@ class ForeignMessages(E2eTest):
             self.assertTrue(shown, text)
             before = read_bytes(local)
             posted = self.post_all(run, FOREIGN_MESSAGES)
-            self.wait_for_errors(run, [row[4] for row in FOREIGN_MESSAGES if row[0] in posted],
-                                 "at the folder choice")
+            # No download stage yet: its window's messages meet nobody.
+            taken = [row[4] for row in FOREIGN_MESSAGES if row[0] in posted and row[1] not in STAGE_WINDOW_MESSAGES]
+            self.wait_for_errors(run, taken, "at the folder choice")
             self.assertTrue(run.running(), "the program ended")
             calls = run_record.engine_calls(run.folder)
             self.assertFalse([line for line in calls if "CreateSession" in line], "a download started: %s" % calls)
