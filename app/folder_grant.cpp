@@ -79,12 +79,20 @@ ScopedHandle OpenShellProcess() {
   return process;
 }
 
+bool ReadShellOwner(std::vector<BYTE>& sid, DWORD& error) {
+  const ScopedHandle shell = OpenShellProcess();
+  if (!shell.is_valid()) return false;
+  sid = AccountOf(shell.get(), error);
+  return true;
+}
+
+ShellOwnerReader g_readShellOwner = &ReadShellOwner;
+
 // The account the launcher will run as: the shell's owner, else our own.
 std::vector<BYTE> PlayerAccount(Logger& logger) {
   DWORD error = ERROR_SUCCESS;
-  const ScopedHandle shell = OpenShellProcess();
-  if (shell.is_valid()) {
-    std::vector<BYTE> sid = AccountOf(shell.get(), error);
+  std::vector<BYTE> sid;
+  if (g_readShellOwner(sid, error)) {
     if (!sid.empty()) return sid;
     logger.LogE(L"[FolderGrant]the shell's account cannot be read, error %d; the program's own is used",
                 static_cast<int>(error));
@@ -135,3 +143,7 @@ bool GrantPlayerModify(const std::wstring& folder, Logger& logger) {
 }
 
 void SetFolderDaclWriterForTest(FolderDaclWriter writer) { g_writeDacl = writer ? writer : &WriteDacl; }
+
+void SetShellOwnerReaderForTest(ShellOwnerReader reader) {
+  g_readShellOwner = reader ? reader : &ReadShellOwner;
+}

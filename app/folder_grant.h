@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 class Logger;
 
@@ -30,3 +31,11 @@ bool GrantPlayerModify(const std::wstring& folder, Logger& logger);
 // access lists of files, so there a test reads what was written here.
 using FolderDaclWriter = DWORD (*)(HANDLE folder, PACL dacl);
 void SetFolderDaclWriterForTest(FolderDaclWriter writer);
+
+// Test seam: reads the owner of the desktop's shell process: false when
+// there is no shell; else its user SID, empty (with the error) when it
+// cannot be read. The tests run as the shell's owner, or with no shell, so
+// only this tells the player's account from the program's there; null
+// restores the read of the shell's token.
+using ShellOwnerReader = bool (*)(std::vector<BYTE>& sid, DWORD& error);
+void SetShellOwnerReaderForTest(ShellOwnerReader reader);

@@ -62,11 +62,12 @@ MiniManager::~MiniManager() {
 }
 
 bool MiniManager::Init() {
+  // First: what runs before the crash handler is the entry's to catch.
+  if (!InitBugReport(weak_from_this())) ExitProcess(static_cast<UINT>(-1));
+  logger_.LogT(L"[MiniManager::MiniManager()][init bugreport]");
   // The launch report, sent while the main window is built, then finds it.
   StartMacIdLookup();
   cfg_mgr_ = std::make_unique<CCfgMgr>(shared_from_this());
-  if (!InitBugReport(weak_from_this())) ExitProcess(static_cast<UINT>(-1));
-  logger_.LogT(L"[MiniManager::MiniManager()][init bugreport]");
   if (!CreateWnd(false)) {
     logger_.LogE(L"[MiniManager::Init()][create window failed]");
     // Without this window nothing could end the run: say so in the exit code

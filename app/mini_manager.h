@@ -89,9 +89,6 @@ class MiniManager : public VornWndMsgProcessor,
   // Stage machine.
   void OnRecvWndMsg(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
   void StartSelectDir();
-  void OnStageSuceess();
-  void OnStageFailed(WPARAM wParam, LPARAM lParam);
-  void OnDownloadFileRetry();
   // A handler of a stage message threw: the run ends with its own code, a
   // windowed one after telling the player.
   void OnStageHandlerFailed();
@@ -271,6 +268,10 @@ class MiniManager : public VornWndMsgProcessor,
   // Handles the queued reports, oldest first.
   void TakeStageReports();
   void OnStageReport(const StageReport& report);
+  // The report of the current stage, which exists while they run.
+  void OnStageSuceess();
+  void OnStageFailed(WPARAM wParam, LPARAM lParam);
+  void OnDownloadFileRetry();
   // A stage message that arrived as a window message: from another program.
   void DropForeignStageMessage(UINT msg);
   StageInputs MakeStageInputs() const;

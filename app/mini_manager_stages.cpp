@@ -5,6 +5,7 @@
 #include "app/exit_codes.h"
 #include "app/mini_manager.h"
 #include "app/stage_factory.h"
+#include "app/ui_language.h"
 #include "app/ui_seams.h"
 #include "common/cmdline.h"
 
@@ -192,9 +193,8 @@ void MiniManager::OnStageHandlerFailed() {
   // Everything stops before the box: nothing of the run acts while it is
   // open, and the run ends when the player has read it.
   BeginQuit();
-  ShowMessageBox(nullptr,
-                 L"The downloader ran into an internal error and has to close. Please start it again.",
-                 L"error", MB_OK | MB_ICONERROR);
+  ShowMessageBox(nullptr, GetLanguageText(L"TIPS_INTERNAL_ERROR").c_str(),
+                 GetLanguageText(L"TXT_ERROR_TITLE").c_str(), MB_OK | MB_ICONERROR);
   ArmDelayedQuit();
 }
 
@@ -208,7 +208,7 @@ void MiniManager::OnStageMessageAfterQuit(UINT msg, WPARAM wParam) {
     return;
   }
   logger_.LogE(L"[MiniManager]quit started, stage message 0x%X dropped", msg);
-  if (msg != WM_STAGE_FAILED || !current_stage_) return;
+  if (msg != WM_STAGE_FAILED) return;
   SetExitCode(FailureCodeOf(current_stage_->GetStageType(), wParam));
 }
 
@@ -281,11 +281,6 @@ void MiniManager::StartSelectDir() {
 }
 
 void MiniManager::OnStageSuceess() {
-  if (!current_stage_) {
-    logger_.LogE(L"[MiniManager::OnStageSuceess][CurrentStage null,now exit]");
-    PostErrorQuit();
-    return;
-  }
   switch (current_stage_->GetStageType()) {
     case STAGE_SELECT_DIR:
       install_path_ = current_stage_->GetInstallPath();
@@ -340,11 +335,6 @@ void MiniManager::OnStageFailed(WPARAM wParam, LPARAM lParam) {
   logger_.LogE(L"[MiniManager::OnStageFailed]wParam:%d, lParam:%d", static_cast<int>(wParam),
                static_cast<int>(lParam));
   phase_ = STAGE_COMPLETED;
-  if (!current_stage_) {
-    logger_.LogE(L"[MiniManager::OnStageFailed][CurrentStage null,now exit]");
-    PostErrorQuit();
-    return;
-  }
   main_window_->ShowInstallFailLayout();
   StageType type = current_stage_->GetStageType();
   logger_.LogE(L"[MiniManager::OnStageFailed]current stage:%d", static_cast<int>(type));

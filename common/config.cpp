@@ -53,13 +53,6 @@ std::unique_ptr<TiXmlDocument> DeclarationOnly() {
   return document;
 }
 
-// TinyXML drops a text of white space alone; as CDATA it is kept.
-TiXmlText* NewValueText(const std::string& utf8) {
-  auto* node = new TiXmlText(utf8);
-  node->SetCDATA(IsWhiteSpaceFrom(utf8, 0));
-  return node;
-}
-
 }  // namespace
 
 CConfig::CConfig() = default;
@@ -208,7 +201,8 @@ bool CConfig::SetValues(const std::vector<std::pair<std::wstring, std::wstring>>
     TiXmlElement* element = FindElementByPath(document, values[i].first, true);
     if (!element) return false;
     RemoveFirstTextChild(element);
-    if (!texts[i].empty()) element->LinkEndChild(NewValueText(texts[i]));
+    // White space alone reads back as an empty value: nothing is stored.
+    if (!IsWhiteSpaceFrom(texts[i], 0)) element->LinkEndChild(new TiXmlText(texts[i]));
   }
   return SaveDocument(document, m_path);
 }

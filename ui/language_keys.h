@@ -43,4 +43,7 @@ inline constexpr LanguageKey kLanguageKeys[] = {
     // The boxes after a failed game start hold "{code}" and "{path}".
     {L"TIPS_LAUNCH_GAME_FAILED", LanguageFormat::kPlain},
     {L"TIPS_START_GAME_BY_HAND", LanguageFormat::kPlain},
+    // The box of a windowed run that ends on an internal error.
+    {L"TIPS_INTERNAL_ERROR", LanguageFormat::kPlain},
+    {L"TXT_ERROR_TITLE", LanguageFormat::kPlain},
 };

@@ -1,10 +1,10 @@
 // PNG decoding of simple 8-bit RGB(A) pictures into premultiplied pixels.
 #include "lib_src/duilib/UIPngDecode.h"
 
-#include <zlib.h>
-
 #include <cstdlib>
 #include <cstring>
+
+#include "lib_src/duilib/UIInflate.h"
 
 namespace DuiLib {
 namespace {
@@ -73,20 +73,6 @@ bool ReadChunks(const std::string& b, Header& header, std::string& data) {
     at = body + length + 4;
   }
   return false;
-}
-
-bool InflateAll(const std::string& data, std::vector<uint8_t>& raw) {
-  z_stream zs;
-  std::memset(&zs, 0, sizeof(zs));
-  if (inflateInit(&zs) != Z_OK) return false;
-  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  zs.avail_in = static_cast<uInt>(data.size());
-  zs.next_out = raw.data();
-  zs.avail_out = static_cast<uInt>(raw.size());
-  const int rc = inflate(&zs, Z_FINISH);
-  const bool ok = rc == Z_STREAM_END && zs.total_out == raw.size();
-  inflateEnd(&zs);
-  return ok;
 }
 
 uint8_t Paeth(int left, int up, int upLeft) {
@@ -161,7 +147,11 @@ bool DecodeSimplePng(const std::string& bytes, PargbPicture& picture) {
   if (!ReadChunks(bytes, header, data)) return false;
   const size_t stride = header.width * header.channels;
   std::vector<uint8_t> raw((stride + 1) * header.height);
-  if (!InflateAll(data, raw) || !Unfilter(raw, header)) return false;
+  if (!InflateExactly(reinterpret_cast<const uint8_t*>(data.data()), data.size(), DeflateWrap::kZlib,
+                      raw.data(), raw.size()) ||
+      !Unfilter(raw, header)) {
+    return false;
+  }
   std::vector<uint32_t> pixels(static_cast<size_t>(header.width) * header.height);
   for (uint32_t y = 0; y < header.height; ++y) {
     const uint8_t* px = raw.data() + y * (stride + 1) + 1;

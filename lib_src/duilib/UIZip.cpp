@@ -8,6 +8,7 @@
 
 #include "common/text_convert.h"
 #include "lib_src/duilib/UIFile.h"
+#include "lib_src/duilib/UIInflate.h"
 #include "lib_src/duilib/UILog.h"
 
 namespace DuiLib {
@@ -32,17 +33,8 @@ uint32_t Get32(const std::string& b, size_t at) {
 
 bool Inflate(const char* data, size_t size, size_t expected, std::string& out) {
   out.assign(expected, '\0');
-  z_stream zs;
-  std::memset(&zs, 0, sizeof(zs));
-  if (inflateInit2(&zs, -MAX_WBITS) != Z_OK) return false;
-  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
-  zs.avail_in = static_cast<uInt>(size);
-  zs.next_out = reinterpret_cast<Bytef*>(&out[0]);
-  zs.avail_out = static_cast<uInt>(expected);
-  const int rc = expected == 0 ? Z_STREAM_END : inflate(&zs, Z_FINISH);
-  const bool ok = rc == Z_STREAM_END && zs.total_out == expected;
-  inflateEnd(&zs);
-  return ok;
+  return InflateExactly(reinterpret_cast<const uint8_t*>(data), size, DeflateWrap::kRaw,
+                        reinterpret_cast<uint8_t*>(&out[0]), expected);
 }
 
 }  // namespace

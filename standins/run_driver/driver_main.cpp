@@ -21,6 +21,9 @@
 //       as another program could; MSG "@SUFFIX" stands for every registered
 //       message whose name ends with SUFFIX, posted to every thread of that
 //       process instead. Prints how many posts were accepted; none fails
+//   run_driver ansi-fits TEXT
+//       prints "code page N fits 0|1": the ANSI code page of a program
+//       started here, and whether it holds every character of TEXT
 //
 // Exit status: 0 done, 1 failed (the reason on stderr), 2 usage.
 #include <windows.h>
@@ -57,7 +60,8 @@ int Usage() {
                "       run_driver click CLASS SKIN_SOURCE SKIN_FILE CONTROL [+SHOWN|-HIDDEN ...]\n"
                "       run_driver locate CLASS SKIN_SOURCE SKIN_FILE CONTROL [+SHOWN|-HIDDEN ...]\n"
                "       run_driver answer-box TEXT_FILE [TIMEOUT_MS]\n"
-               "       run_driver post CLASS MSG|@SUFFIX WPARAM LPARAM\n");
+               "       run_driver post CLASS MSG|@SUFFIX WPARAM LPARAM\n"
+               "       run_driver ansi-fits TEXT\n");
   return 2;
 }
 
@@ -260,6 +264,16 @@ int Post(const Args& args) {
   return posted > 0 ? 0 : Fail(L"nothing posted");
 }
 
+// For a test's precondition: the program under test sees this code page.
+int AnsiFits(const Args& args) {
+  if (args.size() < 3) return Usage();
+  BOOL usedDefault = FALSE;
+  const int bytes = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, args[2].c_str(), -1, nullptr, 0,
+                                        nullptr, &usedDefault);
+  std::printf("code page %u fits %d\n", GetACP(), bytes > 0 && !usedDefault ? 1 : 0);
+  return 0;
+}
+
 }  // namespace
 
 int wmain() {
@@ -277,6 +291,7 @@ int wmain() {
     if (args[1] == L"locate") return Locate(args);
     if (args[1] == L"answer-box") return AnswerBox(args);
     if (args[1] == L"post") return Post(args);
+    if (args[1] == L"ansi-fits") return AnsiFits(args);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "run_driver: %s\n", e.what());
     return 1;

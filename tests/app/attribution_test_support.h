@@ -1,8 +1,10 @@
-// Helpers of the attribution tests: a logger, log capture and file bytes.
+// Helpers of the attribution tests: a logger, file bytes and the log capture.
 #pragma once
 
 #include <string>
 #include <vector>
+
+#include "tests/support/log_capture.h"
 
 class Logger;
 
@@ -25,18 +27,6 @@ class ScopedEnv {
   bool m_had = false;
 };
 
-// Collects the log lines written while it lives (LogConfig.ini beside the
-// test sends every level to the debugger, where this sink catches it).
-class LogCapture {
- public:
-  LogCapture();
-  ~LogCapture();
-  LogCapture(const LogCapture&) = delete;
-  LogCapture& operator=(const LogCapture&) = delete;
-
-  bool Contains(const std::wstring& text) const;
-  const std::vector<std::wstring>& lines() const { return m_lines; }
-
- private:
-  std::vector<std::wstring> m_lines;
-};
+// Every level goes to the debugger (LogConfig.ini beside the test), where
+// the capture catches it.
+using testsupport::LogCapture;

@@ -7,6 +7,7 @@
 
 #include "app/error_code_table.h"
 #include "common/logger.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -54,26 +55,14 @@ INSTANTIATE_TEST_SUITE_P(
         TableCase{"comments", "// note\n{\"zh_CN\":{\"6\":\"six\"}}", {{6, "six"}}}),
     [](const ::testing::TestParamInfo<TableCase>& info) { return std::string(info.param.name); });
 
-std::vector<std::wstring> g_lines;
-void CatchLine(const wchar_t* line) { g_lines.push_back(line); }
-
-bool Logged(const std::wstring& text) {
-  for (const std::wstring& line : g_lines) {
-    if (line.find(text) != std::wstring::npos) return true;
-  }
-  return false;
-}
-
 TEST(ErrorMessageTest, TableTextOrDefault) {
   const ErrorCodeTable table = {{12, "网络错误"}, {4294967295u, "unknown"}};
-  SetDebugSinkForTest(&CatchLine);
-  g_lines.clear();
+  testsupport::LogCapture log;
   EXPECT_EQ(L"网络错误(12, 2).", GetErrorMessage(table, 12, 2, g_log));
   EXPECT_EQ(L"unknown(4294967295, 4).", GetErrorMessage(table, static_cast<uint32_t>(-1), 4, g_log));
-  EXPECT_FALSE(Logged(L"error msg empty, use default msg!"));
+  EXPECT_FALSE(log.Contains(L"error msg empty, use default msg!"));
   EXPECT_EQ(L"Download failed, error code(13, 2). Please retry again.", GetErrorMessage(table, 13, 2, g_log));
-  EXPECT_TRUE(Logged(L"error msg empty, use default msg!"));
-  SetDebugSinkForTest(nullptr);
+  EXPECT_TRUE(log.Contains(L"error msg empty, use default msg!"));
 }
 
 // Sized before it is read: a file over the bound gives the empty table
@@ -89,13 +78,11 @@ TEST(ErrorCodeTableSizeTest, FileOverTheBoundGivesTheEmptyTable) {
     testsupport::ScratchDir dir;
     const std::wstring path = dir.Join(L"error_code.json");
     ASSERT_TRUE(testsupport::WriteTextFile(path, entry + std::string(c.bytes - entry.size(), ' ')));
-    SetDebugSinkForTest(&CatchLine);
-    g_lines.clear();
+    testsupport::LogCapture log;
     const ErrorCodeTable table = LoadErrorCodeTable(path, L"zh_CN", g_log);
-    SetDebugSinkForTest(nullptr);
     const ErrorCodeTable expected = c.loaded ? ErrorCodeTable{{12, "twelve"}} : ErrorCodeTable();
     EXPECT_EQ(expected, table);
-    EXPECT_EQ(!c.loaded, Logged(L"error_code.json is larger than 1048576 bytes"));
+    EXPECT_EQ(!c.loaded, log.Contains(L"error_code.json is larger than 1048576 bytes"));
   }
 }
 

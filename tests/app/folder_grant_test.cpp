@@ -13,6 +13,7 @@
 #include "app/promote_id_file.h"
 #include "app/stage_base.h"
 #include "tests/app/folder_rights.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -28,16 +29,45 @@ void ExpectModifyGrantedInherited(const std::vector<AllowedEntry>& entries) {
 
 // The one list written adds one entry to those the folder had: modify
 // rights, inherited, for the player's account and no group.
-void ExpectGrantedToTheAccountAlone(const DaclWriteCapture& capture) {
+void ExpectGrantedToTheAccountAlone(const DaclWriteCapture& capture,
+                                    const std::vector<BYTE>& player = TestAccountSid()) {
   ASSERT_EQ(1u, capture.count());
   EXPECT_EQ(1, capture.addedCount(0)) << "one entry added, the entries it had stay";
   const std::vector<AllowedEntry> added = capture.added(0);
   ASSERT_EQ(1u, added.size());
-  EXPECT_EQ(TestAccountSid(), added[0].sid) << "granted to another account or a group";
+  EXPECT_EQ(player, added[0].sid) << "granted to another account or a group";
   ExpectModifyGrantedInherited(added);
 }
 
 }  // namespace
+
+// The player is the shell's owner, which an elevation with another
+// administrator's credentials makes differ from the program's account; the
+// program's own account stands in only when the shell's owner cannot be read.
+TEST(FolderGrant, GrantsTheShellsOwnerElseTheProgramsAccount) {
+  ASSERT_NE(TestAccountSid(), OtherAccountSid());
+  const struct {
+    const char* what;
+    std::vector<BYTE> shellOwner;
+    std::vector<BYTE> granted;
+    size_t loggedUnreadable;
+  } cases[] = {
+      {"the shell is another account's", OtherAccountSid(), OtherAccountSid(), 0},
+      {"the shell's owner cannot be read", {}, TestAccountSid(), 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::ScratchDir scratch;
+    const std::wstring folder = scratch.Join(L"made");
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    const ShellOwnedBy shell(c.shellOwner);
+    testsupport::LogCapture log;
+    DaclWriteCapture capture;
+    EXPECT_TRUE(GrantPlayerModify(folder, StageLog()));
+    ExpectGrantedToTheAccountAlone(capture, c.granted);
+    EXPECT_EQ(c.loggedUnreadable, log.Count(L"the shell's account cannot be read")) << log.Joined();
+  }
+}
 
 TEST(FolderGrant, WritesModifyInheritedForThePlayersAccountBesideTheEntriesItHad) {
   testsupport::ScratchDir scratch;
@@ -76,9 +106,10 @@ TEST(FolderGrant, PromoteIdFolderMadeNowIsGrantedOneThatExistedIsUntouched) {
   testsupport::ScratchDir scratch;
   const std::wstring made = scratch.Join(L"intl_ua\\1234");
   {
+    const ShellOwnedBy shell(OtherAccountSid());
     DaclWriteCapture capture;
     ASSERT_TRUE(WritePromoteIdFile(made, L"X7Q2", StageLog()));
-    ExpectGrantedToTheAccountAlone(capture);
+    ExpectGrantedToTheAccountAlone(capture, OtherAccountSid());
   }
 
   const std::wstring existing = scratch.Join(L"intl_ua\\5678");

@@ -130,6 +130,39 @@ std::vector<AllowedEntry> TestAccountEntries(const std::wstring& path) {
   return TestAccountEntries(read.dacl());
 }
 
+std::vector<BYTE> OtherAccountSid() {
+  SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
+  PSID sid = nullptr;
+  if (!AllocateAndInitializeSid(&nt, 5, SECURITY_NT_NON_UNIQUE, 111, 222, 333, 1001, 0, 0, 0, &sid))
+    return {};
+  const BYTE* bytes = static_cast<const BYTE*>(sid);
+  std::vector<BYTE> copy(bytes, bytes + GetLengthSid(sid));
+  FreeSid(sid);
+  return copy;
+}
+
+namespace {
+
+std::vector<BYTE> g_shellOwner;
+
+bool ReadShellOwner(std::vector<BYTE>& sid, DWORD& error) {
+  sid = g_shellOwner;
+  error = sid.empty() ? ERROR_ACCESS_DENIED : ERROR_SUCCESS;
+  return true;
+}
+
+}  // namespace
+
+ShellOwnedBy::ShellOwnedBy(std::vector<BYTE> owner) {
+  g_shellOwner = std::move(owner);
+  SetShellOwnerReaderForTest(&ReadShellOwner);
+}
+
+ShellOwnedBy::~ShellOwnedBy() {
+  SetShellOwnerReaderForTest(nullptr);
+  g_shellOwner.clear();
+}
+
 std::vector<BYTE> DaclBytes(const std::wstring& path) {
   const ReadDacl read(path);
   if (!read.dacl()) return std::vector<BYTE>();

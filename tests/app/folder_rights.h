@@ -24,6 +24,19 @@ std::vector<BYTE> TestAccountSid();
 // The entries for that account, of a list and of the folder's own list.
 std::vector<AllowedEntry> TestAccountEntries(const ACL* dacl);
 std::vector<AllowedEntry> TestAccountEntries(const std::wstring& path);
+// A user account that is not the test's (made up, of a domain).
+std::vector<BYTE> OtherAccountSid();
+
+// While it lives, the program finds a desktop shell owned by `owner`, or
+// one whose owner cannot be read when `owner` is empty: the case of a run
+// elevated with another account's credentials.
+class ShellOwnedBy {
+ public:
+  explicit ShellOwnedBy(std::vector<BYTE> owner);
+  ~ShellOwnedBy();
+  ShellOwnedBy(const ShellOwnedBy&) = delete;
+  ShellOwnedBy& operator=(const ShellOwnedBy&) = delete;
+};
 
 // The folder's access list as bytes, to see that nothing changed; empty
 // when it cannot be read.

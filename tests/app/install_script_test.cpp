@@ -14,22 +14,13 @@
 #include "app/session_params.h"
 #include "common/logger.h"
 #include "tests/app/app_test_support.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/test_files.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
 Logger g_log("StageBaseLog");
-
-std::vector<std::wstring> g_lines;
-void CatchLine(const wchar_t* line) { g_lines.push_back(line); }
-
-bool Logged(const std::wstring& text) {
-  for (const std::wstring& line : g_lines) {
-    if (line.find(text) != std::wstring::npos) return true;
-  }
-  return false;
-}
 
 // The finished script of a template that the engine takes.
 std::string Built(const std::wstring& exeDir, CConfig& config, const std::string& managerExeName,
@@ -191,13 +182,11 @@ TEST(InstallScriptTest, TemplateLargerThanTheEngineTakesIsRefusedUnread) {
     SCOPED_TRACE(c.name);
     testsupport::ScratchDir scratch;
     ASSERT_TRUE(WriteSparseFile(scratch.Join(L"install_script.dat"), c.bytes));
-    g_lines.clear();
-    SetDebugSinkForTest(&CatchLine);
+    testsupport::LogCapture log;
     std::string text;
     EXPECT_EQ(c.read, ReadInstallScriptTemplate(scratch.path(), g_log, text));
-    SetDebugSinkForTest(nullptr);
     EXPECT_EQ(c.read == InstallScriptRead::kRead ? c.bytes : 0u, text.size());
-    EXPECT_EQ(c.read == InstallScriptRead::kTooLong, Logged(L"install script too long"));
+    EXPECT_EQ(c.read == InstallScriptRead::kTooLong, log.Contains(L"install script too long"));
   }
 }
 

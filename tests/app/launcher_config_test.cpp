@@ -14,7 +14,7 @@
 #include "common/logger.h"
 #include "common/path_util.h"
 #include "attribution_test_support.h"
-#include "tests/support/folder_link.h"
+#include "tests/support/planted_link.h"
 #include "tests/support/test_support.h"
 
 using testsupport::ScratchDir;
@@ -160,7 +160,7 @@ TEST(LauncherDatabases, DeletesBothDatabasesAndNothingElse) {
 // a second name of a file elsewhere, and nothing through a "brov_launcher"
 // that is a link to another folder.
 TEST(LauncherDatabases, NothingIsDeletedAsASecondNameOrThroughALink) {
-  enum class Plant { kHardLink, kFolderLink };
+  using testsupport::Plant;
   const struct {
     const char* what;
     Plant plant;
@@ -169,6 +169,7 @@ TEST(LauncherDatabases, NothingIsDeletedAsASecondNameOrThroughALink) {
       {"a database is a second name", Plant::kHardLink, L"is no plain file with one name, not deleted"},
       {"the folder is a link", Plant::kFolderLink, L"is no plain folder, nothing deleted"},
   };
+  testsupport::PlantSkips skips;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ScratchDir dir;
@@ -177,19 +178,18 @@ TEST(LauncherDatabases, NothingIsDeletedAsASecondNameOrThroughALink) {
     ASSERT_TRUE(WriteTextFile(victim, "someone else's"));
     const std::wstring folder = dir.Join(L"brov_launcher");
     const std::wstring planted = folder + L"\\test_launcher.db";
-    if (c.plant == Plant::kFolderLink) {
-      if (!testsupport::MakeFolderLink(folder, outside.path())) GTEST_SKIP() << "no folder links here";
-    } else {
+    const bool folderLink = c.plant == Plant::kFolderLink;
+    if (!folderLink) {
       ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
-      ASSERT_TRUE(CreateHardLinkW(planted.c_str(), victim.c_str(), nullptr));
     }
+    const testsupport::PlantedLink link(c.plant, folderLink ? folder : planted,
+                                        folderLink ? outside.path() : victim);
+    if (!skips.Made(link, c.what)) continue;
     LogCapture log;
     DeleteLauncherDatabases(dir.path(), TestLogger());
     EXPECT_EQ(FileBytes(victim), "someone else's");
     EXPECT_TRUE(FileExists(planted)) << "a name the launcher does not own was deleted";
     EXPECT_TRUE(log.Contains(c.logged));
-    if (c.plant == Plant::kFolderLink) {
-      EXPECT_TRUE(testsupport::RemoveFolderLink(folder));
-    }
   }
+  if (skips.any()) GTEST_SKIP() << skips.rows();
 }

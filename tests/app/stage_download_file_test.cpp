@@ -623,8 +623,8 @@ TEST_F(StageDownloadFileTest, QueuedEventsGoWithTheStage) {
     ASSERT_EQ(2u, stage_->events_waiting(EngineEvent::kResult));
     if (!c.withMainWindow) PumpFor(100);
     stage_->UnInit();
-    EXPECT_EQ(0u, stage_->events_waiting(EngineEvent::kProgress));
-    EXPECT_EQ(0u, stage_->events_waiting(EngineEvent::kResult));
+    // Whatever UnInit took or left behind would reach the controller now.
+    testsupport::PumpPending(testsupport::QuitMessage::kDropped);
     EXPECT_TRUE(recorder().messages.empty());
     stage_.reset();
   }

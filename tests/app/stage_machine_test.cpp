@@ -14,8 +14,10 @@
 #include "app/url_protocol.h"
 #include "common/cmdline.h"
 #include "common/scoped_key.h"
+#include "lib_src/duilib/UILanguage.h"
 #include "tests/app/stage_machine_fakes.h"
 #include "tests/app/mini_manager_test_access.h"
+#include "tests/support/log_capture.h"
 #include "ui/program_windows_factory.h"
 
 namespace {
@@ -23,29 +25,6 @@ namespace {
 constexpr StageMessage kSucceed{WM_STAGE_SUCCEEDED, 0};
 constexpr StageMessage kRetry{WM_DOWNLOAD_RETRY, 7200003};
 StageMessage Fail(WPARAM code) { return {WM_STAGE_FAILED, code}; }
-
-// The log lines written while it exists (LogConfig.ini beside the test sends
-// every level to the debugger).
-class CapturedLog {
- public:
-  CapturedLog() {
-    lines().clear();
-    SetDebugSinkForTest([](const wchar_t* line) { lines().push_back(line); });
-  }
-  ~CapturedLog() { SetDebugSinkForTest(nullptr); }
-  bool Has(const wchar_t* text) const { return Count(text) > 0; }
-  size_t Count(const wchar_t* text) const {
-    size_t count = 0;
-    for (const std::wstring& line : lines()) count += line.find(text) != std::wstring::npos ? 1 : 0;
-    return count;
-  }
-
- private:
-  static std::vector<std::wstring>& lines() {
-    static std::vector<std::wstring> kept;
-    return kept;
-  }
-};
 
 class StageMachineTest : public ::testing::Test {
  protected:
@@ -238,7 +217,7 @@ TEST_F(StageMachineTest, StageMessagesNoStageReportedMoveNothing) {
     ASSERT_EQ(phase, c.current);
 
     {
-      CapturedLog log;
+      testsupport::LogCapture log;
       for (int i = 0; i < 3; ++i) PostMessageW(manager->GetWnd(), c.message.msg, c.message.wParam, 0);
       PumpPending();
       EXPECT_EQ(log.Count(L"that no stage reported dropped"), 1u);
@@ -371,9 +350,9 @@ TEST_F(StageMachineTest, StageMessagesAfterQuitStartNothing) {
     manager->Quit();
     static_cast<FakeStage*>(manager->current_stage())->Report(c.message);
     {
-      CapturedLog log;
+      testsupport::LogCapture log;
       ASSERT_TRUE(PumpUntilQuit(5000));
-      EXPECT_EQ(log.Has(L"[MiniManager][E]"), c.loggedAsError);
+      EXPECT_EQ(log.Contains(L"[MiniManager][E]"), c.loggedAsError);
     }
 
     EXPECT_EQ(record.started.size(), started) << "no stage started after the quit";
@@ -559,6 +538,7 @@ class MessageBoxWatcher {
   }
   bool seen() const { return m_seen; }
   const std::wstring& text() const { return m_text; }
+  const std::wstring& title() const { return m_title; }
 
  private:
   static BOOL CALLBACK FindBox(HWND wnd, LPARAM found) {
@@ -588,6 +568,8 @@ class MessageBoxWatcher {
         wchar_t buffer[512] = {};
         GetWindowTextW(text, buffer, 512);
         m_text = buffer;
+        GetWindowTextW(box, buffer, 512);
+        m_title = buffer;
         m_seen = true;
       }
       PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
@@ -598,6 +580,7 @@ class MessageBoxWatcher {
   std::atomic<bool> m_stop{false};
   std::atomic<bool> m_seen{false};
   std::wstring m_text;
+  std::wstring m_title;
   std::thread m_thread;
 };
 
@@ -608,6 +591,10 @@ class MessageBoxWatcher {
 TEST_F(StageMachineTest, HandlerThatThrowsEndsTheRun) {
   record_.onRun[STAGE_SELECT_DIR] = {kSucceed};
   record_.installPathThrows = true;
+  // The box speaks the UI language, as every other message does.
+  ASSERT_TRUE(DuiLib::CLanguageTable::LoadXml(
+      "<Language><Text id=\"TIPS_INTERNAL_ERROR\" value=\"Interner Fehler, bitte neu starten\"/>"
+      "<Text id=\"TXT_ERROR_TITLE\" value=\"Fehler\"/></Language>"));
   {
     MessageBoxWatcher box;
     manager_->StartSelectDir();
@@ -616,9 +603,11 @@ TEST_F(StageMachineTest, HandlerThatThrowsEndsTheRun) {
       EXPECT_FALSE(box.seen());
     } else {
       ASSERT_TRUE(box.seen()) << "no visible message box";
-      EXPECT_NE(box.text().find(L"internal error"), std::wstring::npos) << box.text();
+      EXPECT_EQ(L"Interner Fehler, bitte neu starten", box.text());
+      EXPECT_EQ(L"Fehler", box.title());
     }
   }
+  DuiLib::CLanguageTable::Clear();
   EXPECT_TRUE(manager_->quit_started());
   EXPECT_EQ(manager_->GetExitCode(), kExitStageHandlerFailed);
   EXPECT_EQ(record_.started, std::vector<StageType>{STAGE_SELECT_DIR}) << "nothing after the failure";

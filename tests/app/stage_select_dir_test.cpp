@@ -211,6 +211,8 @@ TEST_F(StageSelectDirTest, ConfirmationRecordsTheChosenFolder) {
 TEST_F(StageSelectDirTest, ConfirmationGrantsRightsOnlyOnAFolderItMade) {
   testsupport::ScratchDir scratch;
   {
+    // The player owns the shell; the program may run as another account.
+    const ShellOwnedBy shell(OtherAccountSid());
     DaclWriteCapture capture;
     MakeStage();
     stage_->AcceptPickedFolder(scratch.Join(L"new"));
@@ -219,7 +221,7 @@ TEST_F(StageSelectDirTest, ConfirmationGrantsRightsOnlyOnAFolderItMade) {
     EXPECT_EQ(1, capture.addedCount(0));
     const std::vector<AllowedEntry> granted = capture.added(0);
     ASSERT_EQ(1u, granted.size());
-    EXPECT_EQ(TestAccountSid(), granted[0].sid) << "granted to another account or a group";
+    EXPECT_EQ(OtherAccountSid(), granted[0].sid) << "granted to another account or a group";
     EXPECT_EQ(kModifyRights, granted[0].mask);
     EXPECT_EQ(OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE, granted[0].flags);
   }

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include "common/path_util.h"
+#include "common/text_convert.h"
 #include "tests/support/child_process.h"
 #include "tests/support/test_support.h"
 
@@ -110,13 +111,20 @@ TEST(CommandLine, WideArgumentsSplitAsTheRunTimeSplitsTheAnsiLine) {
       L"\\\"quoted\\\"", L"\\\\\\\"x",     L"\"\"",      L"\"a\"\"b\"",          L"\"unterminated end",
       L"tab\tseparated", L"Çà ß é",        L"*.exe",
   };
+  std::string outside;
   for (const std::wstring& fragment : fragments) {
+    if (!FitsAnsiCodePage(fragment)) {  // the ANSI line would hold question marks
+      outside += " " + Utf8FromWide(fragment) + ";";
+      continue;
+    }
     for (const std::wstring& line : {fragment, L"x " + fragment + L" y", fragment + fragment}) {
       const std::string output = Probe(line);
       EXPECT_NE(Line(output, "wide"), "<missing>") << line;
       EXPECT_EQ(Line(output, "wide"), Line(output, "ansi")) << line;
     }
   }
+  if (!outside.empty())
+    GTEST_SKIP() << "the ANSI code page (" << GetACP() << ") lacks letters of:" << outside;
 }
 
 TEST(CommandLine, StartAfterInstall) {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "common/tea_cipher.h"
-#include "tests/support/folder_link.h"
+#include "tests/support/planted_link.h"
 #include "tests/support/test_files.h"
 
 namespace {
@@ -63,6 +63,45 @@ TEST(ConfigFileTest, ReadsEmptyMissingAndUndecipherableFiles) {
   EXPECT_FALSE(ReadConfigFileText(dir.Join(L"plain.xml"), true, text));
 }
 
+// The bound is on the bytes on disk and is checked before anything of the
+// file's size is allocated: an enciphered file whose text would fit is still
+// refused when its cipher stream does not. A file read whole that fails to
+// decipher is told apart from one that cannot be read.
+TEST(ConfigFileTest, ReadWithinABoundTakesFilesUpToItsBytesOnDisk) {
+  ScratchDir dir;
+  const std::wstring plain = dir.Join(L"plain.xml");
+  const std::wstring enciphered = dir.Join(L"enciphered.xml");
+  const std::wstring huge = dir.Join(L"huge.xml");
+  ASSERT_TRUE(WriteConfigFileText(plain, kXml, false));
+  ASSERT_TRUE(WriteConfigFileText(enciphered, kXml, true));
+  ASSERT_TRUE(WriteSparseFile(huge, (4ull << 30) + 1));
+  const uint64_t plainBytes = kXml.size();
+  const uint64_t cipherBytes = uint64_t(TeaEncryptedSize(int32_t(kXml.size())));
+  ASSERT_LT(plainBytes, cipherBytes - 1);
+  const struct {
+    const char* what;
+    std::wstring path;
+    bool enciphered;
+    uint64_t maxBytes;
+    ConfigFileRead read;
+  } cases[] = {
+      {"plain, at the bound", plain, false, plainBytes, ConfigFileRead::kRead},
+      {"plain, a byte past it", plain, false, plainBytes - 1, ConfigFileRead::kTooLarge},
+      {"enciphered, at the bound", enciphered, true, cipherBytes, ConfigFileRead::kRead},
+      {"enciphered, its text within but not its bytes", enciphered, true, cipherBytes - 1,
+       ConfigFileRead::kTooLarge},
+      {"past 4 GiB, no bound of the caller's", huge, false, UINT64_MAX, ConfigFileRead::kTooLarge},
+      {"plain text read as enciphered", plain, true, plainBytes, ConfigFileRead::kUndecipherable},
+      {"missing", dir.Join(L"missing.xml"), false, plainBytes, ConfigFileRead::kFailed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string text = "untouched";
+    EXPECT_EQ(c.read, ReadConfigFileTextWithin(c.path, c.enciphered, c.maxBytes, text));
+    EXPECT_EQ(c.read == ConfigFileRead::kRead ? kXml : "untouched", text);
+  }
+}
+
 TEST(ConfigFileTest, ReportsWriteFailuresAndKeepsTheOldFile) {
   ScratchDir dir;
   EXPECT_FALSE(WriteConfigFileText(dir.Join(L"no\\such\\folder\\a.xml"), kXml, false));
@@ -105,7 +144,7 @@ TEST(ConfigFileTest, ReplacesALongerFileWhole) {
 // leftover (deleting a link by name may delete what it leads to): the file
 // elsewhere keeps its bytes and the save still holds the new text.
 TEST(ConfigFileTest, APlantedSavingFileIsNotWrittenThrough) {
-  enum class Plant { kHardLink, kSymbolicLink };
+  using testsupport::Plant;
   const struct {
     const char* what;
     Plant plant;
@@ -113,10 +152,10 @@ TEST(ConfigFileTest, APlantedSavingFileIsNotWrittenThrough) {
   } cases[] = {
       {"hard link, plain save", Plant::kHardLink, false},
       {"hard link, enciphered save", Plant::kHardLink, true},
-      {"symbolic link, plain save", Plant::kSymbolicLink, false},
-      {"symbolic link, enciphered save", Plant::kSymbolicLink, true},
+      {"symbolic link, plain save", Plant::kFileLink, false},
+      {"symbolic link, enciphered save", Plant::kFileLink, true},
   };
-  std::string skipped;
+  testsupport::PlantSkips skips;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ScratchDir dir;
@@ -125,13 +164,8 @@ TEST(ConfigFileTest, APlantedSavingFileIsNotWrittenThrough) {
     ASSERT_TRUE(WriteBytes(victim, "victim bytes"));
     const std::wstring path = dir.Join(L"Local.xml");
     ASSERT_TRUE(WriteBytes(path, "old"));
-    const std::wstring planted = path + L".saving";
-    const bool made = c.plant == Plant::kHardLink ? CreateHardLinkW(planted.c_str(), victim.c_str(), nullptr)
-                                                  : testsupport::MakeFileLink(planted, victim);
-    if (!made) {
-      skipped += std::string(" ") + c.what + ";";
-      continue;
-    }
+    const testsupport::PlantedLink planted(c.plant, path + L".saving", victim);
+    if (!skips.Made(planted, c.what)) continue;
 
     EXPECT_TRUE(WriteConfigFileText(path, kXml, c.enciphered));
     std::string bytes;
@@ -140,12 +174,10 @@ TEST(ConfigFileTest, APlantedSavingFileIsNotWrittenThrough) {
     std::string text;
     EXPECT_TRUE(ReadConfigFileText(path, c.enciphered, text));
     EXPECT_EQ(text, kXml);
-    EXPECT_NE(GetFileAttributesW(planted.c_str()), INVALID_FILE_ATTRIBUTES) << "the planted name was deleted";
-    if (c.plant == Plant::kSymbolicLink) {
-      EXPECT_TRUE(testsupport::RemoveFileLink(planted));
-    }
+    EXPECT_NE(GetFileAttributesW(planted.name().c_str()), INVALID_FILE_ATTRIBUTES)
+        << "the planted name was deleted";
   }
-  if (!skipped.empty()) GTEST_SKIP() << "no link made here for:" << skipped;
+  if (skips.any()) GTEST_SKIP() << skips.rows();
 }
 
 }  // namespace

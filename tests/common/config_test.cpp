@@ -9,39 +9,10 @@
 
 #include "common/config_file.h"
 #include "common/logger.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/test_files.h"
 
 namespace {
-
-// The log lines written while it lives: LogConfig.ini beside this test sends
-// errors to the debugger, where the test sink catches them.
-class CapturedLog {
- public:
-  CapturedLog() {
-    Lines().clear();
-    SetDebugSinkForTest([](const wchar_t* line) { Lines().push_back(line); });
-  }
-  ~CapturedLog() { SetDebugSinkForTest(nullptr); }
-  CapturedLog(const CapturedLog&) = delete;
-  CapturedLog& operator=(const CapturedLog&) = delete;
-
-  size_t CountContaining(const std::wstring& text) const {
-    size_t count = 0;
-    for (const std::wstring& line : Lines()) count += line.find(text) != std::wstring::npos ? 1 : 0;
-    return count;
-  }
-  std::string Joined() const {
-    std::string text;
-    for (const std::wstring& line : Lines()) text += testing::PrintToString(line) + "\n";
-    return text;
-  }
-
- private:
-  static std::vector<std::wstring>& Lines() {
-    static std::vector<std::wstring> lines;
-    return lines;
-  }
-};
 
 const char kDeclaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n";
 
@@ -219,31 +190,30 @@ TEST_F(ConfigTest, UnreadableFilesGiveDefaultsAndAreNeverOverwritten) {
   }
 }
 
-// Far larger than any settings file: damaged, not read (nothing of its
-// size is allocated) and never rewritten. The bound is on the file on disk.
+// Far larger than any settings file: damaged, not read and never
+// rewritten (how the reader measures the bound is the reader's test).
 TEST_F(ConfigTest, AFileOverTheSizeBoundCountsAsDamaged) {
   const struct {
-    bool enciphered;
     uint32_t textSize;
     bool readable;
   } cases[] = {
-      {false, kMaxSettingsFileBytes, true},
-      {false, kMaxSettingsFileBytes + 1, false},
-      {true, kMaxSettingsFileBytes - 64, true},
-      {true, kMaxSettingsFileBytes, false},  // the cipher adds bytes
+      {kMaxSettingsFileBytes, true},
+      {kMaxSettingsFileBytes + 1, false},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.textSize) + (c.enciphered ? " enciphered" : " plain"));
+    SCOPED_TRACE(c.textSize);
     std::string text = "<Quillrun><GameParam><Count>3</Count></GameParam></Quillrun>";
     text.resize(c.textSize, ' ');
     const std::wstring path = m_dir.Join(L"Large.xml");
-    ASSERT_TRUE(WriteConfigFileText(path, text, c.enciphered));
+    ASSERT_TRUE(WriteConfigFileText(path, text, false));
     const std::string before = Read(path);
-    ASSERT_EQ(c.readable, before.size() <= kMaxSettingsFileBytes);
+    testsupport::LogCapture log;
     CConfig config;
-    config.Open(path, c.enciphered);
+    config.Open(path, false);
     EXPECT_EQ(c.readable ? 3 : 42, config.GetInt(L"Quillrun\\GameParam\\Count", 42));
     EXPECT_EQ(c.readable, config.SetSelectPath(L"C:\\x"));
+    EXPECT_EQ(c.readable ? 0u : 1u, log.Count(L"is larger than 1048576 bytes; using defaults"))
+        << log.Joined();
     if (!c.readable) {
       EXPECT_TRUE(before == Read(path)) << "the file was rewritten";
     }
@@ -348,7 +318,7 @@ TEST_F(ConfigTest, AnUndecipherableFileIsReadAndLoggedOnce) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(std::wstring(c.name)));
     const std::wstring path = Write(c.name, c.bytes);
-    CapturedLog log;
+    testsupport::LogCapture log;
     CConfig config;
     config.Open(path, true);
     for (int lookup = 0; lookup < 5; ++lookup) {
@@ -359,8 +329,8 @@ TEST_F(ConfigTest, AnUndecipherableFileIsReadAndLoggedOnce) {
     ASSERT_TRUE(WriteConfigFileText(path, kSettings, true));
     EXPECT_EQ(config.GetString(L"Quillrun\\UISetting\\Language", L"en"), L"en");
     EXPECT_FALSE(config.SetSelectPath(L"C:\\x"));
-    EXPECT_EQ(log.CountContaining(L"cannot be deciphered"), 1u) << log.Joined();
-    EXPECT_EQ(log.CountContaining(L"[CConfig]"), 1u) << log.Joined();
+    EXPECT_EQ(log.Count(L"cannot be deciphered"), 1u) << log.Joined();
+    EXPECT_EQ(log.Count(L"[CConfig]"), 1u) << log.Joined();
   }
 }
 

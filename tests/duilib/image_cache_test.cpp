@@ -14,6 +14,7 @@
 #include "lib_src/duilib/UIPngDecode.h"
 #include "lib_src/duilib/UIlib.h"
 #include "tests/duilib/test_support.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/test_support.h"
 
 using DuiLib::CPaintManagerUI;
@@ -21,35 +22,19 @@ using DuiLib::CResourceSource;
 
 namespace {
 
-std::vector<std::wstring>* g_lines = nullptr;
-
-void CaptureLine(const wchar_t* line) {
-  if (g_lines) g_lines->push_back(line);
-}
-
 class ImageCacheTest : public ::testing::Test {
  protected:
   void SetUp() override {
     uikit_test::UseSkinFolder();
     ASSERT_TRUE(CResourceSource::ReadFile(L"img/blue.png", png_));
-    g_lines = &lines_;
-    SetDebugSinkForTest(&CaptureLine);
-  }
-  void TearDown() override {
-    SetDebugSinkForTest(nullptr);
-    g_lines = nullptr;
   }
 
-  size_t LinesWith(const wchar_t* text) const {
-    size_t count = 0;
-    for (const std::wstring& line : lines_) count += line.find(text) != std::wstring::npos;
-    return count;
-  }
+  size_t LinesWith(const wchar_t* text) const { return log_.Count(text); }
   size_t DecodeErrors() const { return LinesWith(L"cannot decode image"); }
 
   testsupport::ScratchDir scratch_;
   std::string png_;
-  std::vector<std::wstring> lines_;
+  testsupport::LogCapture log_;
 };
 
 // A bitmap of width x height, run-length coded and ended at once: a few
@@ -100,7 +85,7 @@ TEST_F(ImageCacheTest, AFileThatDoesNotDecodeIsTriedOnce) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    lines_.clear();
+    log_.Clear();
     const std::wstring path = scratch_.Join(c.name);
     ASSERT_TRUE(testsupport::WriteTextFile(path, c.bytes));
     CPaintManagerUI manager;
@@ -143,7 +128,7 @@ TEST_F(ImageCacheTest, APictureFileOverTheBoundIsNotRead) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    lines_.clear();
+    log_.Clear();
     const std::wstring path = scratch_.Join(c.name);
     ASSERT_TRUE(testsupport::WriteTextFile(path, c.bytes));
     CPaintManagerUI manager;

@@ -2,9 +2,12 @@
 // counts as a damaged file: nothing of it is used, one line says so, and
 // nothing is thrown at the caller, whichever allocation fails. Every
 // allocation of this program goes through a count that makes a chosen one
-// fail.
+// fail: the kit's own, and zlib's while a picture or an archive entry is
+// inflated (the kit hands zlib allocator functions that use it). Not counted
+// are GDI+'s and Windows' own heaps, which no replaced operator new reaches.
 #include <windows.h>
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstdlib>
 #include <cwchar>
@@ -14,6 +17,7 @@
 #include <string>
 
 #include "common/logger.h"
+#include "lib_src/duilib/UIInflate.h"
 #include "lib_src/duilib/UILog.h"
 #include "lib_src/duilib/UIlib.h"
 #include "tests/duilib/test_support.h"
@@ -84,29 +88,60 @@ long FailEachAllocationInTurn(const std::function<void()>& prepare, const std::f
   return failing - 1;
 }
 
+// zlib's memory is taken through the count: when it runs short the
+// inflate says so as every other allocation does, and a later one works.
+TEST(OutOfMemoryTest, ZlibTakesItsMemoryThroughTheCount) {
+  const std::string text(4096, 'q');
+  uLongf packedSize = compressBound(static_cast<uLong>(text.size()));
+  std::string packed(packedSize, '\0');
+  ASSERT_EQ(Z_OK, compress(reinterpret_cast<Bytef*>(&packed[0]), &packedSize,
+                           reinterpret_cast<const Bytef*>(text.data()), static_cast<uLong>(text.size())));
+  std::string out(text.size(), '\0');
+  const auto inflateAll = [&] {
+    return DuiLib::InflateExactly(reinterpret_cast<const uint8_t*>(packed.data()), packedSize,
+                                  DuiLib::DeflateWrap::kZlib, reinterpret_cast<uint8_t*>(&out[0]),
+                                  out.size());
+  };
+  ::InterlockedExchange(&g_untilFailure, 1);
+  EXPECT_THROW(inflateAll(), std::bad_alloc);
+  EXPECT_EQ(0, ::InterlockedExchange(&g_untilFailure, 0)) << "zlib took no counted memory";
+  EXPECT_TRUE(inflateAll());
+  EXPECT_EQ(text, out);
+}
+
 std::wstring Text(const wchar_t* id) {
   const std::wstring* text = CLanguageTable::Find(id);
   return text ? *text : L"<none>";
 }
 
+// From the folder, and from the archive, where the file is deflated.
 TEST(OutOfMemoryTest, ALanguageFileLoadsWholeOrNotAtAll) {
+  for (const bool archive : {false, true}) {
+    SCOPED_TRACE(archive ? "from the archive" : "from the folder");
+    if (archive) {
+      DuiLib::CResourceSource::SetResourcePath(uikit_test::TestDir());
+      ASSERT_TRUE(DuiLib::CResourceSource::SetResourceZip(L"res.zip"));
+    } else {
+      uikit_test::UseSkinFolder();
+    }
+    const std::wstring file = L"language\\en_US.xml";  // made before any allocation fails
+    const long allocations = FailEachAllocationInTurn(
+        [] {
+          CLanguageTable::Clear();
+          CLanguageTable::LoadXml("<Language><Text id='TXT_KEPT' value='kept'/></Language>");
+        },
+        [&file] { return CLanguageTable::LoadFile(file); },
+        [](bool failed, bool loaded) {
+          EXPECT_EQ(L"kept", Text(L"TXT_KEPT"));
+          EXPECT_EQ(loaded ? L"Hello" : L"<none>", Text(L"TXT_HELLO"));
+          if (!loaded) {
+            EXPECT_TRUE(failed);
+            EXPECT_EQ(1u, g_outOfMemoryLines);
+          }
+        });
+    EXPECT_GT(allocations, 10);
+  }
   uikit_test::UseSkinFolder();
-  const std::wstring file = L"language\\en_US.xml";  // made before any allocation fails
-  const long allocations = FailEachAllocationInTurn(
-      [] {
-        CLanguageTable::Clear();
-        CLanguageTable::LoadXml("<Language><Text id='TXT_KEPT' value='kept'/></Language>");
-      },
-      [&file] { return CLanguageTable::LoadFile(file); },
-      [](bool failed, bool loaded) {
-        EXPECT_EQ(L"kept", Text(L"TXT_KEPT"));
-        EXPECT_EQ(loaded ? L"Hello" : L"<none>", Text(L"TXT_HELLO"));
-        if (!loaded) {
-          EXPECT_TRUE(failed);
-          EXPECT_EQ(1u, g_outOfMemoryLines);
-        }
-      });
-  EXPECT_GT(allocations, 10);
   CLanguageTable::Clear();
 }
 
@@ -149,7 +184,9 @@ TEST(OutOfMemoryTest, AnImageIsDecodedOrRefused) {
                                    EXPECT_EQ(1u, g_outOfMemoryLines);
                                  }
                                });
-  EXPECT_GT(allocations, 0);
+  // The file's bytes, the chunks' data, the rows, zlib's state, the pixels
+  // and the bitmap's own: each of them fails in its turn.
+  EXPECT_GT(allocations, 5);
   manager.reset();
 }
 

@@ -13,6 +13,7 @@
 #include "lib_src/duilib/UIResource.h"
 #include "lib_src/duilib/UIZip.h"
 #include "tests/duilib/test_support.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/test_support.h"
 
 using DuiLib::CResourceSource;
@@ -20,12 +21,6 @@ using DuiLib::ZipArchive;
 using uikit_test::TestDir;
 
 namespace {
-
-std::vector<std::wstring>* g_lines = nullptr;
-
-void CaptureLine(const wchar_t* line) {
-  if (g_lines) g_lines->push_back(line);
-}
 
 std::string DiskBytes(const std::wstring& relative) {
   std::string bytes;
@@ -146,13 +141,13 @@ TEST(ZipArchiveTest, AnArchiveOverItsBoundIsNotRead) {
     CloseHandle(file);
     ASSERT_TRUE(sized);
   }
-  std::vector<std::wstring> lines;
-  g_lines = &lines;
-  SetDebugSinkForTest(&CaptureLine);
   ZipArchive zip;
-  EXPECT_FALSE(zip.OpenFile(path));
-  SetDebugSinkForTest(nullptr);
-  g_lines = nullptr;
+  std::vector<std::wstring> lines;
+  {
+    testsupport::LogCapture log;
+    EXPECT_FALSE(zip.OpenFile(path));
+    lines = log.lines();
+  }
   ASSERT_EQ(1u, lines.size());
   EXPECT_NE(std::wstring::npos, lines[0].find(L"oversized.zip is larger than 67108864 bytes")) << lines[0];
   CResourceSource::SetResourcePath(TestDir());
@@ -179,26 +174,6 @@ TEST(SkinSourceTest, ReadsFromTheArchiveOrTheFolder) {
   EXPECT_EQ(DiskBytes(L"skin\\language\\de_DE.xml"), bytes);
 }
 
-class LogLines {
- public:
-  LogLines() {
-    g_lines = &lines_;
-    SetDebugSinkForTest(&CaptureLine);
-  }
-  ~LogLines() {
-    SetDebugSinkForTest(nullptr);
-    g_lines = nullptr;
-  }
-  size_t With(const std::wstring& text) const {
-    size_t count = 0;
-    for (const std::wstring& line : lines_) count += line.find(text) != std::wstring::npos;
-    return count;
-  }
-
- private:
-  std::vector<std::wstring> lines_;
-};
-
 // A skin names files of its source only: a path of the disk, a share or a
 // device is never read, however the source is kept.
 TEST(SkinSourceTest, APathOfTheDiskIsNoFileOfTheSource) {
@@ -224,11 +199,11 @@ TEST(SkinSourceTest, APathOfTheDiskIsNoFileOfTheSource) {
     }
     for (const std::wstring& name : names) {
       SCOPED_TRACE(Utf8FromWide(name) + (archive ? " (archive)" : " (folder)"));
-      LogLines log;
+      testsupport::LogCapture log;
       std::string bytes = "untouched";
       EXPECT_FALSE(CResourceSource::ReadFile(name, bytes));
       EXPECT_EQ("untouched", bytes);
-      EXPECT_EQ(1u, log.With(name + L" is no file of the skin source"));
+      EXPECT_EQ(1u, log.Count(name + L" is no file of the skin source"));
     }
   }
   uikit_test::UseSkinFolder();
@@ -250,11 +225,11 @@ TEST(SkinSourceTest, AFileOverTheBoundIsNotRead) {
   };
   for (const auto& entry : entries) {
     SCOPED_TRACE(Utf8FromWide(entry.name));
-    LogLines log;
+    testsupport::LogCapture log;
     std::string bytes = "untouched";
     EXPECT_EQ(entry.read, zip.Read(entry.name, bytes));
     EXPECT_EQ(entry.read ? DuiLib::kMaxSkinFileBytes : 9u, bytes.size());
-    EXPECT_EQ(entry.read ? 0u : 1u, log.With(std::wstring(entry.name) + L" is larger than 1048576 bytes"));
+    EXPECT_EQ(entry.read ? 0u : 1u, log.Count(std::wstring(entry.name) + L" is larger than 1048576 bytes"));
   }
 
   testsupport::ScratchDir folder;
@@ -264,11 +239,11 @@ TEST(SkinSourceTest, AFileOverTheBoundIsNotRead) {
     SCOPED_TRACE(std::to_string(size) + " bytes in the folder");
     const bool read = size <= DuiLib::kMaxSkinFileBytes;
     ASSERT_TRUE(testsupport::WriteTextFile(folder.Join(L"skin.xml"), std::string(size, ' ')));
-    LogLines log;
+    testsupport::LogCapture log;
     std::string bytes = "untouched";
     EXPECT_EQ(read, CResourceSource::ReadFile(L"skin.xml", bytes));
     EXPECT_EQ(read ? size : 9u, bytes.size());
-    EXPECT_EQ(read ? 0u : 1u, log.With(L"skin.xml is larger than 1048576 bytes"));
+    EXPECT_EQ(read ? 0u : 1u, log.Count(L"skin.xml is larger than 1048576 bytes"));
   }
   uikit_test::UseSkinFolder();
 }

@@ -58,8 +58,17 @@ def read_bytes(path):
         return source.read()
 
 
+def encipherer(test, run):
+    """The build's settings cipher tool; the case is skipped in a build
+    without it."""
+    try:
+        return whole_run.settings_encipherer(e2e_support.BUILD, run.host)
+    except e2e_support.run_folder.BuildMissing as missing:
+        test.skipTest(str(missing))
+
+
 def deep_settings(test, run):
-    encipher = whole_run.settings_encipherer(e2e_support.BUILD, run.host)
+    encipher = encipherer(test, run)
     plain = os.path.join(run.work_dir, "Quillrun.deep.xml")
     e2e_support.run_folder.write_text(plain, deep_xml())
     encipher(plain, os.path.join(run.folder, "Quillrun.xml"))
@@ -74,9 +83,7 @@ def two_encodings_xml(levels=STACK_OVERFLOW_LEVELS):
 
 
 def settings_declaring_two_encodings(test, run):
-    encipher = whole_run.settings_encipherer(e2e_support.BUILD, run.host)
-    if encipher is None:
-        test.skipTest("the build has no settings cipher tool")
+    encipher = encipherer(test, run)
     plain = os.path.join(run.work_dir, "Quillrun.two_encodings.xml")
     write_bytes(plain, two_encodings_xml())
     encipher(plain, os.path.join(run.folder, "Quillrun.xml"))
@@ -225,7 +232,7 @@ def launcher_config_over_its_bound(test, run):
     # Enciphered and holding "LauncherInfo": read, it would be rewritten with the id.
     plain = os.path.join(run.work_dir, "cfg.plain.json")
     write_bytes(plain, b'{"LauncherInfo":{}}'.ljust(LAUNCHER_CONFIG_MAX_BYTES, b" "))
-    encipher = whole_run.settings_encipherer(e2e_support.BUILD, run.host)
+    encipher = encipherer(test, run)
     encipher(plain, os.path.normpath(os.path.join(run.folder, LAUNCHER_CONFIG)))
 
 
@@ -249,7 +256,7 @@ def long_install_parent(test):
 
 # name: damage (after the run folder is laid out), run options, expected exit
 # code, the text (or texts) of one logged error line, the file that must stay
-# unchanged.
+# unchanged, and the failure text shown (a text it holds, one it must not).
 CASES = {
     "settings_nested_thousands_deep": dict(
         damage=deep_settings, options=dict(debug_mode=False), exit_code=ANY_FAILURE,
@@ -320,7 +327,8 @@ CASES = {
         options=dict(plan={"fail_at_percent": 50, "fail_error_code": PLANNED_ERROR},
                      edit_settings=setting("Pebrix", "RetryTimes", 0)),
         exit_code=PLANNED_ERROR, logged=("error_code.json is larger than %d bytes" % ERROR_CODES_MAX_BYTES),
-        unchanged="error_code.json"),
+        unchanged="error_code.json",
+        failure_shown=("error code(%d" % PLANNED_ERROR, "Busy")),
     "launcher_configuration_over_a_mebibyte": dict(
         damage=launcher_config_over_its_bound, exit_code=0,
         logged="cfg file larger than %d bytes" % LAUNCHER_CONFIG_MAX_BYTES, unchanged=LAUNCHER_CONFIG),
@@ -353,6 +361,13 @@ class DamagedInput(E2eTest):
         if "not_logged" in case:
             self.assertFalse([line for line in record["errors"] if case["not_logged"] in line], summary)
         self.assertEqual(after, before, "the damaged file was rewritten")
+        if "failure_shown" in case:
+            # What the window shows is what the failure report carries.
+            shown, not_shown = case["failure_shown"]
+            reported = [ext for action, _, ext in record["reports"] if action == "download_failed"]
+            self.assertTrue(reported, summary)
+            self.assertIn(shown, reported[-1], summary)
+            self.assertNotIn(not_shown, reported[-1], summary)
         return record
 
     def test_resources_missing_in_a_windowed_run_are_told_in_a_box(self):

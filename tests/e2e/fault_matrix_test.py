@@ -209,7 +209,8 @@ class ServiceFaults(E2eTest):
                         "\n".join(sessions))
         # Nothing holds the download back for the version service: a reply
         # handled after the script was made never reached it.
-        if download is not None and refused > download:
+        self.assertIsNotNone(download, "no trace line of the download's start: " + summary)
+        if refused > download:
             self.skipTest("the version reply came after the download had started; the script never met it")
 
 
@@ -313,8 +314,10 @@ class Instances(E2eTest):
 
 
 class InstallFolders(E2eTest):
-    def install_into(self, parent, from_record=False):
+    def install_into(self, parent, from_record=False, outside_code_page=False):
         with self.new_run(install_parent=parent) as run:
+            if outside_code_page:
+                self.assertOutsideAnsiCodePage(run, parent)
             arguments = run.default_arguments()
             if from_record:
                 # The folder of the last download, as "Local.xml" records it:
@@ -330,6 +333,13 @@ class InstallFolders(E2eTest):
         self.assertInstalledIdentical(record)
         return record
 
+    def assertOutsideAnsiCodePage(self, run, parent):
+        """The case's precondition: the code page a program started here
+        sees lacks letters of the folder's name."""
+        code, text = run.drive("ansi-fits", e2e_support.wine_host.windows_path(parent))
+        self.assertEqual(code, 0, text)
+        self.assertIn("fits 0", text, "the ANSI code page holds every letter of %r" % parent)
+
     def test_chinese_folder_name_with_spaces(self):
         self.install_into(os.path.join(self.work, "游戏 目录 一"), from_record=True)
 
@@ -341,7 +351,7 @@ class InstallFolders(E2eTest):
         for name in ("Győr Čas", "游戏 目录"):
             with self.subTest(folder=name), scoped_environment(english):
                 parent = os.path.join(self.work, name)
-                record = self.install_into(parent)
+                record = self.install_into(parent, outside_code_page=True)
                 self.assertEqual((record["download_record"] or {}).get("Quillrun\\DLRecord\\SelectPath", "")
                                  .rstrip("\\"), e2e_support.wine_host.windows_path(parent), self.describe(record))
 

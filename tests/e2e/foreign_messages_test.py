@@ -74,6 +74,8 @@ class ForeignMessages(E2eTest):
         return posted
 
     def wait_for_errors(self, run, texts, what):
+        """Waits until every text is in an error line: the run has taken
+        each message whose text is given."""
         def logged():
             lines = run_record.log_lines(run.folder, "E")
             return all(any(text in line for line in lines) for text in texts)
@@ -99,7 +101,9 @@ class ForeignMessages(E2eTest):
             self.assertTrue(shown, text)
             before = read_bytes(local)
             posted = self.post_all(run, FOREIGN_MESSAGES)
-            self.wait_for_errors(run, [FOREIGN_MESSAGES[-1][4]], "at the folder choice")
+            # No download stage yet: its window's messages meet nobody.
+            taken = [row[4] for row in FOREIGN_MESSAGES if row[0] in posted and row[1] not in STAGE_WINDOW_MESSAGES]
+            self.wait_for_errors(run, taken, "at the folder choice")
             self.assertTrue(run.running(), "the program ended")
             calls = run_record.engine_calls(run.folder)
             self.assertFalse([line for line in calls if "CreateSession" in line], "a download started: %s" % calls)
@@ -130,8 +134,9 @@ class ForeignMessages(E2eTest):
             self.assertTrue(run.wait_for_report("start_download", 60), "the download did not start")
             self.wait_for_state(lambda: run.installed_bytes() > 0, "no byte of the download arrived")
             posted = self.post_all(run, FOREIGN_MESSAGES)
-            self.wait_for_errors(run, [row[4] for row in FOREIGN_MESSAGES if row[1] in STAGE_WINDOW_MESSAGES],
-                                 "by the download stage")
+            taken = [row[4] for row in FOREIGN_MESSAGES if row[0] in posted
+                     and (row[1] in STAGE_WINDOW_MESSAGES or row[1].startswith("@"))]
+            self.wait_for_errors(run, taken, "by the download stage and the HTTP client")
             result = run.wait(e2e_support.SILENT_RUN_TIMEOUT)
             record = run.record(result["exit_code"] if result else None)
         self.assertIsNotNone(result, self.describe(record))
@@ -147,6 +152,8 @@ class ForeignMessages(E2eTest):
         self.assertTrue(any("progress burst" in line for line in record["engine_calls"]), self.describe(record))
         self.assertNoCrash(run, record)
         self.assertRunEndedNormally(result, record)
+        # 0 is what the driver reports when it could not measure.
+        self.assertGreater(result["peak_working_set"], 0, "the driver did not measure the working set")
         self.assertLess(result["peak_working_set"], BURST_PEAK_LIMIT,
                         "peak working set %.1f MB" % (result["peak_working_set"] / 1048576.0))
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "tests/report/guid_file.h"
-#include "tests/support/folder_link.h"
+#include "tests/support/planted_link.h"
 #include "tests/support/test_files.h"
 #include "tests/support/test_support.h"
 
@@ -32,7 +32,7 @@ TEST(ClientGuid, AnExistingValueIsUsedAsItStands) {
 // lead elsewhere; the run still has its GUID, and what lies elsewhere keeps
 // its bytes.
 TEST(ClientGuid, ANewValueIsNotStoredThroughALinkOrASecondName) {
-  enum class Plant { kNothing, kFolderLink, kHardLink, kFileLink };
+  using testsupport::Plant;
   const struct {
     const char* what;
     Plant plant;
@@ -42,7 +42,7 @@ TEST(ClientGuid, ANewValueIsNotStoredThroughALinkOrASecondName) {
       {"Common.ini is a second name", Plant::kHardLink},
       {"Common.ini is a symbolic link", Plant::kFileLink},
   };
-  std::string skipped;
+  testsupport::PlantSkips skips;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const testsupport::ScratchDir appData;
@@ -51,39 +51,29 @@ TEST(ClientGuid, ANewValueIsNotStoredThroughALinkOrASecondName) {
     ASSERT_TRUE(WriteBytes(victim, "victim bytes"));
     SetAppDataDirForTest(appData.path());
     const std::wstring file = GetClientGuidFile();
-    const std::wstring velmoor = appData.Join(L"Corvane\\Velmoor");
-    bool made = true;
-    if (c.plant == Plant::kFolderLink) {
-      made = testsupport::MakeFolderLink(appData.Join(L"Corvane"), outside.path());
-    } else if (c.plant != Plant::kNothing) {
+    const bool folderLink = c.plant == Plant::kFolderLink;
+    if (c.plant == Plant::kHardLink || c.plant == Plant::kFileLink) {
       ASSERT_TRUE(CreateDirectoryW(appData.Join(L"Corvane").c_str(), nullptr));
-      ASSERT_TRUE(CreateDirectoryW(velmoor.c_str(), nullptr));
-      made = c.plant == Plant::kHardLink ? CreateHardLinkW(file.c_str(), victim.c_str(), nullptr) != FALSE
-                                         : testsupport::MakeFileLink(file, victim);
+      ASSERT_TRUE(CreateDirectoryW(appData.Join(L"Corvane\\Velmoor").c_str(), nullptr));
     }
-    if (!made) {
-      skipped += std::string(" ") + c.what + ";";
-      SetAppDataDirForTest(L"");
-      continue;
-    }
-
-    const std::string guid = GetClientGuid();
-    EXPECT_EQ(guid.size(), 38u);
-    std::string bytes;
-    ASSERT_TRUE(ReadBytes(victim, bytes));
-    EXPECT_EQ(bytes, "victim bytes");
-    if (c.plant == Plant::kNothing) {
-      EXPECT_EQ(ReadGuidValue(file), std::wstring(guid.begin(), guid.end()));
-    } else if (c.plant == Plant::kFolderLink) {
-      EXPECT_EQ(GetFileAttributesW(outside.Join(L"Velmoor").c_str()), INVALID_FILE_ATTRIBUTES)
-          << "a folder was made through the link";
-      EXPECT_TRUE(testsupport::RemoveFolderLink(appData.Join(L"Corvane")));
-    } else if (c.plant == Plant::kFileLink) {
-      EXPECT_TRUE(testsupport::RemoveFileLink(file));
+    const testsupport::PlantedLink planted(c.plant, folderLink ? appData.Join(L"Corvane") : file,
+                                           folderLink ? outside.path() : victim);
+    if (skips.Made(planted, c.what)) {
+      const std::string guid = GetClientGuid();
+      EXPECT_EQ(guid.size(), 38u);
+      std::string bytes;
+      ASSERT_TRUE(ReadBytes(victim, bytes));
+      EXPECT_EQ(bytes, "victim bytes");
+      if (c.plant == Plant::kNothing) {
+        EXPECT_EQ(ReadGuidValue(file), std::wstring(guid.begin(), guid.end()));
+      } else if (folderLink) {
+        EXPECT_EQ(GetFileAttributesW(outside.Join(L"Velmoor").c_str()), INVALID_FILE_ATTRIBUTES)
+            << "a folder was made through the link";
+      }
     }
     SetAppDataDirForTest(L"");
   }
-  if (!skipped.empty()) GTEST_SKIP() << "no link made here for:" << skipped;
+  if (skips.any()) GTEST_SKIP() << skips.rows();
 }
 
 }  // namespace

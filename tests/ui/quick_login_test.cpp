@@ -13,6 +13,7 @@
 #include "bus/control_base.h"
 #include "bus/login_messages.h"
 #include "tests/support/folder_link.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/test_support.h"
 #include "tests/ui/login_host.h"
 #include "tests/support/loopback_http_server.h"
@@ -276,19 +277,22 @@ TEST_F(QuickLoginTest, ACompletionAfterThePanelIsGoneIsIgnored) {
 }
 
 // The account service names the picture's address: one of another scheme
-// (a network share, a local file) is refused before any request, and no
-// file is made for it.
+// (a network share, a local file) is refused by the fetch itself, before any
+// file is made or request handed on (the HTTP client's own refusal of some
+// schemes is no guard the fetch may lean on).
 TEST(PictureFetch, OnlyAnHttpOrHttpsAddressIsFetched) {
   testsupport::ScratchDir folder;
   const std::wstring path = folder.Join(L"p.png");
   for (const char* url :
        {"file://server/share/p.png", "FILE:///C:/p.png", "ftp://x.example.cn/p.png",
         "\\\\server\\share\\p.png", "//server/share/p.png", "http:/x.example.cn/p.png", "https://"}) {
+    testsupport::LogCapture log;
     bool called = false;
     EXPECT_LE(FetchPictureFile(url, path, [&called](const omra_kiv::http_util::http_res&) { called = true; }),
               0)
         << url;
     EXPECT_FALSE(called) << url;
+    EXPECT_EQ(1u, log.Count(L"picture refused, no http or https address")) << url << "\n" << log.Joined();
     EXPECT_EQ(INVALID_FILE_ATTRIBUTES, ::GetFileAttributesW((path + L".part").c_str())) << url;
   }
 }
