@@ -289,6 +289,9 @@ TEST(InstallScriptTest, FillingStopsAtTheBound) {
     std::string out = "old";
     EXPECT_EQ(c.filled, FillInstallScript(c.script, values, c.bound, out)) << c.name;
     EXPECT_EQ(c.bytes, out.size()) << c.name;
+    // What the filling took stays within the bound (the string grows by
+    // doubling at most), however much the whole text would have held.
+    EXPECT_LE(out.capacity(), 2 * c.bound) << c.name;
   }
 }
 

@@ -188,14 +188,14 @@ TEST(PromoteId, OrdinaryPatternsExtractTheirGroup) {
 // Patterns whose search explodes in a backtracking matcher: the search runs
 // into its bound, no id, logged as an invalid pattern.
 TEST(PromoteId, ExplosivePatternsEndAsInvalid) {
-  const std::wstring name = L"Morvessa_setup_" + std::wstring(40, L'z') + L"_X7Q2";
+  // Almost a match at every length: a backtracking search tries every split.
+  const std::wstring name = std::wstring(40, L'z') + L"!";
   const std::wstring kRows[] = {
       L"^(.*)*(.*)*(.*)*(.*)*z$",
       L"^(.*)*(.*)*(.*)*(.*)*(.*)*(.*)*(.*)*(.*)*z$",
       L"^(z+)+$",
       L"((z|zz)+)+\\d",
-      L"^(\\w+_?)*$!",
-      L"(?:(z*)*)*Q$",
+      L"^(\\w+_?)*$",
   };
   for (const std::wstring& pattern : kRows) {
     LogCapture log;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "lib_src/duilib/UIImagePixels.h"
+#include "lib_src/duilib/UIPngDecode.h"
 #include "lib_src/duilib/UIlib.h"
 #include "tests/duilib/test_support.h"
 
