@@ -60,11 +60,6 @@ void* ExceptionAddress(EXCEPTION_POINTERS* pointers) {
   return pointers && pointers->ExceptionRecord ? pointers->ExceptionRecord->ExceptionAddress : nullptr;
 }
 
-DWORD ExceptionCode(EXCEPTION_POINTERS* pointers) {
-  return pointers && pointers->ExceptionRecord ? pointers->ExceptionRecord->ExceptionCode
-                                               : DWORD(EXCEPTION_ACCESS_VIOLATION);
-}
-
 bool IsReportedOverflow(EXCEPTION_POINTERS* pointers) {
   return pointers && pointers->ExceptionRecord &&
          pointers->ExceptionRecord->ExceptionCode == kStatusStackOverflow &&
@@ -200,10 +195,6 @@ LONG WINAPI CrashFilter(EXCEPTION_POINTERS* pointers) {
     }
     Sleep(kReportWaitMs);
   }
-  // Searching on would end only this thread under some systems (Wine among
-  // them), and any other thread would keep a broken process running: the
-  // whole process ends here, with the exception's code.
-  TerminateProcess(GetCurrentProcess(), ExceptionCode(pointers));
   return EXCEPTION_CONTINUE_SEARCH;
 }
 

@@ -47,13 +47,6 @@ int Recurse(volatile int depth) {
   return Recurse(depth + 1) + frame[0];
 }
 
-// A thread that waits for ever, as the program's HTTP workers do: the crash
-// must end the process, not only the crashing thread.
-DWORD WINAPI WaitForEver(void*) {
-  Sleep(INFINITE);
-  return 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -65,16 +58,7 @@ int main(int argc, char** argv) {
   LPTOP_LEVEL_EXCEPTION_FILTER previous = SetUnhandledExceptionFilter(ForeignFilter);
   AppendToFile(L"filter.txt", previous ? "not null" : "null");
 
-  if (scenario.find("second_thread") != std::string::npos) {
-    HANDLE thread = CreateThread(nullptr, 0, WaitForEver, nullptr, 0, nullptr);
-    if (!thread) return 3;
-    CloseHandle(thread);
-  }
-  if (scenario == "access_violation_second_thread") {
-    *static_cast<volatile int*>(nullptr) = 1;
-  } else if (scenario == "stack_overflow_second_thread") {
-    return Recurse(0);
-  } else if (scenario == "access_violation" || scenario == "access_violation_nocallback") {
+  if (scenario == "access_violation" || scenario == "access_violation_nocallback") {
     *static_cast<volatile int*>(nullptr) = 1;
   } else if (scenario == "stack_overflow") {
     return Recurse(0);

@@ -72,8 +72,6 @@ enum Scenario {
   kNoCallback,
   kCaughtCpp,
   kDuringExit,
-  kFaultBesideAThread,
-  kOverflowBesideAThread,
   kCount
 };
 const wchar_t* const kScenarioArgs[] = {L"access_violation",
@@ -82,9 +80,7 @@ const wchar_t* const kScenarioArgs[] = {L"access_violation",
                                         L"uncaught_cpp",
                                         L"access_violation_nocallback",
                                         L"caught_cpp",
-                                        L"crash_during_exit",
-                                        L"access_violation_second_thread",
-                                        L"stack_overflow_second_thread"};
+                                        L"crash_during_exit"};
 
 class CrashHandlerTest : public ::testing::Test {
  protected:
@@ -181,15 +177,6 @@ TEST_F(CrashHandlerTest, SecondCrashAtTheSameAddressKeepsTheFirstDump) {
 // Wine ends an overflowed process with an exit code of its own; the process
 // ending is what counts.
 TEST_F(CrashHandlerTest, StackOverflowIsReportedOnce) { ExpectOneReportedCrash(s_runs[kStackOverflow]); }
-
-// Another thread still waiting does not keep the process alive: it ends
-// after the report, with the exception's code.
-TEST_F(CrashHandlerTest, CrashEndsTheProcessDespiteAnotherWaitingThread) {
-  ExpectOneReportedCrash(s_runs[kFaultBesideAThread]);
-  EXPECT_EQ(s_runs[kFaultBesideAThread].exitCode, DWORD(EXCEPTION_ACCESS_VIOLATION));
-  ExpectOneReportedCrash(s_runs[kOverflowBesideAThread]);
-  EXPECT_EQ(s_runs[kOverflowBesideAThread].exitCode, DWORD(EXCEPTION_STACK_OVERFLOW));
-}
 
 TEST_F(CrashHandlerTest, UncaughtCppExceptionIsReportedLikeAFault) {
   ExpectOneReportedCrash(s_runs[kUncaughtCpp]);
