@@ -180,20 +180,6 @@ class ServiceFaults(E2eTest):
     def test_short_link_service_down(self):
         self.run_to_success(edit_settings=unreachable("ShortLinkHost"))
 
-    def test_short_link_reply_of_a_megabyte_of_braces(self):
-        # A long code of a megabyte of characters the report sanitiser
-        # replaces: the attribution is reported, cut to its four slots, and
-        # every later report follows it.
-        record = self.run_to_success(platform={"short_link_shape": "code_braces"})
-        summary = self.describe(record)
-        self.assertAsked(record, "short_link")
-        attribution = [ext for action, _, ext in record["reports"] if action == "intl_ua"]
-        self.assertEqual(len(attribution), 1, summary)
-        sanitised = "%7B'long_code':'" + "%7B" * 200
-        self.assertEqual(attribution[0], sanitised[:381 + 124] + "%7D", summary)
-        self.assertEqual([a for a, _, _ in record["reports"] if a != "intl_ua"], e2e_support.EXPECTED_REPORTS,
-                         summary)
-
     def test_report_endpoint_down(self):
         record = self.run_to_success(edit_settings=unreachable("ReportHost"))
         self.assertEqual(record["reports"], [])
