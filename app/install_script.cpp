@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <io.h>
+#include <algorithm>
 #include <memory>
 
 #include "app/session_params.h"
@@ -14,6 +15,7 @@
 #include "bus/repo_messages.h"
 #include "common/config.h"
 #include "common/logger.h"
+#include "common/string_util.h"
 #include "common/text_convert.h"
 
 namespace {
@@ -27,11 +29,9 @@ std::string JsonEscaped(const std::string& value) {
   return quoted.substr(1, quoted.size() - 3);
 }
 
+// Every ".exe" the name holds, left out in one pass from the left.
 std::string WithoutExeSuffixes(std::string name) {
-  const std::string suffix = ".exe";
-  for (size_t pos = name.find(suffix); pos != std::string::npos; pos = name.find(suffix, pos)) {
-    name.erase(pos, suffix.size());
-  }
+  ReplaceAll(name, ".exe", "");
   return name;
 }
 
@@ -70,30 +70,43 @@ InstallScriptValues MakeInstallScriptValues(const InstallScriptInputs& inputs) {
   return values;
 }
 
-std::string FillInstallScript(const std::string& script, const InstallScriptValues& values) {
+bool FillInstallScript(const std::string& script, const InstallScriptValues& values, size_t maxBytes,
+                       std::string& out) {
+  out.clear();
   std::string escaped[sizeof(kPlaceholders) / sizeof(kPlaceholders[0])];
   for (size_t i = 0; i < sizeof(kPlaceholders) / sizeof(kPlaceholders[0]); ++i) {
     escaped[i] = JsonEscaped(values.*kPlaceholders[i].value);
   }
-  std::string out;
-  out.reserve(script.size());
+  out.reserve(std::min(script.size(), maxBytes));
   size_t pos = 0;
   while (pos < script.size()) {
-    bool replaced = false;
+    const std::string* value = nullptr;
+    size_t taken = 1;
     if (script[pos] == '%') {
       for (size_t i = 0; i < sizeof(kPlaceholders) / sizeof(kPlaceholders[0]); ++i) {
         const std::string name = kPlaceholders[i].name;
         if (script.compare(pos, name.size(), name) == 0) {
-          out += escaped[i];
-          pos += name.size();
-          replaced = true;
+          value = &escaped[i];
+          taken = name.size();
           break;
         }
       }
     }
-    if (!replaced) out += script[pos++];
+    // Checked before each piece is added: a long value repeated many times
+    // is refused at the bound, not after it was built.
+    const size_t pieceBytes = value ? value->size() : 1;
+    if (pieceBytes > maxBytes - out.size()) {
+      out.clear();
+      return false;
+    }
+    if (value) {
+      out += *value;
+    } else {
+      out += script[pos];
+    }
+    pos += taken;
   }
-  return out;
+  return true;
 }
 
 std::string DropGameInstallPathEntries(const std::string& script) {
@@ -145,10 +158,10 @@ InstallScriptRead ReadInstallScriptTemplate(const std::wstring& exeDir, Logger& 
     log.LogE(L"install script size unknown, path: %s, errno :%d", path.c_str(), error);
     return InstallScriptRead::kNone;
   }
-  if (static_cast<unsigned long long>(size) > kInstallScriptMaxBytes) {
-    log.LogE(L"install script too long[%s holds %I64u bytes, the engine takes at most %u]: not read",
+  if (static_cast<unsigned long long>(size) > kInstallScriptTemplateMaxBytes) {
+    log.LogE(L"install script too long[%s holds %I64u bytes, a template may hold at most %u]: not read",
              path.c_str(), static_cast<unsigned long long>(size),
-             static_cast<unsigned>(kInstallScriptMaxBytes));
+             static_cast<unsigned>(kInstallScriptTemplateMaxBytes));
     return InstallScriptRead::kTooLong;
   }
   char buffer[4096];
@@ -157,9 +170,9 @@ InstallScriptRead ReadInstallScriptTemplate(const std::wstring& exeDir, Logger& 
   while ((count = fread(buffer, 1, sizeof(buffer), file)) > 0) {
     // A file that grows while it is read is held to the same bound.
     total += count;
-    if (total > kInstallScriptMaxBytes) {
+    if (total > kInstallScriptTemplateMaxBytes) {
       log.LogE(L"install script too long[%s grew past %u bytes while read]: not read", path.c_str(),
-               static_cast<unsigned>(kInstallScriptMaxBytes));
+               static_cast<unsigned>(kInstallScriptTemplateMaxBytes));
       text.clear();
       return InstallScriptRead::kTooLong;
     }
@@ -187,13 +200,22 @@ InstallScriptRead BuildInstallScript(const std::wstring& exeDir, CConfig& config
   inputs.company = SettingUtf8(config, L"Quillrun\\Product\\CompanyName", L"");
   inputs.setting_version = SettingUtf8(config, L"Quillrun\\GameParam\\GameVerson", L"1.0.0.0");
   inputs.repo_version = RepoVersion();
-  script = FillInstallScript(script, MakeInstallScriptValues(inputs));
-  if (isLauncher) script = DropGameInstallPathEntries(script);
-  if (script.size() > kInstallScriptMaxBytes) {
-    log.LogE(L"install script too long[%u bytes, the engine takes at most %u]: no session started",
-             static_cast<unsigned>(script.size()), static_cast<unsigned>(kInstallScriptMaxBytes));
+  // Only a launcher's script may still shrink after filling (the filter
+  // compacts it); its filling is bounded by the template's cap instead.
+  const size_t fillBound = isLauncher ? kInstallScriptTemplateMaxBytes : kInstallScriptMaxBytes;
+  std::string filled;
+  if (!FillInstallScript(script, MakeInstallScriptValues(inputs), fillBound, filled)) {
+    log.LogE(
+        L"install script too long[more than %u bytes once filled, the engine takes at most %u]: no "
+        L"session started",
+        static_cast<unsigned>(fillBound), static_cast<unsigned>(kInstallScriptMaxBytes));
     script.clear();
     return InstallScriptRead::kTooLong;
   }
-  return InstallScriptRead::kRead;
+  script = isLauncher ? DropGameInstallPathEntries(filled) : std::move(filled);
+  if (script.size() <= kInstallScriptMaxBytes) return InstallScriptRead::kRead;
+  log.LogE(L"install script too long[%u bytes, the engine takes at most %u]: no session started",
+           static_cast<unsigned>(script.size()), static_cast<unsigned>(kInstallScriptMaxBytes));
+  script.clear();
+  return InstallScriptRead::kTooLong;
 }

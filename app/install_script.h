@@ -29,10 +29,13 @@ struct InstallScriptInputs {
 
 InstallScriptValues MakeInstallScriptValues(const InstallScriptInputs& inputs);
 
-// Replaces every placeholder in one pass. Each value is JSON-escaped and put
-// in literally, so a value (the version comes from the network) can neither
-// leave its JSON string nor bring in another placeholder.
-std::string FillInstallScript(const std::string& script, const InstallScriptValues& values);
+// Replaces every placeholder in one pass into `out`. Each value is
+// JSON-escaped and put in literally, so a value (the version comes from the
+// network) can neither leave its JSON string nor bring in another
+// placeholder. Stops as soon as the text would pass `maxBytes`: false, with
+// `out` empty.
+bool FillInstallScript(const std::string& script, const InstallScriptValues& values, size_t maxBytes,
+                       std::string& out);
 
 // For a launcher product: leaves out the "reg" entries of "script_content"
 // whose "reg_key" is "GameInstallPath". A text that is no such JSON, or
@@ -43,12 +46,19 @@ std::string DropGameInstallPathEntries(const std::string& script);
 enum class InstallScriptRead {
   kRead,     // the text (empty: no script)
   kNone,     // no file, or it cannot be opened or sized: no script
-  kTooLong,  // more than the engine takes (kInstallScriptMaxBytes); logged
+  kTooLong,  // more than the engine takes (kInstallScriptMaxBytes), or a
+             // template over kInstallScriptTemplateMaxBytes; logged
 };
+
+// The largest template file read. The engine's bound is on the finished
+// script: line breaks are dropped and a launcher's script is compacted, so a
+// template may be longer than the script it becomes, but not without limit.
+constexpr size_t kInstallScriptTemplateMaxBytes = 1024 * 1024;
 
 // Reads the template whole with its line breaks removed. kNone when the file
 // is missing (logged at T) or cannot be opened (logged at E); kTooLong,
-// without reading it, when the file is larger than the engine takes.
+// without reading it, when the file is larger than
+// kInstallScriptTemplateMaxBytes.
 InstallScriptRead ReadInstallScriptTemplate(const std::wstring& exeDir, Logger& log, std::string& text);
 
 // The whole job: template, settings through `config`, the version from the

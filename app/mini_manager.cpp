@@ -4,6 +4,7 @@
 #include "app/mini_manager.h"
 
 #include "app/exit_codes.h"
+#include "app/promote_id.h"
 #include "app/stage_factory.h"
 #include "app/ui_seams.h"
 #include "common/cmdline.h"
@@ -84,7 +85,12 @@ bool MiniManager::Init() {
   std::string promoteUtf8, intlUtf8;
   WideToUtf8String(promote_id_, promoteUtf8);
   WideToUtf8String(intl_game_id_, intlUtf8);
-  qos_->RequestShort2Long(promoteUtf8, intlUtf8);
+  if (IsUsableIntlGameId(intl_game_id_, logger_)) {
+    qos_->RequestShort2Long(promoteUtf8, intlUtf8);
+  } else if (!promoteUtf8.empty()) {
+    // The attribution is still reported, as a failed lookup.
+    qos_->OnRequstReportData(promoteUtf8, omra_kiv::http_util::http_res());
+  }
   if (!promote_id_.empty()) WritePromoteId();
   TraceStartupStep("reporter_qos");
   cfg_mgr_->Init();

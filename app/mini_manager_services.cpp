@@ -52,7 +52,7 @@ void MiniManager::OnGetMiniGameInfo(const std::shared_ptr<i_service_get_mini_gam
   msg->need_login_pack_cfg = config_.GetInt(L"Quillrun\\Pebrix\\NeedLogin", 0);
   // Default 0 here, while the controller's own reading of it defaults to 1.
   msg->is_for_launcher = config_.GetInt(L"Quillrun\\GameParam\\IsLauncher", 0);
-  msg->mini_need_size = config_.GetMinNeedSize() * 1024;
+  msg->mini_need_size = config_.GetMinNeedBytes();
   msg->promote_id.clear();
   WideToUtf8String(promote_id_, msg->promote_id);
 }

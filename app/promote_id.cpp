@@ -4,8 +4,8 @@
 #include <windows.h>
 
 #include <cwchar>
-#include <regex>
 
+#include "app/pattern_search.h"
 #include "common/logger.h"
 #include "common/path_util.h"
 
@@ -16,35 +16,29 @@ std::wstring CutAtLastDot(const std::wstring& name) {
 
 std::wstring MatchPromoteId(const std::wstring& processName, const std::wstring& pattern, Logger& logger) {
   if (processName.empty()) return std::wstring();
-  // The library compiles a pattern by recursion, one level per nesting: a
-  // long pattern can overflow the stack. No attribution pattern needs more.
+  // No attribution pattern needs more; a shorter pattern also bounds the
+  // matcher's compile work.
   if (pattern.size() > kMaxPromotePatternLength) {
     logger.LogE(L"[MiniManager][GetPromoteID] invalid UARegExp=%.32s... length=%u, longer than %u",
                 pattern.c_str(), static_cast<unsigned>(pattern.size()),
                 static_cast<unsigned>(kMaxPromotePatternLength));
     return std::wstring();
   }
-  std::wregex expression;
-  try {
-    expression.assign(pattern, std::regex_constants::ECMAScript | std::regex_constants::icase);
-  } catch (const std::regex_error& error) {
-    // The settings are expected to hold a valid pattern; a broken one only
-    // costs the attribution.
-    logger.LogE(L"[MiniManager][GetPromoteID] invalid UARegExp=%s code=%d", pattern.c_str(),
-                static_cast<int>(error.code()));
-    return std::wstring();
-  }
-  std::wsmatch match;
-  try {
-    if (!std::regex_search(processName, match, expression) || expression.mark_count() < 1) {
+  const PatternSearch search = SearchPattern(processName, pattern);
+  switch (search.outcome) {
+    case PatternSearch::Outcome::kRefused:
+    case PatternSearch::Outcome::kGaveUp:
+      // The settings are expected to hold a valid pattern of bounded work; a
+      // broken or runaway one only costs the attribution.
+      logger.LogE(L"[MiniManager][GetPromoteID] invalid UARegExp=%s code=%d", pattern.c_str(), search.code);
       return std::wstring();
-    }
-  } catch (const std::regex_error& error) {
-    // Too complex a search for the library's limits.
-    logger.LogE(L"[MiniManager][GetPromoteID] search failed code=%d", static_cast<int>(error.code()));
-    return std::wstring();
+    case PatternSearch::Outcome::kNoMatch:
+      return std::wstring();
+    case PatternSearch::Outcome::kMatched:
+      break;
   }
-  std::wstring id = match[1].str();
+  if (search.groups < 1) return std::wstring();
+  const std::wstring& id = search.group;
   logger.LogE(L"[MiniManager][GetPromoteID] promote_id=%s", id.c_str());
   return id;
 }
@@ -71,4 +65,11 @@ bool IsPlainPromoteId(const std::wstring& id) {
   }
   if (id == L"." || id.find(L"..") != std::wstring::npos) return false;
   return !IsDosDeviceName(id);
+}
+
+bool IsUsableIntlGameId(const std::wstring& id, Logger& logger) {
+  if (id.empty() || IsPlainPromoteId(id)) return true;
+  logger.LogE(L"[MiniManager] IntlGameID=%.64s length=%u is no plain name: no short-link lookup", id.c_str(),
+              static_cast<unsigned>(id.size()));
+  return false;
 }

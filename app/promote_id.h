@@ -13,10 +13,11 @@ std::wstring CutAtLastDot(const std::wstring& name);
 constexpr size_t kMaxPromotePatternLength = 256;
 
 // Searches `processName` for `pattern` (ECMAScript, case-insensitive, first
-// match anywhere); the id is the text of capture group 1. Empty when the
-// name is empty, nothing matches, the pattern has no group, or the pattern
-// is no valid expression or longer than kMaxPromotePatternLength (both
-// logged).
+// match anywhere; see SearchPattern); the id is the text of capture group 1.
+// Empty when the name is empty, nothing matches, the pattern has no group,
+// or the pattern is no valid expression, is longer than
+// kMaxPromotePatternLength or runs past the search's bound of work (all
+// three logged as an invalid pattern).
 std::wstring MatchPromoteId(const std::wstring& processName, const std::wstring& pattern, Logger& logger);
 
 // The whole attribution step: cuts the parent's name, logs it and matches it.
@@ -30,3 +31,8 @@ std::wstring PromoteIdFromParentName(const std::wstring& parentName, const std::
 // of any script are fine.
 constexpr size_t kMaxPromoteIdLength = 64;
 bool IsPlainPromoteId(const std::wstring& id);
+
+// The IntlGameID the short-link lookup may carry in its URL: empty, or a
+// plain name by the rule of IsPlainPromoteId (it also names the promote-id
+// folder). Another is logged and refused.
+bool IsUsableIntlGameId(const std::wstring& id, Logger& logger);

@@ -22,7 +22,14 @@ add_library(deps_tinyxml INTERFACE)
 target_include_directories(deps_tinyxml SYSTEM INTERFACE ${_deps_inc})
 target_link_libraries(deps_tinyxml INTERFACE ${_deps_lib}/libtinyxml.a)
 
+# The 16-bit library only, linked statically.
+add_library(deps_pcre2 INTERFACE)
+target_include_directories(deps_pcre2 SYSTEM INTERFACE ${_deps_inc})
+target_compile_definitions(deps_pcre2 INTERFACE PCRE2_STATIC)
+target_link_libraries(deps_pcre2 INTERFACE ${_deps_lib}/libpcre2-16.a)
+
 add_library(deps::openssl ALIAS deps_openssl)
 add_library(deps::curl ALIAS deps_curl)
 add_library(deps::jsoncpp ALIAS deps_jsoncpp)
 add_library(deps::tinyxml ALIAS deps_tinyxml)
+add_library(deps::pcre2 ALIAS deps_pcre2)

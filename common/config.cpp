@@ -20,6 +20,7 @@
 #include "common/format.h"
 #include "common/logger.h"
 #include "common/path_util.h"
+#include "common/saturating.h"
 #include "common/string_util.h"
 #include "common/text_convert.h"
 #include "common/xml_key_path.h"
@@ -169,6 +170,8 @@ uint64_t CConfig::GetMinNeedSize() {
   std::wstring text;
   return Lookup(L"Quillrun\\GameParam\\MinNeedSize", text) ? _wcstoui64(text.c_str(), nullptr, 10) : 0;
 }
+
+uint64_t CConfig::GetMinNeedBytes() { return SaturatingMultiply(GetMinNeedSize(), 1024); }
 
 int64_t CConfig::GetVersionID() {
   std::wstring text;

@@ -35,8 +35,9 @@ class CConfig {
   // A key present without text reads as 0 / the empty text, not the default.
   int32_t GetInt(const std::wstring& keyPath, int32_t defaultValue);
   std::wstring GetString(const std::wstring& keyPath, const std::wstring& defaultValue);
-  uint64_t GetMinNeedSize();  // Quillrun\GameParam\MinNeedSize, 0 when missing
-  int64_t GetVersionID();     // Quillrun\Pebrix\VersionID, 0 when missing
+  uint64_t GetMinNeedSize();   // Quillrun\GameParam\MinNeedSize, 0 when missing
+  uint64_t GetMinNeedBytes();  // the same KiB in bytes, stopping at the largest value
+  int64_t GetVersionID();      // Quillrun\Pebrix\VersionID, 0 when missing
 
   bool SetHasDownLoad();
   bool SetSelectPath(const std::wstring& folder);

@@ -10,6 +10,7 @@
 
 #include "common/debug_output.h"
 #include "common/format.h"
+#include "common/log_config.h"
 #include "common/log_file.h"
 #include "common/path_util.h"
 #include "common/text_convert.h"
@@ -34,8 +35,8 @@ char LetterOf(uint32_t flags) {
 }
 
 void ReadLetters(const wchar_t* section, const wchar_t* key, const wchar_t* fallback, wchar_t* out,
-                 const wchar_t* iniPath) {
-  GetPrivateProfileStringW(section, key, fallback, out, kLetterUnits, iniPath);
+                 const LogConfigFile& config) {
+  config.Read(section, key, fallback, out, kLetterUnits);
 }
 
 }  // namespace
@@ -57,16 +58,17 @@ Logger::Logger(const char* name) {
 void Logger::LoadConfig(const char* name) {
   wchar_t iniPath[kPathUnits];
   SiblingPath(GetModulePath(), L"LogConfig.ini", iniPath);
+  const LogConfigFile config(iniPath);
   std::wstring section;
   Utf8ToWideString(name, section);
 
   wchar_t letters[kLetterUnits];
-  ReadLetters(L"Default", L"OutputDebugString", L"", m_defaultDebugLetters, iniPath);
-  ReadLetters(section.c_str(), L"OutputDebugString", m_defaultDebugLetters, letters, iniPath);
+  ReadLetters(L"Default", L"OutputDebugString", L"", m_defaultDebugLetters, config);
+  ReadLetters(section.c_str(), L"OutputDebugString", m_defaultDebugLetters, letters, config);
   ParseLevelLetters(letters, &m_debugMask);
 
-  ReadLetters(L"Default", L"WriteToLogFile", L"", m_defaultFileLetters, iniPath);
-  ReadLetters(section.c_str(), L"WriteToLogFile", m_defaultFileLetters, letters, iniPath);
+  ReadLetters(L"Default", L"WriteToLogFile", L"", m_defaultFileLetters, config);
+  ReadLetters(section.c_str(), L"WriteToLogFile", m_defaultFileLetters, letters, config);
   ParseLevelLetters(letters, &m_fileMask);
 
   if (m_fileMask != 0) LogFile::Open();

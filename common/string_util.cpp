@@ -5,14 +5,20 @@ namespace {
 template <class Text>
 void ReplaceEvery(Text& text, const Text& from, const Text& to) {
   if (from.empty()) return;
-  // Searching again from the start is what callers expect; a replacement
-  // that holds the searched text would never end that way, so it resumes
-  // behind the replacement instead.
-  const bool resumeBehind = to.find(from) != Text::npos;
-  for (size_t pos = text.find(from); pos != Text::npos;
-       pos = text.find(from, resumeBehind ? pos + to.size() : 0)) {
-    text.replace(pos, from.size(), to);
+  size_t pos = text.find(from);
+  if (pos == Text::npos) return;
+  // Built into a second string: replacing in place would move the rest of
+  // the text once per replacement.
+  Text out;
+  out.reserve(text.size());
+  size_t copied = 0;
+  for (; pos != Text::npos; pos = text.find(from, copied)) {
+    out.append(text, copied, pos - copied);
+    out += to;
+    copied = pos + from.size();
   }
+  out.append(text, copied, Text::npos);
+  text.swap(out);
 }
 
 }  // namespace

@@ -5,10 +5,10 @@
 #include <utility>
 #include <vector>
 
-// Replaces every occurrence, searching again from the start after each
-// replacement; `from` must not be empty (an empty one changes nothing). When
-// `to` contains `from`, the search resumes behind each replacement instead,
-// so it ends.
+// Replaces every occurrence in one pass from the left: the search resumes
+// behind each replacement, so a replacement is never searched again and the
+// work grows with the length of the text. `from` must not be empty (an empty
+// one changes nothing).
 void ReplaceAll(std::string& text, const std::string& from, const std::string& to);
 void ReplaceAll(std::wstring& text, const std::wstring& from, const std::wstring& to);
 

@@ -2,8 +2,6 @@
 // manager. The data report builds its body in report/ and posts it here.
 #include "http_util/curl_wrapper.h"
 
-#include <regex>
-
 #include "http_util/http_mgr.h"
 
 using omra_kiv::http_util::http_mgr;
@@ -29,11 +27,18 @@ http_req* NewFormRequest(const std::string& url, const std::string& body, DWORD 
 
 }  // namespace
 
+// "http://" or "https://", then a host of at least one character without
+// white space, ending at a slash: read in one pass over the host alone, so a
+// URL of any length costs no more than its host.
 std::string RefererHeaderFor(const std::string& url) {
-  static const std::regex kSchemeAndHost("^(http(s)?://[^\\s/]+)/.*");
-  std::smatch match;
-  if (!std::regex_search(url, match, kSchemeAndHost) || match[1].length() == 0) return "";
-  return "Referer:" + match[1].str() + "/";
+  for (const char* scheme : {"http://", "https://"}) {
+    const size_t hostStart = std::char_traits<char>::length(scheme);
+    if (url.compare(0, hostStart, scheme) != 0) continue;
+    const size_t hostEnd = url.find_first_of(std::string("/ \t\n\v\f\r", 7), hostStart);
+    if (hostEnd == std::string::npos || hostEnd == hostStart || url[hostEnd] != '/') return "";
+    return "Referer:" + url.substr(0, hostEnd) + "/";
+  }
+  return "";
 }
 
 int PostJson(const std::string& url, const std::string& body, HttpCallback callback) {

@@ -1,7 +1,10 @@
-// Name resolution for the QOS start-up; UI thread.
+// Name resolution for the QOS start-up; UI thread, which waits for it no
+// longer than the caller's bound.
 #include "report/host_resolve.h"
 
 #include <winsock2.h>
+
+#include "lib_src/pellax/pellax_resolve.h"
 
 namespace {
 
@@ -15,14 +18,11 @@ bool StartWinsockOnce() {
 
 }  // namespace
 
-std::string ResolveHostIpv4(const std::string& host) {
+std::string ResolveHostIpv4(const std::string& host, int waitMs) {
   if (host.empty() || !StartWinsockOnce()) return "";
-  const hostent* entry = gethostbyname(host.c_str());
-  if (entry == nullptr || entry->h_addrtype != AF_INET || entry->h_length != 4 ||
-      entry->h_addr_list == nullptr || entry->h_addr_list[0] == nullptr) {
-    return "";
-  }
-  const unsigned char* a = reinterpret_cast<const unsigned char*>(entry->h_addr_list[0]);
+  in_addr address;
+  if (sock_resolve_ipv4(host.c_str(), waitMs, &address) != 0) return "";
+  const unsigned char* a = reinterpret_cast<const unsigned char*>(&address);
   return std::to_string(a[0]) + "." + std::to_string(a[1]) + "." + std::to_string(a[2]) + "." +
          std::to_string(a[3]);
 }

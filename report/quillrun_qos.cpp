@@ -6,6 +6,8 @@
 #include <winsock2.h>  // before windows.h: libcurl needs Winsock 2
 #include <windows.h>
 
+#include <climits>
+
 #include "common/json_text.h"
 #include "common/text_convert.h"
 #include "cqos/cqos.h"
@@ -13,6 +15,8 @@
 #include "http_util/curl_wrapper.h"
 #include "http_util/http_settings.h"
 #include "http_util/main_thread.h"
+#include "http_util/transfer_limits.h"
+#include "lib_src/pellax/pellax_resolve.h"
 #include "report/client_guid.h"
 #include "report/host_resolve.h"
 #include "report/json_reply.h"
@@ -92,7 +96,17 @@ bool QuillrunQos::StartQos() {
     m_logger.LogE(L"Quillrun\\Network\\QosHost is empty or invalid: no QOS start-up");
     return false;
   }
-  const std::string address = ResolveHostIpv4(host);
+  // The name is looked up off this thread and waited for no longer than an
+  // HTTP request's connection set-up.
+  const long connectMs =
+      omra_kiv::http_util::GetTransferLimits(omra_kiv::http_util::TransferKind::kReply).connect_ms;
+  const int waitMs = connectMs > 0 && connectMs < INT_MAX ? static_cast<int>(connectMs) : kSockResolveWaitMs;
+  const std::string address = ResolveHostIpv4(host, waitMs);
+  if (address.empty()) {
+    m_logger.LogE(L"Quillrun\\Network\\QosHost %s did not resolve within %d ms: no QOS start-up",
+                  WideFromUtf8(host).c_str(), waitMs);
+    return false;
+  }
   char error[kQosErrorBytes] = {};
   if (cqos_init(&m_qosHandle, 0, address.c_str(), port, error, kQosErrorBytes) < 0) {
     m_qosHandle = nullptr;

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <regex>
 
 #include "common/json_text.h"
 #include "common/string_util.h"
@@ -77,14 +76,29 @@ void PutSplit(int32_t* ints, int low_slot, uint64_t value) {
   ints[low_slot + 1] = static_cast<int32_t>(value >> 32);
 }
 
-// A piece is closed when it ends with "%7D" (any case) and at most white space.
+bool IsRegexSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// A piece is closed when it ends with "%7D" (any case) and at most white
+// space, with no line break before that "%7D".
 bool PieceIsClosed(const std::string& piece) {
-  static const std::regex closed(".*\\%7D(\\s+)?$", std::regex::ECMAScript | std::regex::icase);
-  return std::regex_match(piece, closed);
+  size_t end = piece.size();
+  while (end > 0 && IsRegexSpace(piece[end - 1])) --end;
+  const size_t closing = sizeof kClosing - 1;
+  if (end < closing) return false;
+  const size_t at = end - closing;
+  if (piece[at] != '%' || piece[at + 1] != '7' ||
+      std::toupper(static_cast<unsigned char>(piece[at + 2])) != 'D') {
+    return false;
+  }
+  return piece.find_first_of("\r\n") >= at;
 }
 
 // Cuts the sanitised text into slots 6 to 9 and closes the last piece.
 int PutExtContent(std::string text, QOSAppendDescComm& comm) {
+  // Sanitising never shortens the text, so only the part the slots can keep
+  // is sanitised; one byte more lets the cut below see what follows it.
+  const size_t kept = kReportExtPiecesMax * kReportTextMax + 1;
+  if (text.size() > kept) text.resize(kept);
   SanitizeReportText(text);
   int pieces = 0;
   std::string last;

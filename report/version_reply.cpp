@@ -6,12 +6,14 @@
 #include "bus/json_field.h"
 #include "common/json_number.h"
 #include "common/json_text.h"
+#include "common/saturating.h"
 #include "report/json_reply.h"
 
 namespace {
 
 // Sums of "version"."repositories"[i]."repository_size" and
-// "repository_uncompress_size"; elements that are no objects add nothing.
+// "repository_uncompress_size"; elements that are no objects add nothing. The
+// sums stop at the largest value: a wrapped sum would ask for no space.
 void SumRepositories(const Json::Value& document, VersionReply& reply) {
   const Json::Value* version = FindMember(document, "version");
   const Json::Value* repositories = version ? FindMember(*version, "repositories") : nullptr;
@@ -19,10 +21,11 @@ void SumRepositories(const Json::Value& document, VersionReply& reply) {
   for (Json::ArrayIndex i = 0; i < repositories->size(); ++i) {
     const Json::Value& repository = (*repositories)[i];
     if (const Json::Value* size = FindMember(repository, "repository_size")) {
-      reply.total_size += ReadJsonUInt64(*size, JsonBeyondRange::kClamp);
+      reply.total_size = SaturatingAdd(reply.total_size, ReadJsonUInt64(*size, JsonBeyondRange::kClamp));
     }
     if (const Json::Value* size = FindMember(repository, "repository_uncompress_size")) {
-      reply.total_uncompress_size += ReadJsonUInt64(*size, JsonBeyondRange::kClamp);
+      reply.total_uncompress_size =
+          SaturatingAdd(reply.total_uncompress_size, ReadJsonUInt64(*size, JsonBeyondRange::kClamp));
     }
   }
 }

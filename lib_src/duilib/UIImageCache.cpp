@@ -7,6 +7,7 @@
 #include "lib_src/duilib/UIFile.h"
 #include "lib_src/duilib/UILog.h"
 #include "lib_src/duilib/UIResource.h"
+#include "lib_src/duilib/UIZip.h"
 
 namespace DuiLib {
 namespace {
@@ -19,10 +20,11 @@ void LogOutOfMemory(const std::wstring& name) {
 
 // Kept for the paints to come, a failed one too; when even that memory is
 // not there, the next paint tries again.
-Gdiplus::Bitmap* Remember(std::map<std::wstring, ImagePtr>& images, const std::wstring& name,
+template <class Key>
+Gdiplus::Bitmap* Remember(std::map<Key, ImagePtr>& images, const Key& key, const std::wstring& name,
                           ImagePtr image) {
   try {
-    return images.emplace(name, std::move(image)).first->second.get();
+    return images.emplace(key, std::move(image)).first->second.get();
   } catch (const std::bad_alloc&) {
     LogOutOfMemory(name);
     return nullptr;
@@ -33,7 +35,16 @@ Gdiplus::Bitmap* Remember(std::map<std::wstring, ImagePtr>& images, const std::w
 
 Gdiplus::Bitmap* CImageCache::SkinImage(const std::wstring& name) {
   if (name.empty()) return nullptr;
-  auto it = m_skin.find(name);
+  // Every spelling of one file of the source is one image: the archive (and
+  // a folder on Windows) folds case and separators.
+  std::string key;
+  try {
+    key = ZipArchive::NormalizeName(name);
+  } catch (const std::bad_alloc&) {
+    LogOutOfMemory(name);
+    return nullptr;
+  }
+  auto it = m_skin.find(key);
   if (it != m_skin.end()) return it->second.get();
   ImagePtr image;
   try {
@@ -43,7 +54,7 @@ Gdiplus::Bitmap* CImageCache::SkinImage(const std::wstring& name) {
   } catch (const std::bad_alloc&) {
     LogOutOfMemory(name);
   }
-  return Remember(m_skin, name, std::move(image));
+  return Remember(m_skin, key, name, std::move(image));
 }
 
 Gdiplus::Bitmap* CImageCache::FileImage(const std::wstring& path) {
@@ -65,7 +76,7 @@ Gdiplus::Bitmap* CImageCache::FileImage(const std::wstring& path) {
   } catch (const std::bad_alloc&) {
     LogOutOfMemory(path);
   }
-  return Remember(m_files, path, std::move(image));
+  return Remember(m_files, path, path, std::move(image));
 }
 
 }  // namespace DuiLib

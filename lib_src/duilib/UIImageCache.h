@@ -12,9 +12,10 @@ namespace DuiLib {
 
 class CImageCache {
  public:
-  // An image file of the skin source. Null when the source lacks or refuses
-  // it, or it is no image it can decode: remembered, so the paints that ask
-  // again neither read nor log it again.
+  // An image file of the skin source, once for all spellings of its name
+  // that the source takes for one file (case, '\\' or '/'). Null when the
+  // source lacks or refuses it, or it is no image it can decode: remembered,
+  // so the paints that ask again neither read nor log it again.
   Gdiplus::Bitmap* SkinImage(const std::wstring& name);
   // A picture file on disk of at most kMaxSkinFileBytes. Null, remembered,
   // when it is larger or no image it can decode; null, looked for again at
@@ -22,7 +23,7 @@ class CImageCache {
   Gdiplus::Bitmap* FileImage(const std::wstring& path);
 
  private:
-  std::map<std::wstring, ImagePtr> m_skin;   // a null entry: refused or not decoded
+  std::map<std::string, ImagePtr> m_skin;    // by folded name; a null entry: refused or not decoded
   std::map<std::wstring, ImagePtr> m_files;  // likewise
 };
 

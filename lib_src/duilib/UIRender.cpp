@@ -5,12 +5,14 @@
 #include <objidl.h>
 #include <gdiplus.h>
 
+#include <atomic>
 #include <map>
 
 #include "common/com_owners.h"
 #include "common/critical_section.h"
 #include "common/never_destroyed.h"
 #include "lib_src/duilib/UIGdiHandles.h"
+#include "lib_src/duilib/UIImageHeader.h"
 #include "lib_src/duilib/UIImagePixels.h"
 #include "lib_src/duilib/UILog.h"
 #include "lib_src/duilib/UIPngDecode.h"
@@ -47,6 +49,17 @@ volatile LONG g_decodedImageBytes = 0;
 
 LONG DecodedBytes(Gdiplus::Bitmap* bitmap) {
   return static_cast<LONG>(bitmap->GetWidth() * bitmap->GetHeight() * 4);
+}
+
+std::atomic<uint64_t> g_decodedImageBudget{kMaxDecodedImageBytes};
+
+// True when an image of width x height may be made now: within the pixel
+// bound and, with those already made, within the budget of decoded bytes.
+bool FitsDecodedBudget(uint32_t width, uint32_t height) {
+  if (HasTooManyPixels(width, height)) return false;
+  const uint64_t bytes = uint64_t(width) * height * 4;
+  const uint64_t held = static_cast<uint64_t>(::InterlockedCompareExchange(&g_decodedImageBytes, 0, 0));
+  return held <= g_decodedImageBudget.load() && bytes <= g_decodedImageBudget.load() - held;
 }
 
 // One copy of a stretched image at the size it was last drawn: it is
@@ -88,6 +101,12 @@ Gdiplus::Bitmap* AtSize(Gdiplus::Bitmap* image, INT width, INT height) {
   ScaledCopy& copy = ScaledCopies()[image];
   if (copy.image && copy.size.cx == width && copy.size.cy == height) return copy.image.get();
   copy.image.reset();
+  // A control of any size may ask: a copy past the pixel bound or the
+  // budget is not kept, and the image is drawn stretched at each paint.
+  if (width <= 0 || height <= 0 ||
+      !FitsDecodedBudget(static_cast<uint32_t>(width), static_cast<uint32_t>(height))) {
+    return nullptr;
+  }
   ImagePtr scaled = NewImageOnDib(static_cast<UINT>(width), static_cast<UINT>(height));
   if (!scaled) return nullptr;
   ::InterlockedExchangeAdd(&g_decodedImageBytes, DecodedBytes(scaled.get()));
@@ -148,6 +167,13 @@ void LogTooManyPixels(const std::wstring& name, uint32_t width, uint32_t height)
                 height, kMaxImagePixels);
 }
 
+void LogOverBudget(const std::wstring& name, uint32_t width, uint32_t height) {
+  KitLog().LogE(
+      L"[CRenderEngine] cannot decode image %s: %u x %u pixels would pass the %I64u bytes all decoded "
+      L"images may hold",
+      name.c_str(), width, height, static_cast<unsigned long long>(g_decodedImageBudget.load()));
+}
+
 // An image over a DIB section holding the decoded pixels, like every other
 // image of the kit; null when it cannot be made.
 ImagePtr BitmapOf(const PargbPicture& picture) {
@@ -192,6 +218,10 @@ void BitmapDeleter::operator()(Gdiplus::Bitmap* bitmap) const {
   delete bitmap;
 }
 
+void CRenderEngine::SetDecodedImageBudgetForTest(uint64_t bytes) {
+  g_decodedImageBudget = bytes ? bytes : kMaxDecodedImageBytes;
+}
+
 uint64_t CRenderEngine::DecodedImageBytes() {
   return static_cast<uint64_t>(::InterlockedCompareExchange(&g_decodedImageBytes, 0, 0));
 }
@@ -203,19 +233,27 @@ ImagePtr CRenderEngine::LoadImage(const std::wstring& name) {
 }
 
 ImagePtr CRenderEngine::DecodeImage(const std::wstring& name, const std::string& bytes) {
+  // Sized from its header before any decoder makes room for its pixels: a
+  // small file can claim billions of them. A file whose header the kit does
+  // not read is not handed to GDI+ at all.
+  ImageHeader header;
+  if (!ReadImageHeader(bytes, header)) {
+    KitLog().LogE(L"[CRenderEngine] cannot decode image %s: no PNG, JPEG, GIF or BMP the kit reads",
+                  name.c_str());
+    return nullptr;
+  }
+  if (HasTooManyPixels(header.width, header.height)) {
+    LogTooManyPixels(name, header.width, header.height);
+    return nullptr;
+  }
+  if (!FitsDecodedBudget(header.width, header.height)) {
+    LogOverBudget(name, header.width, header.height);
+    return nullptr;
+  }
   PargbPicture picture;
-  if (DecodeSimplePng(bytes, picture)) {
+  if (header.format == ImageFormat::kPng && DecodeSimplePng(bytes, picture)) {
     ImagePtr image = BitmapOf(picture);
     if (image) return image;
-  }
-  // GDI+ holds the pixels of what it decodes, and the copy below as many
-  // again: the bound of the kit's own decoder holds here too. A PNG says its
-  // size before GDI+ sees it (some GDI+ decode at once); for every other
-  // kind GDI+ reads the size before it decodes.
-  uint32_t pngWidth = 0, pngHeight = 0;
-  if (ReadPngSize(bytes, pngWidth, pngHeight) && HasTooManyPixels(pngWidth, pngHeight)) {
-    LogTooManyPixels(name, pngWidth, pngHeight);
-    return nullptr;
   }
   const ComPtr<IStream> stream(StreamOnBytes(bytes));
   if (!stream.get()) return nullptr;
@@ -227,8 +265,14 @@ ImagePtr CRenderEngine::DecodeImage(const std::wstring& name, const std::string&
     if (decoded.GetLastStatus() == Gdiplus::Ok) {
       const UINT width = decoded.GetWidth();
       const UINT height = decoded.GetHeight();
+      // GDI+ may see another size than the header states: the bounds hold
+      // for the one it gives too.
       if (HasTooManyPixels(width, height)) {
         LogTooManyPixels(name, width, height);
+        return nullptr;
+      }
+      if (!FitsDecodedBudget(width, height)) {
+        LogOverBudget(name, width, height);
         return nullptr;
       }
       copy = NewImageOnDib(width, height);

@@ -27,6 +27,9 @@ class CGdiplusSession {
   ULONG_PTR m_token = 0;
 };
 
+// Four images at the pixel bound; a whole skin holds a fraction of that.
+constexpr uint64_t kMaxDecodedImageBytes = 256ull * 1024 * 1024;
+
 struct BitmapDeleter {
   void operator()(Gdiplus::Bitmap* bitmap) const;
 };
@@ -48,8 +51,12 @@ class CRenderEngine {
   static void DrawImageEllipse(HDC dc, Gdiplus::Bitmap* image, const RECT& dest);
   static void DrawText(HDC dc, const RECT& rc, const std::wstring& text, DWORD argb, HFONT font, UINT format);
   static SIZE MeasureText(HDC dc, int width, const std::wstring& text, HFONT font, UINT format);
-  // Bytes of the decoded images alive now; any thread (the start-up trace).
+  // Bytes of the decoded images and their scaled copies alive now; any
+  // thread (the start-up trace).
   static uint64_t DecodedImageBytes();
+  // The most bytes they may hold together: an image or a scaled copy that
+  // would pass it is not made. `bytes` 0 goes back to kMaxDecodedImageBytes.
+  static void SetDecodedImageBudgetForTest(uint64_t bytes);
   static COLORREF ToColorRef(DWORD argb) { return RGB((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF); }
 };
 

@@ -33,6 +33,9 @@ class ZipArchive {
   // missing, larger than kMaxSkinFileBytes, uses another method, or is
   // damaged.
   bool Read(const std::wstring& name, std::string& out) const;
+  // The name as entries are looked up: '\\' as '/', ASCII letters in lower
+  // case, UTF-8.
+  static std::string NormalizeName(const std::wstring& name);
 
  private:
   struct Entry {
@@ -43,7 +46,6 @@ class ZipArchive {
     uint32_t localOffset = 0;
   };
   static std::string NormalizeName(const std::string& name);
-  static std::string NormalizeName(const std::wstring& name);
   bool ReadCentralDirectory();
   const Entry* Find(const std::wstring& name) const;
 

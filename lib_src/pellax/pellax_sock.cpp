@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "lib_src/pellax/pellax_resolve.h"
 #include "lib_src/pellax/pellax_sock.h"
 
 namespace {
@@ -44,12 +45,8 @@ int sock_resolve_inet(const char* text, sockaddr_in* out) {
     out->sin_addr.s_addr = ip;
     return 0;
   }
-  hostent* found = gethostbyname(host);
-  if (found == nullptr || found->h_addr_list == nullptr || found->h_addr_list[0] == nullptr) {
-    return -1;
-  }
-  memcpy(&out->sin_addr, found->h_addr_list[0], sizeof out->sin_addr);
-  return 0;
+  // A name from a reply: looked up with a bound, whichever thread asks.
+  return sock_resolve_ipv4(host, kSockResolveWaitMs, &out->sin_addr);
 }
 
 int sock_connect(SOCKET s, const sockaddr* address, int length, int wait_ms) {

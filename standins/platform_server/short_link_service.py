@@ -28,6 +28,9 @@ SHAPES = {
     "top_array": lambda code: (200, json.dumps([{"code": "x"}])),
     "null": lambda code: (200, "null"),
     "deep_nesting": lambda code: (200, "[" * 2000 + "]" * 2000),
+    # Just under the client's 1 MiB reply cap, all of it characters the
+    # report sanitiser replaces.
+    "code_braces": lambda code: (200, json.dumps({"code": "{" * (1024 * 1024 - 64)})),
 }
 
 

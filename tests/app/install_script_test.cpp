@@ -22,6 +22,12 @@ namespace {
 
 Logger g_log("StageBaseLog");
 
+std::string Repeated(const std::string& part, size_t times) {
+  std::string text;
+  for (size_t i = 0; i < times; ++i) text += part;
+  return text;
+}
+
 // The finished script of a template that the engine takes.
 std::string Built(const std::wstring& exeDir, CConfig& config, const std::string& managerExeName,
                   bool isLauncher) {
@@ -100,8 +106,9 @@ TEST(InstallScriptTest, QuotedVersionAddsNoMember) {
   InstallScriptInputs inputs;
   inputs.exe_name = "launcher.exe";
   inputs.repo_version = "1\",\"run\":\"calc.exe";
-  const std::string script =
-      FillInstallScript("{\"version\":\"%version%\"}", MakeInstallScriptValues(inputs));
+  std::string script;
+  ASSERT_TRUE(FillInstallScript("{\"version\":\"%version%\"}", MakeInstallScriptValues(inputs),
+                                kInstallScriptMaxBytes, script));
   Json::Value root;
   ASSERT_TRUE(json_parse_text(script.c_str(), root));
   EXPECT_EQ(1u, root.getMemberNames().size());
@@ -112,7 +119,9 @@ TEST(InstallScriptTest, ValueHoldingAPlaceholderIsNotReplacedAgain) {
   InstallScriptValues values;
   values.app_name = "%version%";
   values.version = "9";
-  EXPECT_EQ("%version% 9", FillInstallScript("%app_name% %version%", values));
+  std::string script;
+  ASSERT_TRUE(FillInstallScript("%app_name% %version%", values, kInstallScriptMaxBytes, script));
+  EXPECT_EQ("%version% 9", script);
 }
 
 TEST(InstallScriptTest, ExeNameLosesEveryExeSuffix) {
@@ -122,6 +131,23 @@ TEST(InstallScriptTest, ExeNameLosesEveryExeSuffix) {
   const InstallScriptValues values = MakeInstallScriptValues(inputs);
   EXPECT_EQ("my.launcher", values.exe_name);
   EXPECT_EQ("my.exe.launcher.exe", values.exe_path);
+}
+
+// In one pass from the left: what a removal brings together stays, and a
+// name of a megabyte of suffixes costs one pass.
+TEST(InstallScriptTest, ExeSuffixesAreLeftOutInOnePass) {
+  struct Case {
+    std::string name;
+    std::string exeName;
+  } cases[] = {
+      {"a.e.exexe", "a.exe"},
+      {Repeated(".exe", 256 * 1024) + "game", "game"},
+  };
+  for (const Case& c : cases) {
+    InstallScriptInputs inputs;
+    inputs.exe_name = c.name;
+    EXPECT_EQ(c.exeName, MakeInstallScriptValues(inputs).exe_name) << c.name.substr(0, 16);
+  }
 }
 
 TEST(InstallScriptTest, FilterKeepsNonObjectsAndEntriesWithoutKey) {
@@ -164,17 +190,19 @@ TEST(InstallScriptTest, SettingExeNameUsedWhenManagerHasNone) {
   EXPECT_EQ("other.exe|other", Built(scratch.path(), config, "other.exe", true));
 }
 
-// The template is sized before it is read: one larger than the engine takes
-// is refused unread, whatever its size (line breaks would not make it fit:
-// the file is refused as it lies on disk).
-TEST(InstallScriptTest, TemplateLargerThanTheEngineTakesIsRefusedUnread) {
+// The template is sized before it is read: one larger than its own cap is
+// refused unread, whatever its size. Up to that cap it is read, since the
+// engine's bound is on the finished script.
+TEST(InstallScriptTest, TemplateLargerThanItsCapIsRefusedUnread) {
   struct Case {
     const char* name;
     unsigned long long bytes;
     InstallScriptRead read;
   } cases[] = {
-      {"just fits", kInstallScriptMaxBytes, InstallScriptRead::kRead},
-      {"one byte more", kInstallScriptMaxBytes + 1, InstallScriptRead::kTooLong},
+      {"as long as the engine takes", kInstallScriptMaxBytes, InstallScriptRead::kRead},
+      {"one byte more than the engine takes", kInstallScriptMaxBytes + 1, InstallScriptRead::kRead},
+      {"at the cap", kInstallScriptTemplateMaxBytes, InstallScriptRead::kRead},
+      {"one byte past the cap", kInstallScriptTemplateMaxBytes + 1, InstallScriptRead::kTooLong},
       {"400 MiB", 400ull << 20, InstallScriptRead::kTooLong},
       {"past 4 GiB", (4ull << 30) + 1, InstallScriptRead::kTooLong},
   };
@@ -187,6 +215,90 @@ TEST(InstallScriptTest, TemplateLargerThanTheEngineTakesIsRefusedUnread) {
     EXPECT_EQ(c.read, ReadInstallScriptTemplate(scratch.path(), g_log, text));
     EXPECT_EQ(c.read == InstallScriptRead::kRead ? c.bytes : 0u, text.size());
     EXPECT_EQ(c.read == InstallScriptRead::kTooLong, log.Contains(L"install script too long"));
+  }
+}
+
+// A template longer than the engine takes still makes a script when what
+// it becomes fits: its line breaks are dropped, a launcher's is compacted.
+TEST(InstallScriptTest, TemplateThatShrinksUnderTheBoundMakesAScript) {
+  const std::string padding(kInstallScriptMaxBytes, ' ');
+  const std::string reg =
+      "\"script_content\":{\"reg\":[{\"reg_key\":\"GameInstallPath\"},{\"reg_key\":\"%company%\"}]}";
+  struct Case {
+    const char* name;
+    std::string script;
+    bool isLauncher;
+    InstallScriptRead read;
+    std::string built;
+  } cases[] = {
+      {"line breaks dropped", std::string(kInstallScriptMaxBytes, '\n') + "%company%\r\n", false,
+       InstallScriptRead::kRead, "Corvane"},
+      {"launcher's script compacted", "{" + padding + reg + "}", true, InstallScriptRead::kRead,
+       "{\"script_content\":{\"reg\":[{\"reg_key\":\"Corvane\"}]}}\n"},
+      {"a game's script is not compacted", "{" + padding + reg + "}", false, InstallScriptRead::kTooLong, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::ScratchDir scratch;
+    ASSERT_TRUE(testsupport::WriteTextFile(scratch.Join(L"install_script.dat"), c.script));
+    CConfig config;
+    config.Open(WriteSettings(scratch, kNames), false);
+    std::string script;
+    EXPECT_EQ(c.read, BuildInstallScript(scratch.path(), config, "", c.isLauncher, g_log, script));
+    EXPECT_EQ(c.built, script);
+  }
+}
+
+// Filling stops at the bound: a long value put in many times is refused
+// when the text passes it, not built whole first (a 65,000-byte template of
+// one placeholder and a 100,000-character name would make 650 MB).
+TEST(InstallScriptTest, FillingStopsAtTheBound) {
+  InstallScriptValues values;
+  values.app_name = std::string(100000, 'n');
+  values.company = "Co";
+  struct Case {
+    const char* name;
+    std::string script;
+    size_t bound;
+    bool filled;
+    size_t bytes;
+  } cases[] = {
+      {"a long name many times", Repeated("%app_name%", 6500), kInstallScriptMaxBytes, false, 0},
+      {"the long name once, bound the template cap", "%app_name%", kInstallScriptTemplateMaxBytes, true,
+       100000},
+      {"the long name once", "%app_name%", kInstallScriptMaxBytes, false, 0},
+      {"exactly at the bound", std::string(kInstallScriptMaxBytes - 2, 'x') + "%company%",
+       kInstallScriptMaxBytes, true, kInstallScriptMaxBytes},
+      {"one byte past it", std::string(kInstallScriptMaxBytes - 1, 'x') + "%company%", kInstallScriptMaxBytes,
+       false, 0},
+      {"past it by text alone", std::string(kInstallScriptMaxBytes + 1, 'x'), kInstallScriptMaxBytes, false,
+       0},
+  };
+  for (const Case& c : cases) {
+    std::string out = "old";
+    EXPECT_EQ(c.filled, FillInstallScript(c.script, values, c.bound, out)) << c.name;
+    EXPECT_EQ(c.bytes, out.size()) << c.name;
+    // What the filling took stays within the bound (the string grows by
+    // doubling at most), however much the whole text would have held.
+    EXPECT_LE(out.capacity(), 2 * c.bound) << c.name;
+  }
+}
+
+// Built whole, the same template and name: refused, logged, no script.
+TEST(InstallScriptTest, LongNameInEveryPlaceholderIsRefused) {
+  testsupport::ScratchDir scratch;
+  ASSERT_TRUE(testsupport::WriteTextFile(scratch.Join(L"install_script.dat"), Repeated("%app_name%", 6500)));
+  CConfig config;
+  config.Open(WriteSettings(scratch,
+                            "<Product><ProductName>" + std::string(100000, 'n') + "</ProductName></Product>"),
+              false);
+  for (bool isLauncher : {false, true}) {
+    testsupport::LogCapture log;
+    std::string script;
+    EXPECT_EQ(InstallScriptRead::kTooLong,
+              BuildInstallScript(scratch.path(), config, "", isLauncher, g_log, script));
+    EXPECT_TRUE(script.empty()) << script.size();
+    EXPECT_TRUE(log.Contains(L"install script too long[more than")) << isLauncher;
   }
 }
 

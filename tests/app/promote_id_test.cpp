@@ -152,3 +152,77 @@ TEST(PromoteId, OnlyPlainIdsMayBecomeFileNames) {
   };
   for (const Case& c : cases) EXPECT_EQ(IsPlainPromoteId(c.id), c.plain) << c.id;
 }
+
+// Patterns of the kind the settings hold, each with the id it extracts.
+TEST(PromoteId, OrdinaryPatternsExtractTheirGroup) {
+  struct Case {
+    const wchar_t* name;
+    const wchar_t* pattern;
+    const wchar_t* id;
+  } cases[] = {
+      {L"Morvessa_setup_X7Q2", L"_([a-z0-9]+)$", L"X7Q2"},
+      {L"morvessa_abc_setup", L"^MORVESSA_([a-z]+)_", L"abc"},  // case ignored
+      {L"Morvessa[1234](1)", L"\\[(\\d+)\\]", L"1234"},
+      {L"Morvessa-ab12", L"(?:_|-)([A-Z]{2}\\d{2})$", L"ab12"},
+      {L"setup_id-1_v2_v3", L"setup_(.*?)_v\\d", L"id-1"},  // lazy
+      {L"setup_id-1_v2_v3", L"setup_(.*)_v\\d", L"id-1_v2"},
+      {L"a_b_c", L"([^_]+)$", L"c"},
+      {L"abc", L"(ab|abc)", L"ab"},            // first alternative, not the longest
+      {L"x", L"^(?:Morvessa)?(\\d+)?x", L""},  // the group took no part
+      {L"b", L"(a)|(b)", L""},
+      {L"游戏_AB12", L"\\u6e38\\u620f_(.+)$", L"AB12"},  // \uhhhh as ECMAScript writes it
+      {L"游戏_下载器_AB12", L"_(\\w+)$", L"AB12"},
+      {L"x_ab\n", L"_(\\w+)$", L""},                  // "$" only at the very end
+      {L"a\rb", L"(a.b)", L""},                       // "." takes no line break
+      {L"Morvessa_setup_X7Q2", L"_[a-z0-9]+$", L""},  // no group
+      {L"Morvessa_setup_X7Q2", L"^setup_(\\w+)", L""},
+      {L"a\xD800_X1", L"_(\\w+)$", L"X1"},  // a stray surrogate in the name
+  };
+  for (const Case& c : cases) {
+    LogCapture log;
+    EXPECT_EQ(MatchPromoteId(c.name, c.pattern, TestLogger()), c.id) << c.pattern;
+    EXPECT_FALSE(log.Contains(L"invalid UARegExp=")) << c.pattern;
+  }
+}
+
+// Patterns whose search explodes in a backtracking matcher: the search runs
+// into its bound, no id, logged as an invalid pattern.
+TEST(PromoteId, ExplosivePatternsEndAsInvalid) {
+  // Almost a match at every length: a backtracking search tries every split.
+  const std::wstring name = std::wstring(40, L'z') + L"!";
+  const std::wstring kRows[] = {
+      L"^(.*)*(.*)*(.*)*(.*)*z$",
+      L"^(.*)*(.*)*(.*)*(.*)*(.*)*(.*)*(.*)*(.*)*z$",
+      L"^(z+)+$",
+      L"((z|zz)+)+\\d",
+      L"^(\\w+_?)*$",
+  };
+  for (const std::wstring& pattern : kRows) {
+    LogCapture log;
+    EXPECT_EQ(MatchPromoteId(name, pattern, TestLogger()), L"") << pattern;
+    EXPECT_TRUE(log.Contains(L"invalid UARegExp=" + pattern + L" code=")) << pattern;
+  }
+}
+
+// The IntlGameID goes into the short-link URL and names the promote-id
+// folder: the folder's plain-name rule holds for both.
+TEST(PromoteId, IntlGameIdMustBeAPlainName) {
+  struct Case {
+    std::wstring id;
+    bool usable;
+  } cases[] = {
+      {L"", true},
+      {L"intl77", true},
+      {std::wstring(64, L'9'), true},
+      {std::wstring(65, L'9'), false},
+      {std::wstring(8000, L'9'), false},
+      {L"a/b", false},
+      {L"..", false},
+      {L"CON", false},
+  };
+  for (const Case& c : cases) {
+    LogCapture log;
+    EXPECT_EQ(IsUsableIntlGameId(c.id, TestLogger()), c.usable) << c.id.size();
+    EXPECT_EQ(log.Contains(L"is no plain name: no short-link lookup"), !c.usable) << c.id.size();
+  }
+}

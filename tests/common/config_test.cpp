@@ -79,6 +79,28 @@ TEST_F(ConfigTest, ReadsNumbersAndTextsWithTheirDefaults) {
   EXPECT_EQ(empty.GetVersionID(), 0);
 }
 
+// The needed space in bytes stops at the largest value instead of wrapping
+// to a small one.
+TEST_F(ConfigTest, MinNeedBytesDoNotWrap) {
+  struct Case {
+    const char* kib;
+    uint64_t bytes;
+  } cases[] = {
+      {"5368709120", 5368709120ull * 1024},
+      {"18014398509481983", 18014398509481983ull * 1024},  // the last that fits
+      {"18014398509481984", UINT64_MAX},                   // 2^54 KiB is 2^64 bytes
+      {"18446744073709551615", UINT64_MAX},
+      {"", 0},
+  };
+  for (const Case& c : cases) {
+    CConfig config;
+    config.Open(Write(L"Need.xml", std::string("<Quillrun><GameParam><MinNeedSize>") + c.kib +
+                                       "</MinNeedSize></GameParam></Quillrun>"),
+                false);
+    EXPECT_EQ(config.GetMinNeedBytes(), c.bytes) << c.kib;
+  }
+}
+
 TEST_F(ConfigTest, KeyPathsIgnoreCaseAndEmptySegmentsAndTestAttributes) {
   CConfig config;
   config.Open(Write(L"Quillrun.xml", kSettings), false);

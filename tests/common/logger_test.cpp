@@ -11,6 +11,7 @@
 
 #include "common/critical_section.h"
 #include "common/format.h"
+#include "common/log_config.h"
 #include "tests/support/test_files.h"
 
 namespace {
@@ -144,6 +145,66 @@ TEST_F(LoggerTest, CutsLongFormatsAndLongExpansions) {
   EXPECT_EQ(g_lines[1].size(), 2047u);
   EXPECT_EQ(g_lines[1].back(), L'x');
   EXPECT_EQ(g_lines[2].size(), 2047u);
+}
+
+// The configuration is read under a size bound: a larger file counts as
+// absent, told to the debugger once however many loggers read it.
+TEST_F(LoggerTest, ConfigLargerThanItsBoundCountsAsAbsent) {
+  const std::string head = "[Default]\nOutputDebugString=ET\n;";
+  struct Case {
+    const char* what;
+    size_t bytes;
+    uint32_t mask;
+  } cases[] = {
+      {"at the bound", size_t(kMaxLogConfigBytes), kLogE | kLogT},
+      {"one byte more", size_t(kMaxLogConfigBytes) + 1, 0},
+      {"a megabyte", 1024 * 1024, 0},
+  };
+  for (const Case& c : cases) {
+    ResetLogConfigWarningForTest();
+    WriteIni(head + std::string(c.bytes - head.size() - 1, 'x') + "\n");
+    g_lines.clear();
+    for (const char* name : {"MainLog", "CfgMgr"}) {
+      Logger logger(name);
+      EXPECT_EQ(logger.debug_mask(), c.mask) << c.what << " " << name;
+    }
+    std::vector<std::wstring> told;
+    for (const std::wstring& line : g_lines) {
+      if (line.find(L"LogConfig.ini is larger than 65536 bytes: read as absent") != std::wstring::npos) {
+        told.push_back(line);
+      }
+    }
+    EXPECT_EQ(told.size(), c.mask == 0 ? 1u : 0u) << c.what;
+  }
+}
+
+// Values as the system's profile reader gives them.
+TEST_F(LoggerTest, ConfigValuesAreReadLikeAProfile) {
+  WriteIni(
+      "; comment\r\n"
+      "  [ default ]  \r\n"
+      "  outputdebugstring  =  \"ET\"  \r\n"
+      "[Quoted]\r\nOutputDebugString='V'\r\n"
+      "[Spaced]\r\nOutputDebugString = T\r\n"
+      "[NoValue]\r\nOutputDebugString\r\n"
+      "[Twice]\r\nOutputDebugString=V\r\nOutputDebugString=E\r\n"
+      "[Cut]\r\nOutputDebugString=xxxxxxxxxxxxxxxV\r\n");
+  const struct {
+    const char* name;
+    uint32_t mask;
+  } cases[] = {{"MainLog", kLogE | kLogT}, {"Quoted", kLogV}, {"Spaced", kLogT},
+               {"NoValue", kLogE | kLogT}, {"Twice", kLogV},  {"Cut", 0}};
+  for (const auto& c : cases) {
+    Logger logger(c.name);
+    EXPECT_EQ(logger.debug_mask(), c.mask) << c.name;
+  }
+}
+
+TEST_F(LoggerTest, ConfigInUtf16IsRead) {
+  const std::wstring text = L"\xFEFF[Default]\r\nOutputDebugString=V\r\n";
+  WriteIni(std::string(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(wchar_t)));
+  Logger logger("MainLog");
+  EXPECT_EQ(logger.debug_mask(), uint32_t(kLogV));
 }
 
 }  // namespace

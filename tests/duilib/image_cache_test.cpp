@@ -18,6 +18,7 @@
 #include "tests/support/test_support.h"
 
 using DuiLib::CPaintManagerUI;
+using DuiLib::CRenderEngine;
 using DuiLib::CResourceSource;
 
 namespace {
@@ -65,6 +66,29 @@ std::string EmptyRle8Bitmap(uint32_t width, uint32_t height) {
   return bmp;
 }
 
+// A GIF's logical screen of width x height and nothing in it.
+std::string EmptyGif(uint16_t width, uint16_t height) {
+  std::string gif = "GIF89a";
+  gif += static_cast<char>(width & 0xFF);
+  gif += static_cast<char>(width >> 8);
+  gif += static_cast<char>(height & 0xFF);
+  gif += static_cast<char>(height >> 8);
+  gif += std::string("\0\0\0;", 4);  // no colour table, the trailer
+  return gif;
+}
+
+// A JPEG with a comment, then a frame header of width x height, then its end.
+std::string EmptyJpeg(uint16_t width, uint16_t height) {
+  std::string jpeg("\xFF\xD8\xFF\xFE\x00\x06skin", 10);
+  jpeg += std::string("\xFF\xC0\x00\x0B\x08", 5);
+  jpeg += static_cast<char>(height >> 8);
+  jpeg += static_cast<char>(height & 0xFF);
+  jpeg += static_cast<char>(width >> 8);
+  jpeg += static_cast<char>(width & 0xFF);
+  jpeg += std::string("\x01\x01\x11\x00\xFF\xD9", 6);
+  return jpeg;
+}
+
 TEST_F(ImageCacheTest, AFileThatDoesNotDecodeIsTriedOnce) {
   static_assert(DuiLib::kMaxImagePixels == 4096 * 4096, "the sizes below are just past it");
   struct Case {
@@ -82,6 +106,19 @@ TEST_F(ImageCacheTest, AFileThatDoesNotDecodeIsTriedOnce) {
        L"4096 x 4097 pixels, more than 16777216"},
       // Its size comes from GDI+, before GDI+ draws it anywhere.
       {L"one_row_past_the_bound.bmp", EmptyRle8Bitmap(4096, 4097), L"4096 x 4097 pixels, more than 16777216"},
+      // Every format is sized from its header, before any decoder runs: 64
+      // bytes that claim 256 million pixels cost nothing.
+      {L"sixteen_thousand_square.bmp", EmptyRle8Bitmap(16000, 16000),
+       L"16000 x 16000 pixels, more than 16777216"},
+      {L"top_down_past_the_bound.bmp", EmptyRle8Bitmap(4096, static_cast<uint32_t>(-4097)),
+       L"4096 x 4097 pixels, more than 16777216"},
+      {L"screen_past_the_bound.gif", EmptyGif(5000, 5000), L"5000 x 5000 pixels, more than 16777216"},
+      {L"frame_past_the_bound.jpg", EmptyJpeg(5000, 5000), L"5000 x 5000 pixels, more than 16777216"},
+      // A format whose header the kit does not read is not decoded at all.
+      {L"tiff_in_disguise.png", std::string("II*\0\x08\0\0\0", 8) + std::string(64, '\0'),
+       L"no PNG, JPEG, GIF or BMP the kit reads"},
+      {L"jpeg_without_a_frame.jpg", std::string("\xFF\xD8\xFF\xD9", 4),
+       L"no PNG, JPEG, GIF or BMP the kit reads"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -158,6 +195,49 @@ TEST_F(ImageCacheTest, AnImageTheArchiveLacksIsLookedForOnce) {
   }
   uikit_test::UseSkinFolder();
   EXPECT_EQ(1u, LinesWith(L"img/not_there.png"));
+}
+
+// Each spelling the source takes for one file is one image, decoded once.
+TEST_F(ImageCacheTest, SpellingsOfOneSkinFileShareOneImage) {
+  for (bool archive : {true, false}) {
+    SCOPED_TRACE(archive ? "archive" : "folder");
+    if (archive) {
+      CResourceSource::SetResourcePath(uikit_test::TestDir());
+      ASSERT_TRUE(CResourceSource::SetResourceZip(L"res.zip"));
+    } else {
+      uikit_test::UseSkinFolder();
+    }
+    CPaintManagerUI manager;
+    const uint64_t before = CRenderEngine::DecodedImageBytes();
+    Gdiplus::Bitmap* image = manager.GetImage(L"img/blue.png");
+    ASSERT_NE(nullptr, image);
+    const uint64_t one = CRenderEngine::DecodedImageBytes() - before;
+    for (const wchar_t* spelling : {L"IMG/BLUE.PNG", L"img\\blue.png", L"Img\\Blue.Png"}) {
+      EXPECT_EQ(image, manager.GetImage(spelling)) << spelling;
+    }
+    EXPECT_EQ(before + one, CRenderEngine::DecodedImageBytes());
+  }
+  uikit_test::UseSkinFolder();
+}
+
+// The decoded images of the process have a budget: one that would pass it
+// is not decoded, logged, and remembered like any other refusal.
+TEST_F(ImageCacheTest, ImagesPastTheBudgetOfDecodedBytesAreRefused) {
+  for (const wchar_t* name : {L"first.png", L"second.png", L"third.png"}) {
+    ASSERT_TRUE(testsupport::WriteTextFile(scratch_.Join(name), png_));
+  }
+  CPaintManagerUI manager;
+  const uint64_t before = CRenderEngine::DecodedImageBytes();
+  ASSERT_NE(nullptr, manager.GetImageFile(scratch_.Join(L"first.png")));
+  const uint64_t one = CRenderEngine::DecodedImageBytes() - before;
+  ASSERT_GT(one, 0u);
+  CRenderEngine::SetDecodedImageBudgetForTest(before + 2 * one);
+  EXPECT_NE(nullptr, manager.GetImageFile(scratch_.Join(L"second.png")));
+  for (int paint = 0; paint < 3; ++paint)
+    EXPECT_EQ(nullptr, manager.GetImageFile(scratch_.Join(L"third.png")));
+  CRenderEngine::SetDecodedImageBudgetForTest(0);
+  EXPECT_EQ(before + 2 * one, CRenderEngine::DecodedImageBytes());
+  EXPECT_EQ(1u, LinesWith(L"would pass the"));
 }
 
 }  // namespace

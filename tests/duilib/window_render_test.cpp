@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "lib_src/duilib/UIImagePixels.h"
+#include "lib_src/duilib/UIPngDecode.h"
 #include "lib_src/duilib/UIlib.h"
 #include "tests/duilib/test_support.h"
 
@@ -168,6 +169,32 @@ TEST(StretchedImageTest, IsScaledOnceAtTheSizeItIsDrawnAndDrawnLikeAtItsOwnSize)
   // The copy goes with its image.
   image.reset();
   EXPECT_EQ(decoded - 16 * 16 * 4, CRenderEngine::DecodedImageBytes());
+}
+
+// A control of any size may draw an image: a scaled copy past the pixel
+// bound is not kept, and the image is drawn stretched straight away.
+TEST(StretchedImageTest, NoScaledCopyPastThePixelBound) {
+  uikit_test::UseSkinFolder();
+  ImagePtr image = CRenderEngine::LoadImage(L"img/red.png");
+  ASSERT_TRUE(image);
+  HDC screen = ::GetDC(nullptr);
+  void* bits = nullptr;
+  ScopedBitmap target = CreateDib32(screen, 64, 32, &bits);
+  ScopedMemoryDC dc(screen);
+  ::ReleaseDC(nullptr, screen);
+  ASSERT_TRUE(target.is_valid() && dc.is_valid());
+  ScopedSelect select(dc.get(), target.get());
+  const uint64_t decoded = CRenderEngine::DecodedImageBytes();
+  static_assert(DuiLib::kMaxImagePixels == 4096 * 4096, "one column past it below");
+  const RECT huge = {0, 0, 4097, 4096};
+  CRenderEngine::DrawImage(dc.get(), image.get(), huge);
+  EXPECT_EQ(decoded, CRenderEngine::DecodedImageBytes());
+  const DWORD* pixels = static_cast<const DWORD*>(bits);
+  EXPECT_TRUE(Near(kRed, pixels[16 * 64 + 40] & 0xFFFFFF)) << "drawn all the same";
+  const RECT full = {0, 0, 4097, 4096};
+  const RECT part = {0, 0, 64, 32};
+  CRenderEngine::DrawImagePart(dc.get(), image.get(), part, full);
+  EXPECT_EQ(decoded, CRenderEngine::DecodedImageBytes());
 }
 
 }  // namespace

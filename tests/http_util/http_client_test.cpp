@@ -65,10 +65,20 @@ class HttpClientTest : public StandinTest {
 };
 
 TEST(RefererRule, TakesSchemeAndHostOfHttpAndHttpsUrlsWithAPath) {
+  const std::string longPath = "https://svc.example.com/" + std::string(1000000, 'p');
+  const std::string longHost = "http://" + std::string(1000000, 'h') + "/x";
   struct Case {
-    const char* url;
-    const char* header;
+    std::string url;
+    std::string header;
   } cases[] = {
+      // A million characters: cut in one pass, no recursion per character.
+      {longPath, "Referer:https://svc.example.com/"},
+      {longHost, "Referer:" + longHost.substr(0, longHost.size() - 1)},
+      {"https://svc.example.com" + std::string(1000000, 'q'), ""},
+      {"https:///path", ""},    // no host
+      {"http://a b/path", ""},  // white space in the host
+      {"http://host\t/path", ""},
+      {"https://h/a\nb", "Referer:https://h/"},  // a line break after the host
       {"https://svc.example.com/api/v1/x?y=1", "Referer:https://svc.example.com/"},
       {"http://127.0.0.1:8080/version", "Referer:http://127.0.0.1:8080/"},
       {"http://host/", "Referer:http://host/"},
@@ -78,7 +88,7 @@ TEST(RefererRule, TakesSchemeAndHostOfHttpAndHttpsUrlsWithAPath) {
       {"", ""},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(CurlWrapper::RefererHeaderFor(c.url), c.header) << c.url;
+    EXPECT_EQ(CurlWrapper::RefererHeaderFor(c.url), c.header) << c.url.substr(0, 60);
   }
 }
 

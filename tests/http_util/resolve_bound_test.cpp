@@ -8,13 +8,21 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "common/critical_section.h"
+#include "common/logger.h"
 #include "common/scoped_handle.h"
 #include "common/text_convert.h"
 #include "http_util/curl_wrapper.h"
 #include "http_util/main_thread.h"
 #include "http_util/transfer_limits.h"
+#include "report/network_settings.h"
+#include "report/quillrun_qos.h"
+#include "standins/qos_server/qos_server_standin.h"
 #include "tests/support/message_pump.h"
 #include "tests/support/test_files.h"
 
@@ -87,6 +95,87 @@ TEST(ResolveBound, AResolverThatDoesNotAnswerEndsTheRequestAtTheConnectTimeout) 
   EXPECT_TRUE(ran) << "the request waited for the resolver beyond its connect time-out";
   EXPECT_EQ(result.error, 3);
   EXPECT_EQ(result.curl_code, 28);
+}
+
+critical_section g_linesLock;
+std::vector<std::wstring> g_lines;
+
+void CaptureLine(const wchar_t* line) {
+  scoped_lock hold(g_linesLock);
+  g_lines.push_back(line);
+}
+
+bool Logged(const std::wstring& text) {
+  scoped_lock hold(g_linesLock);
+  for (const std::wstring& line : g_lines) {
+    if (line.find(text) != std::wstring::npos) return true;
+  }
+  return false;
+}
+
+// Starts the reporter's QOS client against `qosHost` while the resolver is
+// held. A watchdog lets the resolver go should the start-up still wait for
+// it long after the bound, so a start-up that waits ends too. The verdict
+// is whether the start-up returned while the resolver was still held.
+struct HeldStart {
+  bool started = true;
+  bool endedWhileHeld = false;
+  std::string resolver;  // what the release found: "waiting" or "none"
+};
+
+HeldStart StartQosWhileTheResolverIsHeld(const std::string& qosHost) {
+  HeldStart outcome;
+  if (RunHelper("hold") != "held") return outcome;
+  SetTransferLimits(TransferKind::kReply, TransferLimits{kConnectMs, 0, 0, 0, 1024 * 1024});
+  const ScopedHandle returned(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  std::string watchdogRelease;
+  std::thread watchdog([&] {
+    if (WaitForSingleObject(returned.get(), kWaitMs) != WAIT_OBJECT_0) watchdogRelease = RunHelper("release");
+  });
+  auto qos = std::make_shared<QuillrunQos>();
+  NetworkSettings settings;
+  settings.qos_host = qosHost;
+  qos->UseNetworkSettings(settings);
+  outcome.started = qos->Init(1, "");
+  SetEvent(returned.get());
+  watchdog.join();
+  outcome.endedWhileHeld = watchdogRelease.empty();
+  outcome.resolver = outcome.endedWhileHeld ? RunHelper("release") : watchdogRelease;
+  SetTransferLimits(TransferKind::kReply, omra_kiv::http_util::DefaultTransferLimits(TransferKind::kReply));
+  return outcome;
+}
+
+// The QOS host is looked up off the window's thread, within the connect
+// time-out: a lookup that runs out is a QOS failure, logged.
+TEST(ResolveBound, AQosHostWhoseResolverDoesNotAnswerIsAQosFailure) {
+  GetMainThreadId();
+  g_lines.clear();
+  SetDebugSinkForTest(CaptureLine);
+  const HeldStart outcome = StartQosWhileTheResolverIsHeld(std::string(kSlowName) + ":5000");
+  SetDebugSinkForTest(nullptr);
+  ASSERT_FALSE(outcome.resolver.empty()) << "the helper did not answer";
+  if (outcome.resolver == "none") GTEST_SKIP() << "this machine's resolver does not read HOSTALIASES";
+  EXPECT_TRUE(outcome.endedWhileHeld) << "the QOS start-up waited for the resolver";
+  EXPECT_FALSE(outcome.started);
+  EXPECT_TRUE(Logged(std::wstring(L"QosHost ") + WideFromUtf8(kSlowName) +
+                     L" did not resolve within 2000 ms: no QOS start-up"));
+}
+
+// The same for a connection server the QOS reply names.
+TEST(ResolveBound, AConnectionServerWhoseResolverDoesNotAnswerIsAQosFailure) {
+  GetMainThreadId();
+  QosServerConfig config;
+  config.answer = QosAnswer::kListOther;
+  config.other_ip = kSlowName;
+  config.other_port = 5001;
+  QosServerStandin server(config);
+  ASSERT_TRUE(server.Start());
+  const HeldStart outcome = StartQosWhileTheResolverIsHeld("127.0.0.1:" + std::to_string(server.port()));
+  ASSERT_FALSE(outcome.resolver.empty()) << "the helper did not answer";
+  if (outcome.resolver == "none") GTEST_SKIP() << "this machine's resolver does not read HOSTALIASES";
+  EXPECT_TRUE(outcome.endedWhileHeld) << "the QOS start-up waited for the resolver";
+  EXPECT_FALSE(outcome.started);
+  EXPECT_FALSE(server.requests().empty());
 }
 
 }  // namespace

@@ -6,9 +6,9 @@
 namespace {
 
 TEST(ResolveHost, GivesDottedIpv4OrEmpty) {
-  EXPECT_EQ(ResolveHostIpv4("127.0.0.1"), "127.0.0.1");
-  EXPECT_EQ(ResolveHostIpv4("localhost"), "127.0.0.1");
-  EXPECT_EQ(ResolveHostIpv4(""), "");
+  EXPECT_EQ(ResolveHostIpv4("127.0.0.1", 10000), "127.0.0.1");
+  EXPECT_EQ(ResolveHostIpv4("localhost", 10000), "127.0.0.1");
+  EXPECT_EQ(ResolveHostIpv4("", 10000), "");
 }
 
 }  // namespace

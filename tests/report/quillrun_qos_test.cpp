@@ -292,6 +292,26 @@ TEST_F(ReporterTest, ShortLinkRequestAndTheIntlUaReportForEachReply) {
   EXPECT_EQ(first["headers"]["Content-Type"].asString(), "application/json");
 }
 
+// A long code of a megabyte of "{": the report keeps its first four slots,
+// sanitised, and is sent (sanitising the whole code would take minutes).
+TEST_F(ReporterTest, ShortLinkReplyOfAMegabyteOfBracesIsReportedCut) {
+  ASSERT_TRUE(standin_->Control("{\"short_link_shape\":\"code_braces\"}"));
+  auto qos = StartReporter(0, false);
+  const size_t before = ReportsOf(standin_->State()).size();
+  qos->RequestShort2Long("PX1", "intl77");
+  const std::vector<SentReport> reports = WaitForReports(before + 1);
+  ASSERT_EQ(reports.size(), before + 1);
+  const SentReport& sent = reports.back();
+  EXPECT_EQ(sent.texts[2], "intl_ua");
+  ASSERT_EQ(sent.texts.size(), 10u);
+  std::string sanitised = "%7B'long_code':'";
+  while (sanitised.size() < 600) sanitised += "%7B";
+  EXPECT_EQ(sent.texts[6], sanitised.substr(0, 127));
+  EXPECT_EQ(sent.texts[7], sanitised.substr(127, 127));
+  EXPECT_EQ(sent.texts[8], sanitised.substr(254, 127));
+  EXPECT_EQ(sent.texts[9], sanitised.substr(381, 124) + "%7D");
+}
+
 TEST_F(ReporterTest, EmptyPromoteIdSendsNothing) {
   auto qos = StartReporter(0, false);
   const size_t before = standin_->State()["short_link_requests"].size();

@@ -27,6 +27,12 @@ Built Build(const i_service_data_report& report, uint64_t now_ns = 0) {
   return built;
 }
 
+std::string Repeated(const std::string& piece, size_t times) {
+  std::string text;
+  for (size_t i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
 i_service_data_report WithExt(const std::string& ext) {
   i_service_data_report report;
   report.ext_content = ext;
@@ -49,6 +55,10 @@ TEST(ReportBody, SanitiserReplacesOnlyItsFiveCharacters) {
     SanitizeReportText(text);
     EXPECT_EQ(c.out, text) << c.in;
   }
+  // A megabyte of the replaced characters is one pass per character.
+  std::string braces = Repeated("{\\\",", 256 * 1024);
+  SanitizeReportText(braces);
+  EXPECT_EQ(Repeated("%7B%5C';", 256 * 1024), braces);
 }
 
 TEST(ReportBody, GoldenBody) {
@@ -84,6 +94,10 @@ TEST(ReportBody, ExtContentIsCutIntoClosedPieces) {
       {"128 bytes ending in the close", std::string(125, 'a') + "}", 8, "D%7D"},
       {"125 bytes unclosed", std::string(125, 'b'), 7, std::string(124, 'b') + "%7D"},
       {"124 bytes unclosed", std::string(124, 'c'), 7, std::string(124, 'c') + "%7D"},
+      {"line break before the close", "a\nb}", 7, "a\nb%7D%7D"},
+      {"close, then tab and carriage return", "x}\t\r", 7, "x%7D\t\r"},
+      {"a megabyte of braces", std::string(1024 * 1024, '{'), 10,
+       Repeated("%7B", 200).substr(381, 124) + "%7D"},
   };
   for (const Case& c : cases) {
     Built b = Build(WithExt(c.ext));
