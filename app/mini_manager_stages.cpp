@@ -90,7 +90,8 @@ bool MiniManager::ReportStageEnd(const StageBase& stage, UINT msg, WPARAM wParam
   // The report stays queued: the timer takes it once the queue has room.
   logger_.LogE(L"[MiniManager]wake-up for a stage report refused[%lu], taken by timer", error);
   if (!SetTimer(GetWnd(), kStageReportTimerId, USER_TIMER_MINIMUM, nullptr)) {
-    logger_.LogE(L"[MiniManager]SetTimer for the stage reports failed[%lu]", GetLastError());
+    logger_.LogE(L"[MiniManager]SetTimer for the stage reports failed[%lu]: taken with the next message",
+                 GetLastError());
   }
   return true;
 }
@@ -119,6 +120,9 @@ void MiniManager::OnRecvWndMsg(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
       default:
         break;
     }
+    // Reports whose wake-up and timer were both refused come with whatever
+    // message the window handles next.
+    if (!stage_reports_.empty()) TakeStageReports();
   } catch (const std::exception& e) {
     logger_.LogE(L"[MiniManager::OnRecvWndMsg]exception %S", e.what());
     OnStageHandlerFailed();
