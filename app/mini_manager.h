@@ -35,8 +35,8 @@ class QuillrunQos;
 // step, run later from the message loop.
 constexpr UINT WM_RESTART_SELECT_DIR = 0x51CC;
 
-// The timer that takes the stages' reports when the hidden window refused
-// their wake-up (its message queue was full).
+// The timer that takes the stages' reports, and runs a pending restart,
+// when the hidden window refused their wake-up (its message queue was full).
 constexpr UINT_PTR kStageReportTimerId = 1;
 
 // One report of a stage, waiting for the message loop.
@@ -107,8 +107,8 @@ class MiniManager : public VornWndMsgProcessor,
   // counts only when its stage is still the current one then. False when
   // there is no hidden window (nothing is queued).
   bool ReportStageEnd(const StageBase& stage, UINT msg, WPARAM wParam, LPARAM lParam);
-  // While set, the hidden window refuses the reports' wake-up, as a full
-  // message queue refuses it.
+  // While set, the hidden window refuses the controller's wake-ups (the
+  // reports' and the restart's), as a full message queue refuses them.
   void RefuseStageWakeForTest(bool refuse) { refuse_stage_wake_for_test_ = refuse; }
   void SetExitCode(int32_t code);
   int32_t GetExitCode() const { return exit_code_; }
@@ -296,6 +296,9 @@ class MiniManager : public VornWndMsgProcessor,
   // loop, never inside a call of the stage it replaces (a message box of
   // that stage, for example).
   void RequestSelectDirRestart();
+  // Posts the restart's wake-up; when it is refused, the timer or the
+  // window's next message runs the pending restart.
+  void PostSelectDirRestart();
   void OnSelectDirRestart();
 
   // Counts the calls into the stages that are running; a stage removed and a

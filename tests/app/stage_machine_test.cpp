@@ -156,6 +156,25 @@ TEST_F(StageMachineTest, RestartFromTheFailureViewThenSuccessEndsWithZero) {
   EXPECT_EQ(record_.runs[STAGE_SELECT_DIR], 2);
 }
 
+// The restart's wake-up refused as well as the reports': the restart still
+// runs and the run still ends.
+TEST_F(StageMachineTest, RestartRunsWhenItsWakeUpIsRefused) {
+  ScriptAllSucceed();
+  record_.onRun[STAGE_DOWNLOAD_FILE] = {Fail(7200002)};
+  record_.onLaterRun[STAGE_DOWNLOAD_FILE] = {kSucceed};
+  manager_->StartSelectDir();
+  PumpPending();
+  ASSERT_EQ(manager_->GetExitCode(), 7200002);
+
+  manager_->RefuseStageWakeForTest(true);
+  manager_->OnClickRestartBtn();
+  const bool ended = PumpUntilQuit(10000);
+  manager_->RefuseStageWakeForTest(false);
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(manager_->GetExitCode(), 0);
+  EXPECT_EQ(record_.runs[STAGE_SELECT_DIR], 2);
+}
+
 TEST_F(StageMachineTest, RetryMessageOutsideTheDownloadIsIgnored) {
   for (StageType type : {STAGE_SELECT_DIR, STAGE_INSTALL_GAME}) {
     SCOPED_TRACE(static_cast<int>(type));
