@@ -48,6 +48,10 @@ STAGE_WINDOW_MESSAGES = ("0x464", "0x465", "0x466", "0x467")
 # an exit code in them, and timer messages that look like the countdown's.
 INSTALL_STAGE_LINE = "[check installer]"
 INSTALL_STAGE_MESSAGES = [("0x51BC", 4242, 0), ("0x51BD", 4242, 0), ("0x51BE", 4242, 9)] + [("0x113", 1, 0)] * 6
+# Posted last: the controller logs it when it takes it, after everything
+# posted before it to the same thread.
+INSTALL_STAGE_MARKER = ("0x51C8", 0, 0)
+INSTALL_STAGE_MARKER_LINE = "stage message 0x51C8 that no stage reported"
 # The countdown runs about six seconds; log times have whole seconds.
 COUNTDOWN_LEAST_S = 4
 # A WM_QUIT from outside mid-download: (to what, message, the line the
@@ -68,8 +72,16 @@ def log_seconds(line):
     return int(hours) * 3600 + int(minutes) * 60 + int(seconds)
 
 
-def first_line_with(folder, text):
-    return next((line for line in run_record.log_lines(folder, "T") if text in line), None)
+def log_lines_in_order(folder):
+    lines = []
+    for path in run_record.log_files(os.path.join(folder, "Logs")):
+        lines.extend(run_record.read_lines(path, encoding="utf-16"))
+    return lines
+
+
+def first_line_with(lines, text):
+    """(position, line) of the first line holding text, or (None, None)."""
+    return next(((at, line) for at, line in enumerate(lines) if text in line), (None, None))
 
 
 def dumps(folder):
@@ -169,19 +181,22 @@ class ForeignMessages(E2eTest):
             run.start(run.default_arguments())
             self.assertTrue(run.wait_for_log(INSTALL_STAGE_LINE, e2e_support.SILENT_RUN_TIMEOUT),
                             "the install stage did not start")
-            flat = [str(part) for message in INSTALL_STAGE_MESSAGES for part in message]
-            code, text = run.drive("post", "MainWindow", *flat)
+            rows = INSTALL_STAGE_MESSAGES + [INSTALL_STAGE_MARKER]
+            code, text = run.drive("post", "MainWindow", *[str(part) for row in rows for part in row])
             self.assertEqual(code, 0, "post: %s" % text.strip())
-            if first_line_with(run.folder, COMPLETED_STAGE_LINE):
-                self.skipTest("the install stage had ended before the messages were posted")
             result = run.wait(e2e_support.SILENT_RUN_TIMEOUT)
             record = run.record(result["exit_code"] if result else None)
         self.assertIsNotNone(result, self.describe(record))
         self.assertNoCrash(run, record)
         self.assertRunEndedNormally(result, record)
-        started = first_line_with(run.folder, INSTALL_STAGE_LINE)
-        completed = first_line_with(run.folder, COMPLETED_STAGE_LINE)
-        self.assertIsNotNone(completed, self.describe(record))
+        lines = log_lines_in_order(run.folder)
+        _, started = first_line_with(lines, INSTALL_STAGE_LINE)
+        marker_at, _ = first_line_with(lines, INSTALL_STAGE_MARKER_LINE)
+        completed_at, completed = first_line_with(lines, COMPLETED_STAGE_LINE)
+        self.assertIsNotNone(marker_at, "the posted messages never arrived")
+        self.assertIsNotNone(completed_at, self.describe(record))
+        if completed_at < marker_at:
+            self.skipTest("the install stage had ended before the posted messages arrived")
         self.assertGreaterEqual((log_seconds(completed) - log_seconds(started)) % 86400, COUNTDOWN_LEAST_S,
                                 "the countdown ended early:\n%s\n%s" % (started, completed))
 
