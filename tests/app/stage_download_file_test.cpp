@@ -353,7 +353,9 @@ TEST_F(StageDownloadFileTest, OutcomeOfASessionIsTakenOnce) {
     EXPECT_EQ(c.retriesLeft, stage_->retries_left());
     EXPECT_EQ(c.failedReports, reports_.WithAction("download_failed").size() - failedBefore);
     EXPECT_EQ(1u, recorder().messages.size() + TestAccess(controller_->manager()).stage_reports().size());
-    if (c.first == kSuccess) EXPECT_EQ(1u, recorder().Count(WM_STAGE_SUCCEEDED));
+    if (c.first == kSuccess) {
+      EXPECT_EQ(1u, recorder().Count(WM_STAGE_SUCCEEDED));
+    }
   }
 }
 

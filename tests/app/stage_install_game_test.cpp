@@ -204,7 +204,9 @@ TEST_F(StageInstallGameTest, FailuresArriveWhenTheStageWindowRefusesPosts) {
     SCOPED_TRACE(c.what);
     const std::wstring path = scratch_.Join(L"launcher.exe");
     DeleteFileW(path.c_str());
-    if (c.writeNotAProgram) ASSERT_TRUE(testsupport::WriteTextFile(path, "not a program"));
+    if (c.writeNotAProgram) {
+      ASSERT_TRUE(testsupport::WriteTextFile(path, "not a program"));
+    }
     if (stage_) stage_->UnInit();
     MakeStage(c.settings, path);
     HWND gone = CreateWindowExW(0, L"static", L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
