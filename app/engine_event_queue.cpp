@@ -17,9 +17,8 @@ void EngineEventQueue::SetWake(Wake wake) {
 void EngineEventQueue::AddProgress(uint32_t generation, const SessionProgress& record) {
   {
     scoped_lock hold(m_lock);
-    if (!m_events.empty() && m_events.back().kind == EngineEvent::kProgress) {
+    if (!m_events.empty() && MergesInto(m_events.back(), generation, record)) {
       // Nobody has shown the waiting record yet: the latest one stands for both.
-      m_events.back().generation = generation;
       *m_events.back().progress = record;
     } else {
       EngineEvent event;
@@ -30,6 +29,16 @@ void EngineEventQueue::AddProgress(uint32_t generation, const SessionProgress& r
     if (!ClaimWakeLocked()) return;
   }
   WakeOwner();
+}
+
+bool EngineEventQueue::MergesInto(const EngineEvent& waiting, uint32_t generation,
+                                  const SessionProgress& record) {
+  // Only a record that tells the same as the waiting one, only newer, may
+  // take its place: one of another session would be dropped with it as
+  // stale, and one of another action or step would hide what the waiting
+  // one shows (the window moving to "installing", say).
+  return waiting.kind == EngineEvent::kProgress && waiting.generation == generation &&
+         waiting.progress->action == record.action && waiting.progress->step == record.step;
 }
 
 void EngineEventQueue::AddResult(uint32_t generation, const SessionResult& record) {

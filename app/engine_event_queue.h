@@ -3,8 +3,9 @@
 // The engine's threads add to it, the UI thread takes from it. The stage's
 // window only hears that something waits here, through a message that
 // carries nothing, so no message from anywhere else can hand the stage a
-// record. Progress is merged to the latest record; results, crash notices
-// and start failures are kept in order and never dropped.
+// record. Progress of one session, action and step is merged to the latest
+// record; results, crash notices and start failures are kept in order and
+// never dropped.
 #pragma once
 
 #include <windows.h>
@@ -43,8 +44,9 @@ class EngineEventQueue {
   // Before any other thread can add.
   void SetWake(Wake wake);
 
-  // Any thread. A progress record that follows another one still waiting
-  // takes its place.
+  // Any thread. A progress record that follows another one still waiting,
+  // of the same session, action and step, takes its place; any other is
+  // queued behind it.
   void AddProgress(uint32_t generation, const SessionProgress& record);
   void AddResult(uint32_t generation, const SessionResult& record);
   void AddCrash(uint32_t generation, int32_t sessionId);
@@ -59,6 +61,8 @@ class EngineEventQueue {
   size_t Count(EngineEvent::Kind kind);
 
  private:
+  // Whether a new progress record may replace the waiting event.
+  static bool MergesInto(const EngineEvent& waiting, uint32_t generation, const SessionProgress& record);
   // Under the lock: true when this caller is the one to ask for the wake-up.
   bool ClaimWakeLocked();
   void Add(EngineEvent event);

@@ -28,6 +28,7 @@ constexpr int32_t kExitQuitStepFailed = 7200231;      // a step of the quit fail
 // A run that would otherwise wait for a message that never comes.
 constexpr int32_t kExitStageHandlerFailed = 7200232;    // a stage message handler threw
 constexpr int32_t kExitCountdownTimerFailed = 7200233;  // the install step's countdown timer could not be set
+constexpr int32_t kExitMessageLoopEndedEarly = 7200234;  // the message loop ended before the program's quit
 
 // A failed stage never ends the run with 0, which means success.
 constexpr int32_t kExitDownloadFailedWithoutCode = 7200205;  // the engine failed with error 0

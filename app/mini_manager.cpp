@@ -74,6 +74,7 @@ bool MiniManager::Init() {
     // Without this window nothing could end the run: say so in the exit code
     // and leave the message loop as soon as it starts.
     SetExitCode(kExitHiddenWindowFailed);
+    quit_started_ = true;
     PostQuitMessage(0);
     return false;
   }
@@ -248,8 +249,15 @@ bool MiniManager::InitBugReport(std::weak_ptr<MiniManager> self) {
 
 void MiniManager::Run() {
   logger_.LogT(L"[MiniManager::Run()][start message loop]");
-  DuiLib::CPaintManagerUI::MessageLoop();
+  const DuiLib::CPaintManagerUI::QuitGate quitBegun = [this] { return quit_started_; };
+  const bool quitEnded =
+      message_loop_ ? message_loop_(quitBegun) : DuiLib::CPaintManagerUI::MessageLoop(quitBegun);
   logger_.LogT(L"[MiniManager::Run()][stop message loop]");
+  // Only a run that got to its quit may end with 0: one whose loop ended
+  // before stopped nothing and reported nothing.
+  if (quitEnded && quit_started_) return;
+  logger_.LogE(L"[MiniManager::Run()][message loop ended before the quit]");
+  if (exit_code_ == 0) SetExitCode(kExitMessageLoopEndedEarly);
 }
 
 void MiniManager::UnInit() {

@@ -35,8 +35,8 @@ class QuillrunQos;
 // step, run later from the message loop.
 constexpr UINT WM_RESTART_SELECT_DIR = 0x51CC;
 
-// The timer that takes the stages' reports when the hidden window refused
-// their wake-up (its message queue was full).
+// The timer that takes the stages' reports, and runs a pending restart,
+// when the hidden window refused their wake-up (its message queue was full).
 constexpr UINT_PTR kStageReportTimerId = 1;
 
 // One report of a stage, waiting for the message loop.
@@ -50,6 +50,8 @@ struct StageReport {
 // How long the quit waits before it closes the main window and ends the
 // message loop: what still runs gets that time to wind down.
 constexpr DWORD kQuitDelayMs = 1000;
+// How often the delayed quit tries again when its WM_QUIT is refused.
+constexpr DWORD kQuitRetryMs = 100;
 
 // The most entries a picture or animation list of the settings may name.
 constexpr int32_t kMaxPictureListEntries = 64;
@@ -74,8 +76,14 @@ class MiniManager : public VornWndMsgProcessor,
   // hidden window cannot be created (the exit code then says so and nothing
   // else runs).
   bool Init();
-  // The message loop of the UI thread, until WM_QUIT.
+  // The message loop of the UI thread, until the WM_QUIT of the program's
+  // own quit (one before it is ignored). A loop that ends otherwise ends the
+  // run with kExitMessageLoopEndedEarly, unless a failure decided the code.
   void Run();
+  // Tests stand in for the kit's loop: it gets the quit gate and says
+  // whether the quit ended it. Empty restores the kit's loop.
+  using MessageLoopFunc = std::function<bool(const std::function<bool()>& quitBegun)>;
+  void SetMessageLoopForTest(MessageLoopFunc loop) { message_loop_ = std::move(loop); }
   // Destroys the hidden window; after the message loop.
   void UnInit();
 
@@ -96,8 +104,8 @@ class MiniManager : public VornWndMsgProcessor,
   // counts only when its stage is still the current one then. False when
   // there is no hidden window (nothing is queued).
   bool ReportStageEnd(const StageBase& stage, UINT msg, WPARAM wParam, LPARAM lParam);
-  // While set, the hidden window refuses the reports' wake-up, as a full
-  // message queue refuses it.
+  // While set, the hidden window refuses the controller's wake-ups (the
+  // reports' and the restart's), as a full message queue refuses them.
   void RefuseStageWakeForTest(bool refuse) { refuse_stage_wake_for_test_ = refuse; }
   void SetExitCode(int32_t code);
   int32_t GetExitCode() const { return exit_code_; }
@@ -166,6 +174,9 @@ class MiniManager : public VornWndMsgProcessor,
   void Quit() override;
   void PostErrorQuit();
   static DWORD WINAPI DelayedQuitThread(LPVOID record);
+  // The delayed quit's next `count` posts of WM_QUIT are refused, as a full
+  // message queue refuses them. Any thread.
+  static void RefuseQuitPostsForTest(LONG count);
   DWORD quit_delay_ms() const override { return quit_delay_ms_; }
   // Tests end their runs without the real wait.
   void SetQuitDelayForTest(DWORD ms) { quit_delay_ms_ = ms; }
@@ -286,6 +297,9 @@ class MiniManager : public VornWndMsgProcessor,
   // loop, never inside a call of the stage it replaces (a message box of
   // that stage, for example).
   void RequestSelectDirRestart();
+  // Posts the restart's wake-up; when it is refused, the timer or the
+  // window's next message runs the pending restart.
+  void PostSelectDirRestart();
   void OnSelectDirRestart();
 
   // Counts the calls into the stages that are running; a stage removed and a
@@ -336,4 +350,5 @@ class MiniManager : public VornWndMsgProcessor,
   bool refuse_stage_wake_for_test_ = false;
   bool quit_started_ = false;
   DWORD quit_delay_ms_ = kQuitDelayMs;
+  MessageLoopFunc message_loop_;
 };

@@ -16,7 +16,20 @@ struct QuitRecord {
   DWORD delayMs;
 };
 
+// Posts left to refuse (tests).
+volatile LONG g_quitPostsToRefuse = 0;
+
+bool PostQuit(DWORD threadId) {
+  if (g_quitPostsToRefuse > 0 && InterlockedDecrement(&g_quitPostsToRefuse) >= 0) {
+    SetLastError(ERROR_NOT_ENOUGH_QUOTA);
+    return false;
+  }
+  return PostThreadMessageW(threadId, WM_QUIT, 0, 0) != FALSE;
+}
+
 }  // namespace
+
+void MiniManager::RefuseQuitPostsForTest(LONG count) { InterlockedExchange(&g_quitPostsToRefuse, count); }
 
 void MiniManager::Quit() {
   if (BeginQuit()) ArmDelayedQuit();
@@ -81,7 +94,13 @@ DWORD WINAPI MiniManager::DelayedQuitThread(LPVOID param) {
   auto* record = static_cast<QuitRecord*>(param);
   Sleep(record->delayMs);
   if (record->mainWnd) PostMessageW(record->mainWnd, WM_CLOSE, 1, 0);
-  PostThreadMessageW(record->threadId, WM_QUIT, 0, 0);
+  // A full queue refuses the post; the quit must still come, or the
+  // process (hidden by now) would never end. Only a thread that is gone
+  // needs it no more.
+  while (!PostQuit(record->threadId)) {
+    if (GetLastError() == ERROR_INVALID_THREAD_ID) break;
+    Sleep(kQuitRetryMs);
+  }
   delete record;
   return 0;
 }

@@ -91,7 +91,8 @@ bool MiniManager::ReportStageEnd(const StageBase& stage, UINT msg, WPARAM wParam
   // The report stays queued: the timer takes it once the queue has room.
   logger_.LogE(L"[MiniManager]wake-up for a stage report refused[%lu], taken by timer", error);
   if (!SetTimer(GetWnd(), kStageReportTimerId, USER_TIMER_MINIMUM, nullptr)) {
-    logger_.LogE(L"[MiniManager]SetTimer for the stage reports failed[%lu]", GetLastError());
+    logger_.LogE(L"[MiniManager]SetTimer for the stage reports failed[%lu]: taken with the next message",
+                 GetLastError());
   }
   return true;
 }
@@ -120,6 +121,10 @@ void MiniManager::OnRecvWndMsg(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam)
       default:
         break;
     }
+    // Reports and a restart whose wake-up and timer were both refused come
+    // with whatever message the window handles next.
+    if (!stage_reports_.empty()) TakeStageReports();
+    if (select_dir_restart_pending_ && msg != WM_RESTART_SELECT_DIR) OnSelectDirRestart();
   } catch (const std::exception& e) {
     logger_.LogE(L"[MiniManager::OnRecvWndMsg]exception %S", e.what());
     OnStageHandlerFailed();
@@ -235,8 +240,18 @@ MiniManager::StageCallScope::~StageCallScope() {
   // No call into a stage runs any more: the stages removed meanwhile go.
   m_manager.held_stages_.clear();
   // A restart asked for during the call runs once the call is over.
-  if (m_manager.select_dir_restart_pending_ && m_manager.GetWnd())
-    PostMessageW(m_manager.GetWnd(), WM_RESTART_SELECT_DIR, 0, 0);
+  if (m_manager.select_dir_restart_pending_ && m_manager.GetWnd()) m_manager.PostSelectDirRestart();
+}
+
+void MiniManager::PostSelectDirRestart() {
+  if (!refuse_stage_wake_for_test_ && PostMessageW(GetWnd(), WM_RESTART_SELECT_DIR, 0, 0)) return;
+  // The restart stays pending: the timer, or any message the window
+  // handles before it, runs it.
+  logger_.LogE(L"[MiniManager]restart of the folder step refused[%lu], taken by timer", GetLastError());
+  if (!SetTimer(GetWnd(), kStageReportTimerId, USER_TIMER_MINIMUM, nullptr)) {
+    logger_.LogE(L"[MiniManager]SetTimer for the restart failed[%lu]: run with the next message",
+                 GetLastError());
+  }
 }
 
 void MiniManager::RequestSelectDirRestart() {
@@ -246,7 +261,7 @@ void MiniManager::RequestSelectDirRestart() {
   }
   if (select_dir_restart_pending_) return;
   select_dir_restart_pending_ = true;
-  PostMessageW(GetWnd(), WM_RESTART_SELECT_DIR, 0, 0);
+  PostSelectDirRestart();
 }
 
 void MiniManager::OnSelectDirRestart() {

@@ -96,8 +96,12 @@ bool StageDownloadFile::Init() {
     Log().LogE(L"ExitWithError , msg: %s", L"init window failed");
     return false;
   }
-  if (!SetTimer(GetWnd(), kEventRoundTimerId, kEventRoundMs, nullptr)) {
-    Log().LogE(L"SetTimer for the engine events failed[%lu]: only wake-ups bring them", GetLastError());
+  if (m_refuseTimerForTest || !SetTimer(GetWnd(), kEventRoundTimerId, kEventRoundMs, nullptr)) {
+    // Without its rounds an event whose wake-up was refused would wait for
+    // good: the stage does not start.
+    Log().LogE(L"SetTimer for the engine events failed[%lu]", m_refuseTimerForTest ? 0ul : GetLastError());
+    Uninitialize();
+    return false;
   }
   m_mainWindow = m_manager ? m_manager->main_window() : nullptr;
   if (m_mainWindow) m_mainWindow->SetInfoText(GetLanguageText(L"TXT_INITIALIZING"));
@@ -314,6 +318,18 @@ void StageDownloadFile::OnStartFailure(const EngineEvent& event) {
                    static_cast<WPARAM>(event.code), 0, retryable);
 }
 
+bool StageDownloadFile::TakeOutcome(uint32_t generation, const wchar_t* what) {
+  // A session ends once: a crash notice after its failure would spend a
+  // second retry, one after its success would report a failed download.
+  if (m_outcomeTaken && m_outcomeGeneration == generation) {
+    Log().LogE(L"%s of a session whose outcome was taken dropped", what);
+    return false;
+  }
+  m_outcomeTaken = true;
+  m_outcomeGeneration = generation;
+  return true;
+}
+
 void StageDownloadFile::OnSessionCrash(uint32_t generation, int32_t sessionId) {
   // An engine may give a new session the id of the one a retry replaced:
   // only the sink's generation tells the two apart.
@@ -321,6 +337,7 @@ void StageDownloadFile::OnSessionCrash(uint32_t generation, int32_t sessionId) {
     Log().LogT(L"crash of a replaced session dropped[%d]", static_cast<int>(sessionId));
     return;
   }
+  if (!TakeOutcome(generation, L"crash notice")) return;
   Log().LogE(L"download session crash[%d, %d]", static_cast<int>(ERR_ENGINE_CRASHED),
              static_cast<int>(sessionId));
   OnDownloadFailed(L"Download component crashes.", ERR_ENGINE_CRASHED, static_cast<LPARAM>(sessionId));
@@ -331,6 +348,8 @@ void StageDownloadFile::OnSessionResult(uint32_t generation, const SessionResult
     Log().LogT(L"result of a replaced session dropped[%d, %d]", result.error_code, result.step);
     return;
   }
+  const bool endsSession = result.result != kSessionResultSuccess || result.step == kSessionStepInstalling;
+  if (endsSession && !TakeOutcome(generation, L"result")) return;
   if (result.result != kSessionResultSuccess) {
     Log().LogE(L"download session failed[%d, %d]", result.error_code, result.step);
     const WPARAM code = static_cast<WPARAM>(static_cast<uint32_t>(result.error_code));

@@ -86,6 +86,8 @@ class StageDownloadFile : public StageBase, public CConfig, public VornWndMsgPro
   // While set, every wake-up of the stage's window is refused, as a full
   // message queue refuses it. Any thread.
   void RefuseWakeForTest(bool refuse) { InterlockedExchange(&m_refuseWakeForTest, refuse ? 1 : 0); }
+  // While set, Init finds the timer of its event rounds refused.
+  void RefuseTimerForTest(bool refuse) { m_refuseTimerForTest = refuse; }
 
  private:
   class SessionSink;
@@ -119,6 +121,9 @@ class StageDownloadFile : public StageBase, public CConfig, public VornWndMsgPro
   void OnSessionResult(uint32_t generation, const SessionResult& result);
   void OnStartFailure(const EngineEvent& event);
   void OnSessionCrash(uint32_t generation, int32_t sessionId);
+  // True for the first outcome (a failure, the final success or a crash) of
+  // the session; a later one of the same session is logged and false.
+  bool TakeOutcome(uint32_t generation, const wchar_t* what);
   void ReportDownloadEvent(const std::string& action, const Json::Value& extra);
   // The figures of the last progress record of the download; zeros before
   // the first.
@@ -169,6 +174,11 @@ class StageDownloadFile : public StageBase, public CConfig, public VornWndMsgPro
   EngineEventQueue m_events;
   SessionFigures m_figures;
   volatile LONG m_refuseWakeForTest = 0;
+  bool m_refuseTimerForTest = false;
+  // The session whose outcome was taken; every session has its own
+  // generation, so a retry's new session starts without one.
+  bool m_outcomeTaken = false;
+  uint32_t m_outcomeGeneration = 0;
   // The messages of the stage's range that came from outside, one bit each.
   uint32_t m_foreignMessagesLogged = 0;
 };

@@ -3,6 +3,7 @@
 #include "app/stage_install_game.h"
 
 #include <memory>
+#include <utility>
 
 #include "app/main_view.h"
 #include "app/mini_manager.h"
@@ -86,16 +87,56 @@ void StageInstallGame::run() {
       L"The key file is missing, the installation failed, please download and install again!");
   m_mainWindow->SetPercentText(L"0");
   m_mainWindow->SetProgress(0);
-  PostMessageW(GetWnd(), WM_INSTALL_EXE_MISSING, ERR_LAUNCHER_EXE_MISSING, 0);
+  EndStage(WM_STAGE_FAILED, ERR_LAUNCHER_EXE_MISSING, 0);
 }
 
 void StageInstallGame::StartCountdown() {
   m_countdown = kCountdownSeconds;
+  m_countdownStart = m_clock();
+  m_counting = true;
   if (SetTimer(GetWnd(), kCountdownTimerId, kCountdownPeriodMs, nullptr)) return;
   // Without its timer the stage would never end: it fails instead.
   const DWORD error = GetLastError();
   Log().LogE(L"[StageInstallGame::run()][countdown timer not set][error %d]", static_cast<int>(error));
-  PostToManager(WM_STAGE_FAILED, static_cast<WPARAM>(kExitCountdownTimerFailed), static_cast<LPARAM>(error));
+  EndStage(WM_STAGE_FAILED, static_cast<WPARAM>(kExitCountdownTimerFailed), static_cast<LPARAM>(error));
+}
+
+void StageInstallGame::OnCountdownTimer() {
+  if (!m_counting) return;
+  // The clock decides, not the number of timer messages: anyone may post
+  // one. Whole periods by rounding, so that a tick a little early or late
+  // counts as its own. The sixth tick ends it, as the five shown seconds
+  // have passed.
+  const DWORD periods = (m_clock() - m_countdownStart + kCountdownPeriodMs / 2) / kCountdownPeriodMs;
+  if (periods > static_cast<DWORD>(kCountdownSeconds)) {
+    m_countdown = 0;
+    EndStage(WM_STAGE_SUCCEEDED, 0, 0);
+    return;
+  }
+  const int32_t shown =
+      periods == 0 ? kCountdownSeconds : kCountdownSeconds + 1 - static_cast<int32_t>(periods);
+  m_countdown = kCountdownSeconds - static_cast<int32_t>(periods);
+  m_percentText = L"100";
+  m_mainWindow->SetInfoText(m_installingText);
+  m_mainWindow->SetProgress(100);
+  m_mainWindow->SetPercentText(m_percentText);
+  m_mainWindow->SetTimeLeft(shown);
+}
+
+void StageInstallGame::EndStage(UINT msg, WPARAM code, LPARAM detail) {
+  // One outcome per stage: whatever comes after it is too late.
+  m_counting = false;
+  if (GetWnd()) KillTimer(GetWnd(), kCountdownTimerId);
+  if (m_ended) {
+    Log().LogE(L"[StageInstallGame]stage already ended, message 0x%X dropped", msg);
+    return;
+  }
+  m_ended = true;
+  if (!PostToManager(msg, code, detail)) Log().LogE(L"[StageInstallGame]no controller for message 0x%X", msg);
+}
+
+void StageInstallGame::SetClockForTest(Clock clock) {
+  m_clock = clock ? std::move(clock) : Clock(&GetTickCount);
 }
 
 bool StageInstallGame::RunInstalledExe() {
@@ -114,7 +155,8 @@ bool StageInstallGame::RunInstalledExe() {
   }
   const DWORD error = GetLastError();
   if (m_mainWindow) m_mainWindow->ShowInstallFailText(L"拉起进程失败！");
-  PostMessageW(GetWnd(), WM_INSTALL_START_FAILED, ERR_INSTALL_PROCESS_FAILED, static_cast<LPARAM>(error));
+  Log().LogE(L"[StageInstallGame]install step not started[error %lu]", error);
+  EndStage(WM_STAGE_FAILED, ERR_INSTALL_PROCESS_FAILED, 0);
   return false;
 }
 
@@ -124,41 +166,20 @@ void StageInstallGame::OnMessageFailed(UINT msg) {
 }
 
 void StageInstallGame::OnRecvWndMsg(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  (void)lParam;
+  // The stage's outcomes go to the controller's queue; its window hears
+  // only its countdown's timer, which repaints and reads the clock.
+  if (wnd != GetWnd() || msg != WM_TIMER || wParam != kCountdownTimerId) return;
   if (!m_manager || !m_manager->GetWnd() || !m_mainWindow) {
     Log().LogE(L"[StageInstallGame::OnRecvWndMsg()][no m_pManager or mainwindow]");
     return;
   }
-  switch (msg) {
-    case WM_TIMER:
-      if (wParam != kCountdownTimerId) return;
-      if (m_countdown < 1) {
-        KillTimer(wnd, kCountdownTimerId);
-        PostToManager(WM_STAGE_SUCCEEDED, 0, 0);
-        return;
-      }
-      m_percentText = L"100";
-      m_mainWindow->SetInfoText(m_installingText);
-      m_mainWindow->SetProgress(100);
-      m_mainWindow->SetPercentText(m_percentText);
-      m_mainWindow->SetTimeLeft(m_countdown);
-      --m_countdown;
-      return;
-    case WM_INSTALL_START_FAILED:
-      KillTimer(wnd, kCountdownTimerId);
-      PostToManager(WM_STAGE_FAILED, wParam, 0);
-      return;
-    case WM_INSTALL_EXE_MISSING:
-    case WM_INSTALL_CHECK_FAILED:
-      KillTimer(wnd, kCountdownTimerId);
-      PostToManager(WM_STAGE_FAILED, wParam, lParam);
-      return;
-    default:
-      return;
-  }
+  OnCountdownTimer();
 }
 
 bool StageInstallGame::UnInit() {
   Log().LogT(L"[StageInstallGame::UnInit()][start]");
+  m_counting = false;
   if (GetWnd()) {
     Log().LogT(L"[StageInstallGame::UnInit()][destory window]");
     Uninitialize();

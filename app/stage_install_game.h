@@ -1,14 +1,15 @@
 // StageInstallGame: the install stage. Checks that the downloaded launcher
 // is there, reports "download_success" or "download_failed", starts the
 // launcher's install step ("-i") when the game id asks for it, counts down
-// five seconds in the main window and then tells the manager. Its failures
-// go to its own hidden window first and from there to the manager. UI
-// thread only.
+// five seconds in the main window and then tells the manager. Its outcome
+// goes to the controller's queue of reports, once; its hidden window hears
+// only the countdown's timer. UI thread only.
 #pragma once
 
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "app/exit_codes.h"
@@ -18,9 +19,6 @@
 
 class MainView;
 
-constexpr UINT WM_INSTALL_START_FAILED = 0x51BC;  // ERR_INSTALL_PROCESS_FAILED, GetLastError
-constexpr UINT WM_INSTALL_EXE_MISSING = 0x51BD;   // ERR_LAUNCHER_EXE_MISSING, 0
-constexpr UINT WM_INSTALL_CHECK_FAILED = 0x51BE;  // error code, detail
 constexpr UINT_PTR kCountdownTimerId = 1;
 constexpr UINT kCountdownPeriodMs = 1000;
 constexpr int32_t kCountdownSeconds = 5;
@@ -52,15 +50,31 @@ class StageInstallGame : public StageBase, public CConfig, public VornWndMsgProc
   // The five-second countdown to the stage's success.
   void StartCountdown();
 
+  // The whole seconds still to count, by the clock at the last timer tick.
   int32_t countdown() const { return m_countdown; }
+  // The countdown reads this clock (milliseconds, wrapping as the tick
+  // count does); null restores the tick count.
+  using Clock = std::function<DWORD()>;
+  void SetClockForTest(Clock clock);
 
  private:
+  // A tick of the countdown's timer: repaints, and ends the stage once the
+  // clock says the countdown is over.
+  void OnCountdownTimer();
+  // Reports the stage's one outcome to the controller and stops the
+  // countdown; a second outcome is logged and dropped.
+  void EndStage(UINT msg, WPARAM code, LPARAM detail);
+
   std::wstring m_launcherPath;
   MainView* m_mainWindow = nullptr;
   std::wstring m_percentText;
   std::wstring m_installingText;
   std::wstring m_installParameter;
   int32_t m_countdown = 0;
+  Clock m_clock = &GetTickCount;
+  DWORD m_countdownStart = 0;
+  bool m_counting = false;
+  bool m_ended = false;
   std::wstring m_sourceId;
   std::wstring m_gameId;
 };

@@ -27,8 +27,6 @@ namespace {
 constexpr DWORD kWorkerStartWaitMs = 5000;
 // What the reports queued at the exit get in all before the exit goes on.
 constexpr DWORD kReportsGraceMs = 3000;
-// To the reports worker at the exit: everything queued before it has gone.
-constexpr UINT kReportsSentMsg = WM_APP + 1;
 
 volatile LONG g_started = 0;
 volatile LONG g_created = 0;
@@ -40,10 +38,19 @@ http_mgr* g_instance = nullptr;
 // that worker is busy, perhaps stalled on a service until its time-out.
 volatile LONG g_pending[kWorkerCount] = {};
 volatile LONG g_reportsGraceMs = kReportsGraceMs;
-// Set by the reports worker when it reaches kReportsSentMsg. Made once and
-// never closed: a worker that gets there after the exit stopped waiting
-// still sets it.
-HANDLE g_reportsSent = nullptr;
+// Requests ever queued for each worker and ever finished (performed or
+// dropped) by it; a worker finishes its queue in order, so once its
+// finished count reaches the queued count of a moment, everything queued
+// up to that moment is done. Counted under the queues' lock.
+LONG g_queuedCount[kWorkerCount] = {};
+LONG g_finishedCount[kWorkerCount] = {};
+// Set by a worker each time it has finished a request; the exit waits on
+// it. Made once and never closed: a worker that finishes after the exit
+// stopped waiting still sets it.
+HANDLE g_requestFinished = nullptr;
+// Set by Shutdown before it wakes the workers: the only thing that ends
+// their loops.
+volatile LONG g_workersStop = 0;
 
 size_t IndexOf(Worker worker) { return static_cast<size_t>(worker) % kWorkerCount; }
 // Reply threads whose wake-up was refused (their message queue was full):
@@ -56,6 +63,8 @@ BOOL WINAPI RefuseWake(DWORD, UINT, WPARAM, LPARAM) {
   return FALSE;
 }
 PostThreadFunc volatile g_postReplyWake = &PostThreadMessageW;
+// Posts a worker's wake-up; tests refuse it.
+PostThreadFunc volatile g_postWorkWake = &PostThreadMessageW;
 
 // The finished requests of one reply thread, in the order they finished.
 struct ReplyBox {
@@ -82,6 +91,8 @@ volatile LONG g_foreignWorkLogged = 0;
 volatile LONG g_foreignFinishLogged = 0;
 volatile LONG g_foreignProgressLogged = 0;
 volatile LONG g_wakeRefusedLogged = 0;
+volatile LONG g_workWakeRefusedLogged = 0;
+volatile LONG g_foreignQuitLogged = 0;
 
 // A message under one of the client's ids that the client did not post:
 // said once per kind, then dropped quietly.
@@ -157,11 +168,21 @@ std::unique_ptr<http_req> TakeWork(size_t worker) {
   return request;
 }
 
+// A request of the worker's queue is done with (performed or dropped).
+void FinishWork(size_t worker) {
+  {
+    scoped_lock hold(queues().lock);
+    ++g_finishedCount[worker];
+  }
+  InterlockedDecrement(&g_pending[worker]);
+  if (g_requestFinished != nullptr) SetEvent(g_requestFinished);
+}
+
 void RunQueuedWork(size_t worker) {
   while (std::unique_ptr<http_req> request = TakeWork(worker)) {
     if (g_started == 0) {  // process exit has begun: queued requests are dropped
       request.reset();
-      InterlockedDecrement(&g_pending[worker]);
+      FinishWork(worker);
       continue;
     }
     try {
@@ -169,20 +190,28 @@ void RunQueuedWork(size_t worker) {
     } catch (...) {
       LogMsg(kLogE, "CurlWrapper", "transfer failed with an exception; request dropped");
     }
-    InterlockedDecrement(&g_pending[worker]);
+    FinishWork(worker);
   }
 }
 
+// Every message the worker gets has it take its queue: a wake-up that was
+// refused (a full queue) is made good by the next message of any kind. Only
+// the shutdown flag ends the loop; a WM_QUIT anyone else posts does not.
 void RunWorkerLoop(size_t worker) {
   MSG msg;
-  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-    if (msg.message == kReportsSentMsg) {
-      RunQueuedWork(worker);
-      SetEvent(g_reportsSent);
-      continue;
+  for (;;) {
+    const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+    if (g_workersStop != 0) return;
+    if (got == -1) {
+      LogMsg(kLogE, "CurlWrapper", "the HTTP worker cannot read its messages, error %lu", GetLastError());
+      return;
     }
-    if (msg.message != g_doWorkMsg) continue;
-    if (msg.wParam != 0 || msg.lParam != 0) NoteForeign(g_foreignWorkLogged, "worker");
+    if (got == 0 && InterlockedExchange(&g_foreignQuitLogged, 1) == 0) {
+      LogMsg(kLogE, "CurlWrapper", "a WM_QUIT the client never sends was ignored");
+    }
+    if (got != 0 && msg.message == g_doWorkMsg && (msg.wParam != 0 || msg.lParam != 0)) {
+      NoteForeign(g_foreignWorkLogged, "worker");
+    }
     RunQueuedWork(worker);
   }
 }
@@ -293,8 +322,8 @@ void http_mgr::Start() {
     }
   }
   RegisterMessages();
-  g_reportsSent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-  bool ok = g_reportsSent != nullptr;
+  g_requestFinished = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  bool ok = g_requestFinished != nullptr;
   if (!ok) {
     LogMsg(kLogE, "CurlWrapper", "cannot create the reports' exit event, error %lu; no request will run",
            GetLastError());
@@ -302,6 +331,7 @@ void http_mgr::Start() {
   for (size_t worker = 0; ok && worker < kWorkerCount; ++worker) ok = StartWorker(worker);
   InterlockedExchange(&g_started, ok ? 1 : 0);
   if (ok) return;
+  InterlockedExchange(&g_workersStop, 1);
   for (DWORD id : m_workerThreadIds) {
     if (id != 0) PostThreadMessageW(id, WM_QUIT, 0, 0);
   }
@@ -359,7 +389,7 @@ int32_t http_mgr::Submit(http_req* request) {
     LogMsg(kLogE, "CurlWrapper", "task %d dropped: the HTTP worker is not running", int(taskId));
     return 0;
   }
-  return PostToWorker(owned) ? taskId : 0;
+  return PostToWorker(owned, false) ? taskId : 0;
 }
 
 int32_t http_mgr::SubmitOrPerform(http_req* request) {
@@ -369,7 +399,7 @@ int32_t http_mgr::SubmitOrPerform(http_req* request) {
   const size_t worker = IndexOf(owned->worker);
   const bool workerFree =
       g_started != 0 && g_pending[worker] == 0 && GetCurrentThreadId() != m_workerThreadIds[worker];
-  if (workerFree && PostToWorker(owned)) return taskId;
+  if (workerFree && PostToWorker(owned, true)) return taskId;
   LogMsg(kLogE, "CurlWrapper", "task %d runs on its own thread: the HTTP worker cannot take it now",
          int(taskId));
   PerformAndReply(std::move(owned));
@@ -393,19 +423,30 @@ int32_t http_mgr::NumberTask(http_req* request) {
   return taskId;
 }
 
-// The request is queued for the worker, which a message wakes. When that
-// wake-up is refused the request comes back to the caller, unless the
-// worker, woken earlier, has already taken it.
-bool http_mgr::PostToWorker(std::unique_ptr<http_req>& request) {
+// The request is queued for the worker, which a message wakes. A wake-up
+// refused for a full queue leaves it queued: the worker takes its queue
+// with whatever message it gets next. When the worker's thread is gone, or
+// the caller asks for it (it performs the request itself), the request
+// comes back to the caller instead, unless the worker, woken earlier, has
+// already taken it.
+bool http_mgr::PostToWorker(std::unique_ptr<http_req>& request, bool takeBackWhenRefused) {
   http_req* const queued = request.get();
   const size_t worker = IndexOf(request->worker);
   InterlockedIncrement(&g_pending[worker]);
   {
     scoped_lock hold(queues().lock);
     queues().work[worker].push_back(std::move(request));
+    ++g_queuedCount[worker];
   }
-  if (PostThreadMessageW(m_workerThreadIds[worker], g_doWorkMsg, 0, 0)) return true;
+  if (g_postWorkWake(m_workerThreadIds[worker], g_doWorkMsg, 0, 0)) return true;
   const DWORD error = GetLastError();
+  if (error != ERROR_INVALID_THREAD_ID && !takeBackWhenRefused) {
+    if (InterlockedExchange(&g_workWakeRefusedLogged, 1) == 0) {
+      LogMsg(kLogE, "CurlWrapper", "task %d waits: the HTTP worker refused its wake-up, error %lu",
+             int(queued->result.task_id), error);
+    }
+    return true;
+  }
   {
     scoped_lock hold(queues().lock);
     std::deque<std::unique_ptr<http_req>>& work = queues().work[worker];
@@ -413,6 +454,7 @@ bool http_mgr::PostToWorker(std::unique_ptr<http_req>& request) {
       if (it->get() != queued) continue;
       request = std::move(*it);
       work.erase(it);
+      ++g_finishedCount[worker];
       break;
     }
   }
@@ -427,6 +469,10 @@ void http_mgr::RefuseReplyWakeForTest(bool refuse) {
   g_postReplyWake = refuse ? &RefuseWake : &PostThreadMessageW;
 }
 
+void http_mgr::RefuseWorkWakeForTest(bool refuse) {
+  g_postWorkWake = refuse ? &RefuseWake : &PostThreadMessageW;
+}
+
 // At process exit: the reports already queued get a short time to go out;
 // then the workers are told to quit without waiting for them, so what is
 // still queued is dropped and a running transfer is cut off.
@@ -434,6 +480,7 @@ void http_mgr::Shutdown() {
   http_mgr* mgr = g_instance;
   if (mgr == nullptr) return;
   mgr->WaitForQueuedReports();
+  InterlockedExchange(&g_workersStop, 1);
   for (DWORD id : mgr->m_workerThreadIds) {
     if (id != 0) PostThreadMessageW(id, WM_QUIT, 0, 0);
   }
@@ -444,22 +491,32 @@ void http_mgr::Shutdown() {
   InterlockedExchange(&g_started, 0);
 }
 
-// The reports worker performs its queue in order: once it reaches the
-// marker posted behind the last queued report, all of them have gone (or
-// failed within their own bounds). A report stalled on its endpoint holds
+// The reports worker performs its queue in order and counts what it has
+// finished: once that count reaches the number queued when the exit began,
+// all of those have gone (or failed within their own bounds). Nothing a
+// message says cuts the wait short; a report stalled on its endpoint holds
 // the exit no longer than the grace.
 void http_mgr::WaitForQueuedReports() {
-  const DWORD reports = m_workerThreadIds[IndexOf(Worker::kReports)];
-  if (g_started == 0 || reports == 0 || reports == GetCurrentThreadId() ||
-      g_pending[IndexOf(Worker::kReports)] == 0) {
-    return;
+  const size_t reports = IndexOf(Worker::kReports);
+  const DWORD thread = m_workerThreadIds[reports];
+  if (g_started == 0 || thread == 0 || thread == GetCurrentThreadId() || g_requestFinished == nullptr) return;
+  LONG target = 0;
+  {
+    scoped_lock hold(queues().lock);
+    target = g_queuedCount[reports];
   }
-  ResetEvent(g_reportsSent);
-  if (!PostThreadMessageW(reports, kReportsSentMsg, 0, 0)) return;
   const DWORD graceMs = static_cast<DWORD>(g_reportsGraceMs);
-  if (WaitForSingleObject(g_reportsSent, graceMs) != WAIT_OBJECT_0) {
-    LogMsg(kLogE, "CurlWrapper", "reports not sent within %lu ms of the exit are dropped", graceMs);
+  const DWORD start = GetTickCount();
+  for (;;) {
+    {
+      scoped_lock hold(queues().lock);
+      if (g_finishedCount[reports] - target >= 0) return;
+    }
+    const DWORD waited = GetTickCount() - start;
+    if (waited >= graceMs) break;
+    WaitForSingleObject(g_requestFinished, graceMs - waited);
   }
+  LogMsg(kLogE, "CurlWrapper", "reports not sent within %lu ms of the exit are dropped", graceMs);
 }
 
 void http_mgr::SetReportsGraceAtExit(DWORD ms) {

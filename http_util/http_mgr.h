@@ -31,6 +31,9 @@ class http_mgr {
   // While set, every reply thread refuses the wake-up for its completions,
   // as a full message queue refuses it. Any thread.
   static void RefuseReplyWakeForTest(bool refuse);
+  // While set, every wake-up of a worker is refused, as a full message
+  // queue refuses it. Any thread.
+  static void RefuseWorkWakeForTest(bool refuse);
 
   // Takes the request over; returns its task id, or 0 (request freed).
   int32_t Submit(http_req* request);
@@ -52,7 +55,7 @@ class http_mgr {
   void RegisterMessages();
   void WaitForQueuedReports();
   int32_t NumberTask(http_req* request);  // the task id, or 0 for a request refused
-  bool PostToWorker(std::unique_ptr<http_req>& request);
+  bool PostToWorker(std::unique_ptr<http_req>& request, bool takeBackWhenRefused);
 
   DWORD m_workerThreadIds[kWorkerCount] = {};
   volatile LONG m_taskCounter = 0;

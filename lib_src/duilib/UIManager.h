@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -38,9 +39,14 @@ class CPaintManagerUI {
   static const std::wstring& GetResourcePath();
   static void SetResourceZip(LPCTSTR zip);
   static const std::wstring& GetResourceZip();
-  // GetMessageW until WM_QUIT; each message not consumed by TranslateMessage
-  // goes through ::TranslateMessage and DispatchMessageW.
-  static void MessageLoop();
+  // Whether the program has begun its quit: only then does WM_QUIT end the
+  // message loop.
+  using QuitGate = std::function<bool()>;
+  // GetMessageW until a WM_QUIT that comes once quitBegun says so (an
+  // earlier one is logged once and ignored); each message not consumed by
+  // TranslateMessage goes through ::TranslateMessage and DispatchMessageW.
+  // True when the quit ended it, false when GetMessageW failed.
+  static bool MessageLoop(const QuitGate& quitBegun);
   static bool TranslateMessage(const LPMSG msg);
   static void AddPreMessageFilter(IMessageFilterUI* filter);
   static void RemovePreMessageFilter(IMessageFilterUI* filter);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "lib_src/duilib/UILog.h"
 #include "lib_src/duilib/UIResource.h"
 
 namespace DuiLib {
@@ -25,10 +26,25 @@ const std::wstring& CPaintManagerUI::GetResourcePath() { return CResourceSource:
 void CPaintManagerUI::SetResourceZip(LPCTSTR zip) { CResourceSource::SetResourceZip(zip ? zip : L""); }
 const std::wstring& CPaintManagerUI::GetResourceZip() { return CResourceSource::GetResourceZip(); }
 
-void CPaintManagerUI::MessageLoop() {
+bool CPaintManagerUI::MessageLoop(const QuitGate& quitBegun) {
   MSG msg;
-  // -1 is an error, not a message: the loop ends instead of spinning.
-  while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {
+  bool foreignQuitLogged = false;
+  for (;;) {
+    const BOOL got = ::GetMessageW(&msg, nullptr, 0, 0);
+    if (got == -1) {
+      // An error, not a message: the loop ends instead of spinning.
+      KitLog().LogE(L"[MessageLoop] GetMessageW failed err=%lu; the loop ends", ::GetLastError());
+      return false;
+    }
+    if (got == 0) {
+      if (quitBegun && quitBegun()) return true;
+      // Anyone can post WM_QUIT to a window or thread of ours; only the
+      // program's own quit ends its loop. Said once: a flood must not flood
+      // the log.
+      if (!foreignQuitLogged) KitLog().LogE(L"[MessageLoop] WM_QUIT before the program's quit ignored");
+      foreignQuitLogged = true;
+      continue;
+    }
     if (!CPaintManagerUI::TranslateMessage(&msg)) {
       ::TranslateMessage(&msg);
       ::DispatchMessageW(&msg);

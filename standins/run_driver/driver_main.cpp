@@ -16,11 +16,12 @@
 //       the window's client area, laid out as for a click
 //   run_driver answer-box TEXT_FILE [TIMEOUT_MS]
 //       waits for a system message box (none: at once) and answers it with OK
-//   run_driver post CLASS MSG WPARAM LPARAM
-//       posts MSG to every window of the process that has a window of CLASS,
+//   run_driver post CLASS MSG WPARAM LPARAM [MSG WPARAM LPARAM ...]
+//       posts each MSG, in order, to every window of the process that has a window of CLASS,
 //       as another program could; MSG "@SUFFIX" stands for every registered
 //       message whose name ends with SUFFIX, posted to every thread of that
-//       process instead. Prints how many posts were accepted; none fails
+//       process instead, and "#MSG" for MSG posted to every thread. Prints
+//       how many posts were accepted; none fails
 //   run_driver ansi-fits TEXT
 //       prints "code page N fits 0|1": the ANSI code page of a program
 //       started here, and whether it holds every character of TEXT
@@ -60,7 +61,7 @@ int Usage() {
                "       run_driver click CLASS SKIN_SOURCE SKIN_FILE CONTROL [+SHOWN|-HIDDEN ...]\n"
                "       run_driver locate CLASS SKIN_SOURCE SKIN_FILE CONTROL [+SHOWN|-HIDDEN ...]\n"
                "       run_driver answer-box TEXT_FILE [TIMEOUT_MS]\n"
-               "       run_driver post CLASS MSG|@SUFFIX WPARAM LPARAM\n"
+               "       run_driver post CLASS MSG|@SUFFIX|#MSG WPARAM LPARAM [MSG WPARAM LPARAM ...]\n"
                "       run_driver ansi-fits TEXT\n");
   return 2;
 }
@@ -239,25 +240,33 @@ int AnswerBox(const Args& args) {
 uint64_t Number(const std::wstring& text) { return std::wcstoull(text.c_str(), nullptr, 0); }
 
 int Post(const Args& args) {
-  if (args.size() < 6) return Usage();
+  if (args.size() < 6 || (args.size() - 3) % 3 != 0) return Usage();
   HWND window = run_driver::FindProcessWindow(0, args[2]);
   if (!window) return Fail(L"no window of class " + args[2]);
   DWORD pid = 0;
   GetWindowThreadProcessId(window, &pid);
-  const WPARAM wParam = static_cast<WPARAM>(Number(args[4]));
-  const LPARAM lParam = static_cast<LPARAM>(Number(args[5]));
   size_t posted = 0;
   size_t targets = 0;
-  if (!args[3].empty() && args[3][0] == L'@') {
-    for (UINT id : run_driver::RegisteredMessagesEndingWith(args[3].substr(1))) {
+  // One or more messages, each MSG WPARAM LPARAM, posted in their order.
+  for (size_t at = 3; at + 2 < args.size(); at += 3) {
+    const std::wstring& message = args[at];
+    const WPARAM wParam = static_cast<WPARAM>(Number(args[at + 1]));
+    const LPARAM lParam = static_cast<LPARAM>(Number(args[at + 2]));
+    if (!message.empty() && message[0] == L'@') {
+      for (UINT id : run_driver::RegisteredMessagesEndingWith(message.substr(1))) {
+        ++targets;
+        posted += run_driver::PostToProcessThreads(pid, id, wParam, lParam);
+      }
+    } else if (!message.empty() && message[0] == L'#') {
       ++targets;
-      posted += run_driver::PostToProcessThreads(pid, id, wParam, lParam);
-    }
-  } else {
-    const UINT msg = static_cast<UINT>(Number(args[3]));
-    for (HWND target : run_driver::ProcessWindows(pid)) {
-      ++targets;
-      posted += PostMessageW(target, msg, wParam, lParam) ? 1 : 0;
+      posted +=
+          run_driver::PostToProcessThreads(pid, static_cast<UINT>(Number(message.substr(1))), wParam, lParam);
+    } else {
+      const UINT msg = static_cast<UINT>(Number(message));
+      for (HWND target : run_driver::ProcessWindows(pid)) {
+        ++targets;
+        posted += PostMessageW(target, msg, wParam, lParam) ? 1 : 0;
+      }
     }
   }
   std::printf("posted %u (%u targets)\n", static_cast<unsigned>(posted), static_cast<unsigned>(targets));

@@ -301,6 +301,76 @@ TEST_F(StageDownloadFileTest, ProgressBurstWaitsAsItsLatestRecord) {
   EXPECT_NEAR(88.0, stage_->display_percent(), 1e-9);
 }
 
+// A session ends once: whatever the engine says of it after its failure,
+// its success or its crash is logged and dropped. A crash after a failure
+// spends no second retry; one after the success reports no failed download.
+TEST_F(StageDownloadFileTest, OutcomeOfASessionIsTakenOnce) {
+  enum Outcome { kFailure, kSuccess, kCrash };
+  struct Case {
+    const char* what;
+    Outcome first;
+    Outcome second;
+    int retries;
+    int retriesLeft;
+    size_t failedReports;
+  };
+  const Case cases[] = {
+      {"failure, then crash", kFailure, kCrash, 3, 2, 0},
+      {"failure, then failure", kFailure, kFailure, 3, 2, 0},
+      {"crash, then failure", kCrash, kFailure, 3, 2, 0},
+      {"success, then crash", kSuccess, kCrash, 0, 0, 0},
+      {"success, then failure", kSuccess, kFailure, 0, 0, 0},
+      {"failure without retries, then crash", kFailure, kCrash, 0, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (stage_) stage_->UnInit();
+    stage_.reset();
+    MakeStage("good", c.retries);
+    const size_t failedBefore = reports_.WithAction("download_failed").size();
+    PVPebrix::SessionEvent& sink = stage_->SinkForTest();
+    for (Outcome outcome : {c.first, c.second}) {
+      SessionResult result{};
+      if (outcome == kFailure) {
+        result.result = 2;
+        result.error_code = 77;
+        result.step = kSessionStepDownloading;
+      }
+      if (outcome == kSuccess) result.step = kSessionStepInstalling;
+      if (outcome == kCrash) {
+        sink.OnSessionCrash(stage_->session_id());
+      } else {
+        sink.OnSessionResult(&result);
+      }
+    }
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+          return stage_->events_waiting(EngineEvent::kResult) + stage_->events_waiting(EngineEvent::kCrash) ==
+                     0 &&
+                 !recorder().messages.empty();
+        },
+        10000));
+    EXPECT_EQ(c.retriesLeft, stage_->retries_left());
+    EXPECT_EQ(c.failedReports, reports_.WithAction("download_failed").size() - failedBefore);
+    EXPECT_EQ(1u, recorder().messages.size() + TestAccess(controller_->manager()).stage_reports().size());
+    if (c.first == kSuccess) {
+      EXPECT_EQ(1u, recorder().Count(WM_STAGE_SUCCEEDED));
+    }
+  }
+}
+
+// Without the timer of its event rounds, an event whose wake-up the window
+// refused would wait for good: the stage does not start.
+TEST_F(StageDownloadFileTest, StageWhoseEventTimerCannotBeSetDoesNotStart) {
+  WriteSettings("good", 0);
+  controller_.reset(new TestController(windows_));
+  stage_.reset(new StageDownloadFile(&controller_->manager(), EngineFolder()));
+  stage_->RefuseTimerForTest(true);
+  EXPECT_FALSE(stage_->Init());
+  EXPECT_EQ(nullptr, stage_->GetWnd()) << "its window stays";
+  stage_.reset();
+}
+
 // An engine result whose wake-up the stage's window refuses (its message
 // queue is full) still arrives, and the stage still tells the controller.
 TEST_F(StageDownloadFileTest, EventsArriveWhenTheirWakeUpIsRefused) {

@@ -140,9 +140,10 @@ TEST_F(StageInstallGameTest, CountdownEndingDuringTheQuitDelayStartsNoLauncher) 
   ASSERT_EQ(launcher, TestAccess(*manager).launcher_exe_path());
 
   manager->Quit();
-  // The countdown's last ticks, at once: the stage reports its success.
-  while (install->countdown() > 0) SendMessageW(install->GetWnd(), WM_TIMER, kCountdownTimerId, 0);
+  // The countdown is over by its clock: its next tick reports the success.
+  install->SetClockForTest([] { return GetTickCount() + 60000; });
   SendMessageW(install->GetWnd(), WM_TIMER, kCountdownTimerId, 0);
+  ASSERT_EQ(0, install->countdown());
   ASSERT_TRUE(PumpUntilQuit(10000));
   SetStartProcessExHandlerForTest(nullptr);
 
@@ -152,22 +153,75 @@ TEST_F(StageInstallGameTest, CountdownEndingDuringTheQuitDelayStartsNoLauncher) 
   manager->UnInit();
 }
 
-TEST_F(StageInstallGameTest, OtherGameIdStartsNothingButCountsDown) {
+// Messages another program posts to the stage's window end nothing: the
+// ids the stage once took its failures from, with an exit code in them, and
+// timer messages that look like the countdown's. The clock alone ends the
+// countdown, and the stage ends once.
+TEST_F(StageInstallGameTest, OnlyTheClockEndsTheCountdownAndTheStageEndsOnce) {
   const std::wstring launcher = CopyLauncher();
-  MakeStage("", launcher);  // GameID defaults to 2001446
+  MakeStage("", launcher);  // GameID defaults to 2001446: nothing is started
+  DWORD now = 100000;
+  stage_->SetClockForTest([&] { return now; });
   stage_->run();
-  EXPECT_EQ(kCountdownSeconds, stage_->countdown());
-  // A failure arriving during the countdown stops it first.
-  PostMessageW(stage_->GetWnd(), WM_INSTALL_CHECK_FAILED, 42, 9);
-  ASSERT_TRUE(PumpUntil([&] { return !recorder().messages.empty(); }, 3000));
-  EXPECT_EQ(WM_STAGE_FAILED, recorder().messages[0].msg);
-  EXPECT_EQ(42u, recorder().messages[0].wParam);
-  EXPECT_EQ(9, recorder().messages[0].lParam);
-  const int32_t left = stage_->countdown();
-  PumpFor(2500);
-  EXPECT_EQ(left, stage_->countdown());
-  EXPECT_EQ(1u, recorder().messages.size());
+  ASSERT_EQ(kCountdownSeconds, stage_->countdown());
+  for (UINT foreign = 0x51BC; foreign <= 0x51BE; ++foreign) SendMessageW(stage_->GetWnd(), foreign, 4242, 9);
+  for (int n = 0; n < 6; ++n) SendMessageW(stage_->GetWnd(), WM_TIMER, kCountdownTimerId, 0);
+  EXPECT_EQ(kCountdownSeconds, stage_->countdown()) << "timer messages counted the countdown down";
+  EXPECT_TRUE(TestAccess(controller_->manager()).stage_reports().empty())
+      << "a posted message ended the stage";
+
+  now += 2 * kCountdownPeriodMs;
+  SendMessageW(stage_->GetWnd(), WM_TIMER, kCountdownTimerId, 0);
+  EXPECT_EQ(kCountdownSeconds - 2, stage_->countdown());
+  EXPECT_TRUE(TestAccess(controller_->manager()).stage_reports().empty());
+
+  now += kCountdownSeconds * kCountdownPeriodMs;
+  SendMessageW(stage_->GetWnd(), WM_TIMER, kCountdownTimerId, 0);
+  for (int n = 0; n < 3; ++n) SendMessageW(stage_->GetWnd(), WM_TIMER, kCountdownTimerId, 0);
+  ASSERT_TRUE(PumpUntil([&] { return !recorder().messages.empty(); }, 5000));
+  ASSERT_EQ(1u, recorder().messages.size());
+  EXPECT_EQ(WM_STAGE_SUCCEEDED, recorder().messages[0].msg);
+  EXPECT_TRUE(TestAccess(controller_->manager()).stage_reports().empty()) << "the stage ended twice";
   EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(scratch_.Join(L"launcher_runs.log").c_str()));
+}
+
+// The stage's failures reach the controller even when the stage's own
+// window refuses every post (here: a window that is gone); a silent run
+// would otherwise wait for good.
+TEST_F(StageInstallGameTest, FailuresArriveWhenTheStageWindowRefusesPosts) {
+  struct Case {
+    const char* what;
+    const char* settings;
+    bool writeNotAProgram;
+    int32_t code;
+  };
+  const Case cases[] = {
+      {"launcher missing", "", false, ERR_LAUNCHER_EXE_MISSING},
+      {"install step cannot start", "<Product><GameID>55555</GameID></Product>", true,
+       ERR_INSTALL_PROCESS_FAILED},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::wstring path = scratch_.Join(L"launcher.exe");
+    DeleteFileW(path.c_str());
+    if (c.writeNotAProgram) {
+      ASSERT_TRUE(testsupport::WriteTextFile(path, "not a program"));
+    }
+    if (stage_) stage_->UnInit();
+    MakeStage(c.settings, path);
+    HWND gone = CreateWindowExW(0, L"static", L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(gone, nullptr);
+    DestroyWindow(gone);
+    ASSERT_FALSE(PostMessageW(gone, WM_NULL, 0, 0)) << "the stand-in window still takes posts";
+    HWND own = stage_->GetWnd();
+    stage_->SetWndForTest(gone);
+    stage_->run();
+    stage_->SetWndForTest(own);
+    ASSERT_TRUE(PumpUntil([&] { return !recorder().messages.empty(); }, 5000));
+    ASSERT_EQ(1u, recorder().messages.size());
+    EXPECT_EQ(WM_STAGE_FAILED, recorder().messages[0].msg);
+    EXPECT_EQ(static_cast<WPARAM>(c.code), recorder().messages[0].wParam);
+  }
 }
 
 // Without its countdown timer nothing would ever end the stage (a silent

@@ -135,6 +135,25 @@ TEST_F(StageMachineTest, RestartFromTheFailureViewThenSuccessEndsWithZero) {
   EXPECT_EQ(record_.runs[STAGE_SELECT_DIR], 2);
 }
 
+// The restart's wake-up refused as well as the reports': the restart still
+// runs and the run still ends.
+TEST_F(StageMachineTest, RestartRunsWhenItsWakeUpIsRefused) {
+  ScriptAllSucceed();
+  record_.onRun[STAGE_DOWNLOAD_FILE] = {Fail(7200002)};
+  record_.onLaterRun[STAGE_DOWNLOAD_FILE] = {kSucceed};
+  manager_->StartSelectDir();
+  PumpPending();
+  ASSERT_EQ(manager_->GetExitCode(), 7200002);
+
+  manager_->RefuseStageWakeForTest(true);
+  manager_->OnClickRestartBtn();
+  const bool ended = PumpUntilQuit(10000);
+  manager_->RefuseStageWakeForTest(false);
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(manager_->GetExitCode(), 0);
+  EXPECT_EQ(record_.runs[STAGE_SELECT_DIR], 2);
+}
+
 TEST_F(StageMachineTest, RetryMessageOutsideTheDownloadIsIgnored) {
   for (StageType type : {STAGE_SELECT_DIR, STAGE_INSTALL_GAME}) {
     SCOPED_TRACE(static_cast<int>(type));
@@ -243,6 +262,70 @@ TEST_F(StageMachineTest, ReportsArriveWhenTheirWakeUpIsRefused) {
   EXPECT_EQ(record_.started, (std::vector<StageType>{STAGE_SELECT_DIR, STAGE_DOWNLOAD_FILE,
                                                      STAGE_INSTALL_GAME, STAGE_COMPLETED}));
   EXPECT_EQ(manager_->GetExitCode(), 0);
+}
+
+// When the window refuses the wake-up and the timer cannot be set either
+// (here: the report is made while the window is gone), the report comes
+// with the next message the window handles, whatever it is.
+TEST_F(StageMachineTest, ReportsArriveWithAnyMessageWhenWakeUpAndTimerAreRefused) {
+  record_.onRun[STAGE_SELECT_DIR] = {kSucceed};
+  HWND gone = CreateWindowExW(0, L"static", L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(gone, nullptr);
+  DestroyWindow(gone);
+  ASSERT_EQ(0u, SetTimer(gone, kStageReportTimerId, USER_TIMER_MINIMUM, nullptr)) << "the timer still sets";
+  const HWND own = manager_->GetWnd();
+  manager_->SetWndForTest(gone);
+  manager_->StartSelectDir();
+  manager_->SetWndForTest(own);
+  ASSERT_EQ(1u, TestAccess(*manager_).stage_reports().size());
+  SendMessageW(own, WM_NULL, 0, 0);
+  EXPECT_TRUE(TestAccess(*manager_).stage_reports().empty()) << "the report still waits";
+  EXPECT_EQ(record_.started, (std::vector<StageType>{STAGE_SELECT_DIR, STAGE_DOWNLOAD_FILE}));
+}
+
+// The delayed quit's WM_QUIT refused (a full queue) is posted again: the
+// loop still ends.
+TEST_F(StageMachineTest, DelayedQuitEndsTheLoopWhenItsQuitIsRefused) {
+  MiniManager::RefuseQuitPostsForTest(3);
+  manager_->Quit();
+  const bool ended = PumpUntilQuit(10000);
+  MiniManager::RefuseQuitPostsForTest(0);
+  EXPECT_TRUE(ended) << "the quit was lost";
+}
+
+// Only a loop ended by the program's own quit leaves the exit code as the
+// run decided it; any other end is a failure of its own.
+TEST_F(StageMachineTest, LoopThatEndsBeforeTheQuitIsAFailedRun) {
+  struct Case {
+    const char* what;
+    bool quitBegun;
+    bool loopEndedByQuit;
+    int32_t codeBefore;
+    int32_t expected;
+  };
+  const Case cases[] = {
+      {"loop failed before the quit", false, false, 0, kExitMessageLoopEndedEarly},
+      {"loop ended by a quit the gate refused", false, true, 0, kExitMessageLoopEndedEarly},
+      {"loop failed after the quit began", true, false, 0, kExitMessageLoopEndedEarly},
+      {"earlier failure keeps its code", false, false, 4242, 4242},
+      {"the program's quit", true, true, 0, 0},
+      {"the program's quit after a failure", true, true, 4242, 4242},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestAccess(*manager_).quit_started() = c.quitBegun;
+    manager_->SetExitCode(c.codeBefore);
+    bool gateAsked = false;
+    manager_->SetMessageLoopForTest([&](const std::function<bool()>& quitBegun) {
+      gateAsked = true;
+      EXPECT_EQ(c.quitBegun, quitBegun());
+      return c.loopEndedByQuit;
+    });
+    manager_->Run();
+    EXPECT_TRUE(gateAsked);
+    EXPECT_EQ(c.expected, manager_->GetExitCode());
+  }
+  manager_->SetMessageLoopForTest(nullptr);
 }
 
 TEST_F(StageMachineTest, MissingInstallationAfterTheInstallIsAFailedRun) {

@@ -95,9 +95,40 @@ TEST(WindowBaseTest, MessageLoopRunsUntilQuitAndHonoursPreTranslation) {
   window.PostMessage(WM_APP + 2);
   window.PostMessage(WM_APP + 3);
   ::PostQuitMessage(0);
-  CPaintManagerUI::MessageLoop();
+  EXPECT_TRUE(CPaintManagerUI::MessageLoop([] { return true; }));
   CPaintManagerUI::RemovePreMessageFilter(&filter);
   EXPECT_EQ((std::vector<UINT>{1, 3}), window.seen);
+  ::DestroyWindow(window.GetHWND());
+}
+
+// A WM_QUIT that comes before the program has begun its quit (another
+// program posted it, to a window or to the thread) is ignored; the one
+// after ends the loop.
+class QuittingWindow : public CWindowWnd {
+ public:
+  LPCTSTR GetWindowClassName() const override { return L"UikitQuittingWindow"; }
+  LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override {
+    if (msg == WM_APP) {
+      seen.push_back(msg);
+      quitBegun = true;
+      ::PostQuitMessage(0);
+    }
+    return CWindowWnd::HandleMessage(msg, wParam, lParam);
+  }
+  std::vector<UINT> seen;
+  bool quitBegun = false;
+};
+
+TEST(WindowBaseTest, MessageLoopIgnoresAQuitBeforeTheProgramsQuit) {
+  QuittingWindow window;
+  ASSERT_NE(nullptr, window.Create(nullptr, L"loop", WS_POPUP, 0));
+  // Posted ones keep their order: both quits come before the message that
+  // begins the program's quit.
+  ASSERT_TRUE(window.PostMessage(WM_QUIT));
+  ASSERT_TRUE(::PostThreadMessageW(::GetCurrentThreadId(), WM_QUIT, 0, 0));
+  window.PostMessage(WM_APP);
+  EXPECT_TRUE(CPaintManagerUI::MessageLoop([&] { return window.quitBegun; }));
+  EXPECT_EQ((std::vector<UINT>{WM_APP}), window.seen) << "an early WM_QUIT ended the loop";
   ::DestroyWindow(window.GetHWND());
 }
 

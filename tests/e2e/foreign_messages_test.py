@@ -4,8 +4,10 @@ HTTP client's wake-ups, to every window and thread the program has, with a
 pointer's worth in their parameters. None steers the program or crashes it:
 at the folder choice nothing starts and "Local.xml" stays as it was, and the
 player then installs as ever; during a download the run goes on to its
-normal end. A burst of engine progress ends normally too, in bounded
-memory."""
+normal end; so it does during the install step, whose countdown only the
+clock ends. A WM_QUIT posted mid-download, to the main window or to every
+thread, ends nothing either. A burst of engine progress ends normally too,
+in bounded memory."""
 import glob
 import os
 import sys
@@ -41,10 +43,45 @@ FOREIGN_MESSAGES = [
 COMPLETED_STAGE_LINE = "[StageCompleted::run]"
 # Messages only the download stage's window knows.
 STAGE_WINDOW_MESSAGES = ("0x464", "0x465", "0x466", "0x467")
+# The install stage's first trace line, and what is posted to every window
+# during its countdown: the ids the stage once took its failures from, with
+# an exit code in them, and timer messages that look like the countdown's.
+INSTALL_STAGE_LINE = "[check installer]"
+INSTALL_STAGE_MESSAGES = [("0x51BC", 4242, 0), ("0x51BD", 4242, 0), ("0x51BE", 4242, 9)] + [("0x113", 1, 0)] * 6
+# Posted last: the controller logs it when it takes it, after everything
+# posted before it to the same thread.
+INSTALL_STAGE_MARKER = ("0x51C8", 0, 0)
+INSTALL_STAGE_MARKER_LINE = "stage message 0x51C8 that no stage reported"
+# The countdown runs about six seconds; log times have whole seconds.
+COUNTDOWN_LEAST_S = 4
+# A WM_QUIT from outside mid-download: (to what, message, the line the
+# program logs once it has ignored it).
+FOREIGN_QUITS = [
+    ("the main window", "0x12", "WM_QUIT before the program's quit ignored"),
+    ("every thread", "#0x12", "a WM_QUIT the client never sends was ignored"),
+]
 # The program's peak working set in a run with the burst; a run without it
 # stays far below, and one that queued a copy of each record (100,000 of
 # 4,716 bytes) far above.
 BURST_PEAK_LIMIT = 200 * 1024 * 1024
+
+
+def log_seconds(line):
+    """The time of day of a log line ("N<TAB>HH:MM:SS<TAB>..."), in seconds."""
+    hours, minutes, seconds = line.split("\t")[1].split(":")
+    return int(hours) * 3600 + int(minutes) * 60 + int(seconds)
+
+
+def log_lines_in_order(folder):
+    lines = []
+    for path in run_record.log_files(os.path.join(folder, "Logs")):
+        lines.extend(run_record.read_lines(path, encoding="utf-16"))
+    return lines
+
+
+def first_line_with(lines, text):
+    """(position, line) of the first line holding text, or (None, None)."""
+    return next(((at, line) for at, line in enumerate(lines) if text in line), (None, None))
 
 
 def dumps(folder):
@@ -143,6 +180,49 @@ class ForeignMessages(E2eTest):
         self.assertNoCrash(run, record)
         self.assertRunEndedNormally(result, record)
         self.assertTrue(posted)
+
+    def test_during_the_install_stage_the_run_goes_on(self):
+        with self.new_run() as run:
+            run.start(run.default_arguments())
+            self.assertTrue(run.wait_for_log(INSTALL_STAGE_LINE, e2e_support.SILENT_RUN_TIMEOUT),
+                            "the install stage did not start")
+            rows = INSTALL_STAGE_MESSAGES + [INSTALL_STAGE_MARKER]
+            code, text = run.drive("post", "MainWindow", *[str(part) for row in rows for part in row])
+            self.assertEqual(code, 0, "post: %s" % text.strip())
+            result = run.wait(e2e_support.SILENT_RUN_TIMEOUT)
+            record = run.record(result["exit_code"] if result else None)
+        self.assertIsNotNone(result, self.describe(record))
+        self.assertNoCrash(run, record)
+        self.assertRunEndedNormally(result, record)
+        lines = log_lines_in_order(run.folder)
+        _, started = first_line_with(lines, INSTALL_STAGE_LINE)
+        marker_at, _ = first_line_with(lines, INSTALL_STAGE_MARKER_LINE)
+        completed_at, completed = first_line_with(lines, COMPLETED_STAGE_LINE)
+        self.assertIsNotNone(marker_at, "the posted messages never arrived")
+        self.assertIsNotNone(completed_at, self.describe(record))
+        if completed_at < marker_at:
+            self.skipTest("the install stage had ended before the posted messages arrived")
+        self.assertGreaterEqual((log_seconds(completed) - log_seconds(started)) % 86400, COUNTDOWN_LEAST_S,
+                                "the countdown ended early:\n%s\n%s" % (started, completed))
+
+    def test_a_foreign_quit_mid_download_ends_nothing(self):
+        for what, message, logged in FOREIGN_QUITS:
+            with self.subTest(to=what):
+                # About 10 s of download: the quit arrives in the middle.
+                slow = e2e_support.run_folder.demo_repository(e2e_support.BUILD, size_kb=1024,
+                                                              extra={"rate_kbps": 100})
+                with self.new_run(repository=slow) as run:
+                    run.start(run.default_arguments())
+                    self.assertTrue(run.wait_for_report("start_download", 60), "the download did not start")
+                    self.wait_for_state(lambda: run.installed_bytes() > 0, "no byte of the download arrived")
+                    code, text = run.drive("post", "MainWindow", message, "0", "0")
+                    self.assertEqual(code, 0, "post to %s: %s" % (what, text.strip()))
+                    self.wait_for_errors(run, [logged], "a WM_QUIT to " + what)
+                    result = run.wait(e2e_support.SILENT_RUN_TIMEOUT)
+                    record = run.record(result["exit_code"] if result else None)
+                self.assertIsNotNone(result, self.describe(record))
+                self.assertNoCrash(run, record)
+                self.assertRunEndedNormally(result, record)
 
     def test_a_burst_of_engine_progress_ends_normally(self):
         burst = e2e_support.run_folder.demo_repository(e2e_support.BUILD, extra={"faults": {"progress_burst": 100000}})

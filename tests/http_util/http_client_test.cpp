@@ -297,6 +297,38 @@ TEST_F(HttpClientTest, ACompletionArrivesWhenItsWakeUpIsRefused) {
   EXPECT_EQ(done.thread, GetCurrentThreadId());
 }
 
+// A worker's wake-up refused (its queue full) leaves the request queued:
+// the submission keeps its id and the next message of any kind the worker
+// gets has it performed.
+TEST_F(HttpClientTest, ARequestWaitsWhenItsWorkerRefusesTheWakeUp) {
+  Completion done;
+  omra_kiv::http_util::http_mgr::RefuseWorkWakeForTest(true);
+  const int id = CurlWrapper::PostJson(standin_->HttpBase() + "/echo", "{}", Recorder(done));
+  omra_kiv::http_util::http_mgr::RefuseWorkWakeForTest(false);
+  ASSERT_GT(id, 0) << "the request was dropped";
+  EXPECT_GT(PostToEveryThread(WM_NULL, 0, 0), 0u);
+  ASSERT_TRUE(PumpMessagesUntil([&] { return done.ran; }, kWaitMs));
+  EXPECT_EQ(done.res.task_id, id);
+  EXPECT_EQ(done.res.http_code, 200);
+}
+
+// Another program's WM_QUIT to the workers' threads ends neither: queries
+// and reports made after it still go out.
+TEST_F(HttpClientTest, WorkersGoOnAfterAForeignQuit) {
+  Completion warm;
+  ASSERT_GT(CurlWrapper::PostJson(standin_->HttpBase() + "/echo", "{}", Recorder(warm)),
+            0);  // the manager runs
+  ASSERT_TRUE(PumpMessagesUntil([&] { return warm.ran; }, kWaitMs));
+  EXPECT_GT(PostToEveryThread(WM_QUIT, 0, 0), 1u) << "not posted to the workers";
+  Completion query, report;
+  ASSERT_GT(CurlWrapper::PostJson(standin_->HttpBase() + "/echo", "{}", Recorder(query)), 0);
+  ASSERT_GT(CurlWrapper::PostForm(standin_->HttpBase() + "/", "cqos={}", GetMainThreadId(), Recorder(report)),
+            0);
+  ASSERT_TRUE(PumpMessagesUntil([&] { return query.ran && report.ran; }, kWaitMs))
+      << "query " << query.ran << ", report " << report.ran;
+  EXPECT_EQ(query.res.http_code, 200);
+}
+
 // What a file write really stored is what the transfer is told: a stream
 // that refuses writes (as a full disk does) stops the transfer.
 TEST(FileWriteCallback, ReportsOnlyTheBytesReallyWritten) {
