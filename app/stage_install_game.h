@@ -49,6 +49,9 @@ class StageInstallGame : public StageBase, public CConfig, public VornWndMsgProc
   void SetInstallParameter(const std::wstring& parameter) { m_installParameter = parameter; }
 
   bool RunInstalledExe();
+  // Once the install step has started (or where the game has none), the
+  // player may modify the install folder the program protected.
+  void GrantPlayerAfterInstallStep();
   // The five-second countdown to the stage's success.
   void StartCountdown();
 
@@ -56,6 +59,8 @@ class StageInstallGame : public StageBase, public CConfig, public VornWndMsgProc
 
  private:
   std::wstring m_launcherPath;
+  std::wstring m_installFolder;
+  bool m_grantPlayerAfterInstall = false;
   MainView* m_mainWindow = nullptr;
   std::wstring m_percentText;
   std::wstring m_installingText;
