@@ -141,7 +141,7 @@ struct Swap {
 };
 Swap* g_swap = nullptr;
 
-DWORD SwapForLink(HANDLE, PACL) {
+DWORD SwapForLink(HANDLE, SECURITY_INFORMATION, PACL) {
   if (MoveFileW(g_swap->folder.c_str(), (g_swap->folder + L"-aside").c_str())) {
     g_swap->swapped = testsupport::MakeFolderLink(g_swap->folder, g_swap->outside);
   }

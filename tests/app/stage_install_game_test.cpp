@@ -226,11 +226,13 @@ TEST_F(StageInstallGameTest, ThePlayerMayModifyTheProtectedFolderOnceTheInstallS
       {"a folder the program did not protect", "<Product><GameID>55555</GameID></Product>", true, false,
        false},
   };
+  int number = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::wstring launcher = scratch_.Join(L"launcher.exe");
+    // A file of its own each: the launcher an earlier case started may still run.
+    const std::wstring launcher = scratch_.Join(L"launcher" + std::to_wstring(++number) + L".exe");
     if (c.realLauncher) {
-      launcher = CopyLauncher();
+      ASSERT_TRUE(CopyFileW((ExeDir() + L"\\launcher.exe").c_str(), launcher.c_str(), FALSE));
     } else {
       ASSERT_TRUE(testsupport::WriteTextFile(launcher, "not a program"));
     }

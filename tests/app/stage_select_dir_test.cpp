@@ -226,7 +226,9 @@ TEST_F(StageSelectDirTest, ConfirmationProtectsOnlyAFolderItMade) {
     EXPECT_EQ(kReadExecuteRights, player[0].mask) << "the player may change it before the install step";
     EXPECT_EQ(OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE, player[0].flags);
     for (const AllowedEntry& entry : entries) {
-      if (entry.sid != TestAccountSid()) EXPECT_EQ(static_cast<DWORD>(FILE_ALL_ACCESS), entry.mask);
+      if (entry.sid != TestAccountSid()) {
+        EXPECT_EQ(static_cast<DWORD>(FILE_ALL_ACCESS), entry.mask);
+      }
     }
     EXPECT_TRUE(TestAccess(controller_->manager()).install_dir_protected());
   }
