@@ -69,21 +69,36 @@ void LogCommandLine(const char* cmdLine) {
   for (const std::wstring& arg : CommandLineArguments()) MainLog().LogT(L"[Main]      %s", arg.c_str());
 }
 
-bool FoundRunningInstance(ScopedOwnedMutex& mutex) {
+InstanceCheck CheckRunningInstance(ScopedOwnedMutex& mutex) {
   ScopedHandle created(CreateMutexW(nullptr, TRUE, kSingleInstanceMutexName));
-  if (!created.is_valid()) return false;
+  if (!created.is_valid()) return InstanceCheck::kFirst;
   if (GetLastError() != ERROR_ALREADY_EXISTS) {
     mutex.reset(created.Take());
-    return false;
+    return InstanceCheck::kFirst;
   }
   // Another instance owns it; this handle only closes.
   created.reset();
-  HWND running = FindWindowW(nullptr, kMainWindowCaption);
-  if (IsWindow(running)) {
-    ShowWindow(running, SW_SHOWNORMAL);
-    SetForegroundWindow(running);
+  // A first instance that is still starting has no window yet: it is given
+  // a few seconds (bounded) to show one.
+  HWND running = nullptr;
+  for (DWORD waited = 0;; waited += kRunningWindowPollMs) {
+    running = FindWindowW(nullptr, kMainWindowCaption);
+    if (IsWindow(running) || waited >= kRunningWindowWaitMs) break;
+    Sleep(kRunningWindowPollMs);
   }
-  return true;
+  if (!IsWindow(running)) {
+    // Anybody may make a mutex of that name; ending with 0 would report a
+    // run that did nothing as a complete one.
+    MainLog().LogE(L"[Main]the single-instance mutex exists but no downloader window is found; the run ends");
+    return InstanceCheck::kHeldWithoutWindow;
+  }
+  ShowWindow(running, SW_SHOWNORMAL);
+  SetForegroundWindow(running);
+  return InstanceCheck::kBroughtForward;
+}
+
+bool FoundRunningInstance(ScopedOwnedMutex& mutex) {
+  return CheckRunningInstance(mutex) != InstanceCheck::kFirst;
 }
 
 std::wstring GetSkinResourcePath() {
@@ -107,7 +122,14 @@ int RunQuillrun(HINSTANCE instance, const char* cmdLine, const ProgramUi& ui) {
     TraceStartupStep("entry");
     StartMemoryTrace();
     LogCommandLine(cmdLine);
-    if (FoundRunningInstance(mutex)) return 0;
+    switch (CheckRunningInstance(mutex)) {
+      case InstanceCheck::kFirst:
+        break;
+      case InstanceCheck::kBroughtForward:
+        return 0;
+      case InstanceCheck::kHeldWithoutWindow:
+        return kExitInstanceMutexWithoutWindow;
+    }
     TraceStartupStep("mutex");
     RegisterFirewall();
     TraceStartupStep("firewall");

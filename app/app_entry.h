@@ -21,9 +21,17 @@ struct ProgramUi {
 
 int RunQuillrun(HINSTANCE instance, const char* cmdLine, const ProgramUi& ui);
 
-// True when another instance holds the mutex; its main window has then been
-// restored and brought to the front. Otherwise mutex holds this instance's
-// mutex (none when it could not be made).
+// How long a second instance looks for the first one's window.
+constexpr DWORD kRunningWindowWaitMs = 5000;
+constexpr DWORD kRunningWindowPollMs = 100;
+
+enum class InstanceCheck {
+  kFirst,              // mutex holds this instance's mutex (none when it could not be made)
+  kBroughtForward,     // another instance runs; its main window was restored and brought to the front
+  kHeldWithoutWindow,  // the mutex exists, but no downloader window showed in kRunningWindowWaitMs
+};
+InstanceCheck CheckRunningInstance(ScopedOwnedMutex& mutex);
+// True unless this is the first instance.
 bool FoundRunningInstance(ScopedOwnedMutex& mutex);
 
 // "res\" beside the module in debug mode when it exists, else empty.

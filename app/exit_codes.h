@@ -45,3 +45,7 @@ constexpr int32_t kExitInstallScriptTooLong = 7200215;  // the finished install 
 
 // An exception that ended the start-up before the crash handler existed.
 constexpr int32_t kExitStartupFailed = 7200208;
+
+// The single-instance mutex exists but no downloader window is there to
+// bring forward (anybody may make a mutex of that name).
+constexpr int32_t kExitInstanceMutexWithoutWindow = 7200209;

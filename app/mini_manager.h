@@ -157,6 +157,9 @@ class MiniManager : public VornWndMsgProcessor,
   // The folder stage confirmed dir, which it created now when created. A
   // folder an earlier attempt of this run made stays this run's.
   void RecordInstallDir(const std::wstring& dir, bool created);
+  // The confirmed folder's list is the program's protected one (made now,
+  // or left so by an earlier run): the install stage grants the player.
+  void RecordInstallDirProtected(bool isProtected) { install_dir_protected_ = isProtected; }
 
   // Attribution and post-download registration (mini_manager_attribution.cpp).
   std::wstring GetPromoteID();
@@ -259,6 +262,8 @@ class MiniManager : public VornWndMsgProcessor,
   // Which folder that was: the removal takes it only while the path still
   // names this very folder.
   FolderIdentity install_dir_identity_;
+  // Set by the folder stage alone (RecordInstallDirProtected).
+  bool install_dir_protected_ = false;
   // The player's last exit choice: the close button keeps the folder for the
   // next run, the stop button cancels the download.
   bool keep_install_dir_ = false;

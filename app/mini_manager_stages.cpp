@@ -28,6 +28,7 @@ StageInputs MiniManager::MakeStageInputs() const {
   inputs.launcher_exe_path = launcher_exe_path_;
   inputs.install_param = user_install_para_;
   inputs.game_auto_run = game_auto_run_;
+  inputs.grant_player_after_install = install_dir_protected_;
   return inputs;
 }
 

@@ -4,7 +4,7 @@
 #include "app/promote_id_file.h"
 
 #include <windows.h>
-#include <shlwapi.h>
+#include <shlobj.h>
 
 #include <vector>
 
@@ -54,13 +54,14 @@ bool GetPromoteIdFolder(const std::wstring& intlGameId, Logger& logger, std::wst
                 intlGameId.c_str());
     return false;
   }
+  // From the machine's registry through the shell, never from the
+  // environment a parent hands down: the folder made here is machine-wide.
   wchar_t path[kPathUnits] = {};
-  if (!ReadEnvironmentPath(L"ProgramData", path)) {
-    if (!ReadEnvironmentPath(L"ALLUSERSPROFILE", path) || !PathAppendW(path, L"Application Data")) {
-      const DWORD error = GetLastError();
-      logger.LogE(L"[MiniManager][WritePromoteId] get ProgramData path failed! error=%d", error);
-      return false;
-    }
+  const HRESULT result = SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT, path);
+  if (FAILED(result) || path[0] == L'\0') {
+    logger.LogE(L"[MiniManager][WritePromoteId] get ProgramData path failed! error=0x%08x",
+                static_cast<unsigned>(result));
+    return false;
   }
   folder = PathJoin(path, L"intl_ua");
   if (!intlGameId.empty()) folder = PathJoin(folder, intlGameId);

@@ -6,9 +6,11 @@
 
 class Logger;
 
-// %ProgramData% (or %ALLUSERSPROFILE%\Application Data) + "\intl_ua" +
-// "\<intlGameId>" (nothing for an empty id); false, logged, when neither
-// variable is set or the id is no plain file name (IsPlainPromoteId).
+// The machine's common application-data folder (%ProgramData%, on XP
+// "All Users\Application Data", as the shell reads it from the machine's
+// registry; no environment variable counts) + "\intl_ua" + "\<intlGameId>"
+// (nothing for an empty id); false, logged, when the shell names no folder
+// or the id is no plain file name (IsPlainPromoteId).
 bool GetPromoteIdFolder(const std::wstring& intlGameId, Logger& logger, std::wstring& folder);
 
 // Writes the file in `folder`, creating missing folders; a `folder` this call made grants the player's

@@ -37,10 +37,13 @@ constexpr UINT WM_STAGE_REPORTED = 0x51CD;
 
 // What the controller hands a new stage before StageBase::Init.
 struct StageInputs {
-  std::wstring install_path;       // download, completed
+  std::wstring install_path;       // download, install, completed
   std::wstring launcher_exe_path;  // install, completed
   std::wstring install_param;      // install
   bool game_auto_run = false;      // completed
+  // The install folder's list is the program's protected one: the player
+  // gets modify once the install step has started.
+  bool grant_player_after_install = false;  // install
 };
 
 // The channel "StageBaseLog" all stages share.

@@ -6,6 +6,7 @@
 
 #include "app/auto_run.h"
 #include "app/exit_codes.h"
+#include "app/held_launcher.h"
 #include "app/main_view.h"
 #include "app/mini_manager.h"
 #include "app/ui_language.h"
@@ -51,6 +52,13 @@ bool StageCompleted::Init() {
 bool StageCompleted::UnInit() { return true; }
 
 bool StageCompleted::StartLauncher(const wchar_t* directory, DWORD& error) {
+  // Held until the start has returned: the file checked is the file started.
+  const ScopedHandle held = HoldLauncherUnchanged(m_launcherPath, StageLog());
+  if (!held.is_valid()) {
+    error = GetLastError();
+    if (error == 0) error = ERROR_FILE_NOT_FOUND;
+    return false;
+  }
   SHELLEXECUTEINFOW info = {};
   info.cbSize = sizeof(info);
   info.fMask = SEE_MASK_NOCLOSEPROCESS;

@@ -5,6 +5,8 @@
 #include <memory>
 #include <utility>
 
+#include "app/folder_grant.h"
+#include "app/held_launcher.h"
 #include "app/main_view.h"
 #include "app/mini_manager.h"
 #include "app/ui_language.h"
@@ -54,6 +56,8 @@ StageInstallGame::~StageInstallGame() {
 
 void StageInstallGame::SetInputs(const StageInputs& inputs) {
   m_launcherPath = inputs.launcher_exe_path;
+  m_installFolder = inputs.install_path;
+  m_grantPlayerAfterInstall = inputs.grant_player_after_install;
   m_installParameter = inputs.install_param;
 }
 
@@ -76,9 +80,16 @@ void StageInstallGame::run() {
     return;
   }
   Log().LogT(L"[check installer]checking installed exe path: %s", m_launcherPath.c_str());
-  if (!m_launcherPath.empty() && FileExists(m_launcherPath)) {
+  // Held from the check until its start has returned: the file checked is
+  // the file that runs.
+  const ScopedHandle held =
+      m_launcherPath.empty() ? ScopedHandle() : HoldLauncherUnchanged(m_launcherPath, Log());
+  if (held.is_valid()) {
     SendReport("download_success", std::string());
-    if (RunInstalledExe()) StartCountdown();
+    if (RunInstalledExe()) {
+      GrantPlayerAfterInstallStep();
+      StartCountdown();
+    }
     return;
   }
   SendReport("download_failed", MissingLauncherDetails());
@@ -88,6 +99,13 @@ void StageInstallGame::run() {
   m_mainWindow->SetPercentText(L"0");
   m_mainWindow->SetProgress(0);
   EndStage(WM_STAGE_FAILED, ERR_LAUNCHER_EXE_MISSING, 0);
+}
+
+void StageInstallGame::GrantPlayerAfterInstallStep() {
+  if (!m_grantPlayerAfterInstall) return;
+  if (OpenProtectedFolderToPlayer(m_installFolder, Log())) {
+    Log().LogT(L"[StageInstallGame]the player may now modify %s", m_installFolder.c_str());
+  }
 }
 
 void StageInstallGame::StartCountdown() {

@@ -47,6 +47,9 @@ class StageInstallGame : public StageBase, public CConfig, public VornWndMsgProc
   void SetInstallParameter(const std::wstring& parameter) { m_installParameter = parameter; }
 
   bool RunInstalledExe();
+  // Once the install step has started (or where the game has none), the
+  // player may modify the install folder the program protected.
+  void GrantPlayerAfterInstallStep();
   // The five-second countdown to the stage's success.
   void StartCountdown();
 
@@ -66,6 +69,8 @@ class StageInstallGame : public StageBase, public CConfig, public VornWndMsgProc
   void EndStage(UINT msg, WPARAM code, LPARAM detail);
 
   std::wstring m_launcherPath;
+  std::wstring m_installFolder;
+  bool m_grantPlayerAfterInstall = false;
   MainView* m_mainWindow = nullptr;
   std::wstring m_percentText;
   std::wstring m_installingText;

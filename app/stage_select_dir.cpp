@@ -221,17 +221,29 @@ void StageSelectDir::DoSureDir() {
   m_message = L"no Error";
   bool exists = PathExists(m_installDir.c_str());
   bool created = false;
+  // Until the launcher's install step has started only an administrator may
+  // change what the elevated run will start from here; then the player gets
+  // modify (the launcher updates the game later). A folder the player
+  // already had keeps the rights the player gave it; one an earlier run made
+  // and left protected is the program's own, as one made now.
+  bool isProtected = false;
   if (!exists && !m_installDir.empty()) {
-    CreateParentDirectories((m_installDir + L"\\").c_str());
+    const std::wstring folder = TrimEndSeparators(m_installDir);
+    CreateParentDirectories(folder.c_str());
+    created = MakeProtectedFolder(folder, Log(), isProtected);
     exists = PathExists(m_installDir.c_str());
-    created = exists;
-    // The launcher runs without elevation and updates the game later; a
-    // folder the player already had keeps the rights the player gave it.
-    if (created) GrantPlayerModify(m_installDir, Log());
+  } else if (exists) {
+    isProtected = IsProgramsProtectedFolder(m_installDir, Log());
+    if (isProtected)
+      Log().LogT(L"[StageSelectDir::DoSureDir()][left protected by an earlier run][%s]",
+                 m_installDir.c_str());
   }
   // Only a folder this run made may be removed when the download is
   // cancelled; one the player picked with files in it never is.
-  if (m_manager) m_manager->RecordInstallDir(m_installDir, created);
+  if (m_manager) {
+    m_manager->RecordInstallDir(m_installDir, created);
+    m_manager->RecordInstallDirProtected(isProtected);
+  }
   if (!m_installDir.empty() && exists) {
     if (m_manager && m_manager->GetWnd()) {
       Log().LogT(L"[StageSelectDir::DoSureDir()][%s]", m_installDir.c_str());

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "app/player_start.h"
 #include "common/cmdline.h"
 #include "common/logger.h"
 
@@ -41,6 +42,20 @@ int SilentAnswer(UINT type) {
   }
 }
 
+// What ShellExecute gives for a start (above 32).
+constexpr INT_PTR kShellStarted = 33;
+
+PlayerStartRequest RequestOf(const wchar_t* verb, const wchar_t* file, const wchar_t* parameters,
+                             const wchar_t* directory, int show) {
+  PlayerStartRequest request;
+  request.verb = verb ? verb : L"";
+  request.file = file ? file : L"";
+  request.parameters = parameters ? parameters : L"";
+  request.directory = directory ? directory : L"";
+  request.show = show;
+  return request;
+}
+
 }  // namespace
 
 int ShowMessageBox(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type) {
@@ -56,12 +71,22 @@ int ShowMessageBox(HWND owner, const wchar_t* text, const wchar_t* caption, UINT
 }
 
 BOOL StartProcessEx(SHELLEXECUTEINFOW* info) {
+  if (StartAsPlayer(
+          RequestOf(info->lpVerb, info->lpFile, info->lpParameters, info->lpDirectory, info->nShow))) {
+    // The shell starts it and gives no handle of it back.
+    info->hInstApp = reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(kShellStarted));
+    info->hProcess = nullptr;
+    return TRUE;
+  }
   if (ExHandler()) return ExHandler()(info);
   return ShellExecuteExW(info);
 }
 
 HINSTANCE StartProcess(HWND owner, const wchar_t* verb, const wchar_t* file, const wchar_t* parameters,
                        const wchar_t* directory, int showCommand) {
+  if (StartAsPlayer(RequestOf(verb, file, parameters, directory, showCommand))) {
+    return reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(kShellStarted));
+  }
   if (PlainHandler()) return PlainHandler()(owner, verb, file, parameters, directory, showCommand);
   return ShellExecuteW(owner, verb, file, parameters, directory, showCommand);
 }

@@ -14,6 +14,11 @@
 // IDCANCEL, IDNO or IDABORT by the box's buttons).
 int ShowMessageBox(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type);
 
+// Both starts below go as the player through the desktop shell when the
+// program runs elevated with a linked token (StartAsPlayer; hInstApp 33 and
+// no process handle then); otherwise, or when the shell does not take it,
+// as follows.
+//
 // ShellExecuteExW unless a test handler is set. The handler fills hInstApp
 // and hProcess as the system would.
 BOOL StartProcessEx(SHELLEXECUTEINFOW* info);

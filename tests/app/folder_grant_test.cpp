@@ -1,10 +1,13 @@
-// The rights a folder this run made grants the unelevated launcher: the
-// player's account alone, in the access list written (and, where the
-// runtime keeps access lists, read back from the folder); a folder that
-// existed keeps its own.
+// The rights of a folder this run made: protected, administrators only and
+// the player reading until the install step, then the unelevated launcher's
+// modify right for the player's account alone, in the access list written
+// (and, where the runtime keeps access lists, read back from the folder); a
+// folder that existed keeps its own; the player is the Windows shell's
+// owner only.
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <aclapi.h>
 
 #include <string>
 #include <vector>
@@ -39,33 +42,169 @@ void ExpectGrantedToTheAccountAlone(const DaclWriteCapture& capture,
   ExpectModifyGrantedInherited(added);
 }
 
+std::vector<BYTE> WellKnown(WELL_KNOWN_SID_TYPE type) {
+  BYTE sid[SECURITY_MAX_SID_SIZE] = {};
+  DWORD size = sizeof(sid);
+  if (!CreateWellKnownSid(type, nullptr, sid, &size)) return {};
+  return std::vector<BYTE>(sid, sid + size);
+}
+
+constexpr BYTE kInheritedBelow = OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE;
+
+// The protected list: SYSTEM and Administrators full control, the player
+// `playerRights`, each inherited below, nothing else and nothing inherited.
+void ExpectProtectedList(const DaclWriteCapture& capture, size_t i, DWORD playerRights) {
+  EXPECT_TRUE(capture.isProtected(i)) << "entries of the folder above would come in";
+  const std::vector<AllowedEntry> entries = capture.entries(i);
+  ASSERT_EQ(3u, entries.size());
+  const std::vector<BYTE> expected[] = {WellKnown(WinLocalSystemSid), WellKnown(WinBuiltinAdministratorsSid),
+                                        TestAccountSid()};
+  const DWORD rights[] = {FILE_ALL_ACCESS, FILE_ALL_ACCESS, playerRights};
+  for (size_t k = 0; k < 3; ++k) {
+    SCOPED_TRACE(k);
+    bool found = false;
+    for (const AllowedEntry& entry : entries) {
+      if (entry.sid != expected[k]) continue;
+      found = true;
+      EXPECT_EQ(rights[k], entry.mask);
+      EXPECT_EQ(kInheritedBelow, entry.flags) << "inherited below, itself not inherited";
+    }
+    EXPECT_TRUE(found);
+  }
+}
+
+// The shell-owner lookups a test hands the grant.
+std::wstring g_shellImage;
+std::vector<BYTE> g_shellAccount;
+bool FakeShellOwner(ShellOwner& owner) {
+  owner.image = g_shellImage;
+  owner.account = g_shellAccount;
+  return true;
+}
+bool NoShellOwner(ShellOwner&) { return false; }
+
+struct ShellOwnerSeam {
+  explicit ShellOwnerSeam(ShellOwnerLookup lookup) { SetShellOwnerLookupForTest(lookup); }
+  ~ShellOwnerSeam() { SetShellOwnerLookupForTest(nullptr); }
+};
+
+std::wstring WindowsFolderFile(const wchar_t* name) {
+  wchar_t windows[MAX_PATH] = {};
+  GetSystemWindowsDirectoryW(windows, MAX_PATH);
+  return std::wstring(windows) + L"\\" + name;
+}
+
 }  // namespace
 
-// The player is the shell's owner, which an elevation with another
-// administrator's credentials makes differ from the program's account; the
-// program's own account stands in only when the shell's owner cannot be read.
-TEST(FolderGrant, GrantsTheShellsOwnerElseTheProgramsAccount) {
-  ASSERT_NE(TestAccountSid(), OtherAccountSid());
-  const struct {
-    const char* what;
-    std::vector<BYTE> shellOwner;
-    std::vector<BYTE> granted;
-    size_t loggedUnreadable;
-  } cases[] = {
-      {"the shell is another account's", OtherAccountSid(), OtherAccountSid(), 0},
-      {"the shell's owner cannot be read", {}, TestAccountSid(), 1},
+// Until the install step only an administrator may change what the elevated
+// run starts from the folder; then the player may modify it, and the list
+// stays protected.
+TEST(FolderGrant, AMadeFolderIsProtectedAndThePlayerReadsThenModifiesIt) {
+  testsupport::ScratchDir scratch;
+  const std::wstring folder = scratch.Join(L"made");
+  ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+  DaclWriteCapture capture;
+  ASSERT_TRUE(ProtectMadeFolder(folder, StageLog()));
+  ASSERT_EQ(1u, capture.count());
+  ExpectProtectedList(capture, 0, kReadExecuteRights);
+  ASSERT_TRUE(OpenProtectedFolderToPlayer(folder, StageLog()));
+  ASSERT_EQ(2u, capture.count());
+  ExpectProtectedList(capture, 1, kModifyRights);
+}
+
+// The list an earlier run left is recognised as the program's own: as
+// written, and with the player's modify right; not once unprotected, with
+// another account in it, or naming another player.
+TEST(FolderGrant, RecognisesOnlyTheProgramsProtectedList) {
+  testsupport::ScratchDir scratch;
+  const std::wstring folder = scratch.Join(L"made");
+  ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+  DaclWriteCapture capture;
+  ASSERT_TRUE(ProtectMadeFolder(folder, StageLog()));
+  const std::vector<BYTE> written(
+      reinterpret_cast<const BYTE*>(capture.written(0)),
+      reinterpret_cast<const BYTE*>(capture.written(0)) + capture.written(0)->AclSize);
+  const ACL* list = reinterpret_cast<const ACL*>(written.data());
+  const std::vector<BYTE> player = TestAccountSid();
+  EXPECT_TRUE(IsProgramsProtectedList(list, SE_DACL_PROTECTED, player));
+  EXPECT_FALSE(IsProgramsProtectedList(list, 0, player)) << "unprotected";
+  EXPECT_FALSE(IsProgramsProtectedList(list, SE_DACL_PROTECTED, WellKnown(WinAuthenticatedUserSid)))
+      << "another player";
+  const auto withEntry = [&](const std::vector<BYTE>& sid, DWORD rights, std::vector<BYTE>& out) {
+    EXPLICIT_ACCESSW access = {};
+    access.grfAccessPermissions = rights;
+    access.grfAccessMode = GRANT_ACCESS;
+    access.grfInheritance = SUB_CONTAINERS_AND_OBJECTS_INHERIT;
+    access.Trustee.TrusteeForm = TRUSTEE_IS_SID;
+    access.Trustee.ptstrName = reinterpret_cast<LPWSTR>(const_cast<BYTE*>(sid.data()));
+    PACL made = nullptr;
+    ASSERT_EQ(static_cast<DWORD>(ERROR_SUCCESS), SetEntriesInAclW(1, &access, const_cast<ACL*>(list), &made));
+    out.assign(reinterpret_cast<BYTE*>(made), reinterpret_cast<BYTE*>(made) + made->AclSize);
+    LocalFree(made);
   };
-  for (const auto& c : cases) {
+  std::vector<BYTE> granted;
+  withEntry(player, kModifyRights, granted);
+  EXPECT_TRUE(
+      IsProgramsProtectedList(reinterpret_cast<const ACL*>(granted.data()), SE_DACL_PROTECTED, player))
+      << "after the grant";
+  std::vector<BYTE> others;
+  withEntry(WellKnown(WinAuthenticatedUserSid), kModifyRights, others);
+  EXPECT_FALSE(
+      IsProgramsProtectedList(reinterpret_cast<const ACL*>(others.data()), SE_DACL_PROTECTED, player))
+      << "every signed-in account may modify";
+  std::vector<BYTE> more;
+  withEntry(player, FILE_ALL_ACCESS, more);
+  EXPECT_FALSE(IsProgramsProtectedList(reinterpret_cast<const ACL*>(more.data()), SE_DACL_PROTECTED, player))
+      << "the player may change the list";
+}
+
+// Where the runtime keeps lists, a folder left protected reads back as the
+// program's own; one with the lists a folder gets from above does not.
+TEST(FolderGrant, AFolderLeftProtectedIsRecognised) {
+  if (!RuntimeKeepsFolderAcls()) GTEST_SKIP() << "this runtime keeps no access lists of files (Wine)";
+  testsupport::ScratchDir scratch;
+  const std::wstring folder = scratch.Join(L"made");
+  ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+  EXPECT_FALSE(IsProgramsProtectedFolder(folder, StageLog()));
+  ASSERT_TRUE(ProtectMadeFolder(folder, StageLog()));
+  EXPECT_TRUE(IsProgramsProtectedFolder(folder, StageLog()));
+}
+
+// Any program may register the shell window while none is: its owner is
+// the player only when its image is the Windows shell in the Windows
+// folder; otherwise the program's own account is granted.
+TEST(FolderGrant, ThePlayerIsTheShellsOwnerOnlyWhenItIsTheWindowsShell) {
+  const std::vector<BYTE> other = WellKnown(WinLocalServiceSid);
+  ASSERT_FALSE(other.empty());
+  ASSERT_NE(other, TestAccountSid());
+  struct Case {
+    const char* what;
+    ShellOwnerLookup lookup;
+    std::wstring image;
+    bool shellsAccount;
+  };
+  const Case cases[] = {
+      {"the Windows shell", &FakeShellOwner, WindowsFolderFile(L"explorer.exe"), true},
+      {"the Windows shell, other letter case", &FakeShellOwner, WindowsFolderFile(L"EXPLORER.EXE"), true},
+      {"an explorer.exe elsewhere", &FakeShellOwner, L"C:\\Users\\Public\\explorer.exe", false},
+      {"another program of the Windows folder", &FakeShellOwner, WindowsFolderFile(L"notepad.exe"), false},
+      {"an unreadable image", &FakeShellOwner, L"", false},
+      {"no shell window", &NoShellOwner, L"", false},
+  };
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    g_shellImage = c.image;
+    g_shellAccount = other;
+    const ShellOwnerSeam seam(c.lookup);
     testsupport::ScratchDir scratch;
     const std::wstring folder = scratch.Join(L"made");
     ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
-    const ShellOwnedBy shell(c.shellOwner);
-    testsupport::LogCapture log;
     DaclWriteCapture capture;
-    EXPECT_TRUE(GrantPlayerModify(folder, StageLog()));
-    ExpectGrantedToTheAccountAlone(capture, c.granted);
-    EXPECT_EQ(c.loggedUnreadable, log.Count(L"the shell's account cannot be read")) << log.Joined();
+    ASSERT_TRUE(GrantPlayerModify(folder, StageLog()));
+    ASSERT_EQ(1u, capture.count());
+    const std::vector<AllowedEntry> added = capture.added(0);
+    ASSERT_EQ(1u, added.size());
+    EXPECT_EQ(c.shellsAccount ? other : TestAccountSid(), added[0].sid);
   }
 }
 

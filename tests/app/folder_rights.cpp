@@ -40,6 +40,7 @@ std::vector<BYTE> AclBytes(const ACL* dacl) {
 struct WrittenList {
   std::vector<BYTE> before;
   std::vector<BYTE> written;
+  SECURITY_INFORMATION what = 0;
 };
 
 std::vector<WrittenList>& Written() {
@@ -47,16 +48,16 @@ std::vector<WrittenList>& Written() {
   return written;
 }
 
-DWORD KeepAndWrite(HANDLE folder, PACL dacl) {
+DWORD KeepAndWrite(HANDLE folder, SECURITY_INFORMATION what, PACL dacl) {
   PACL before = nullptr;
   PSECURITY_DESCRIPTOR descriptor = nullptr;
   if (GetSecurityInfo(folder, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &before, nullptr,
                       &descriptor) != ERROR_SUCCESS) {
     before = nullptr;
   }
-  Written().push_back(WrittenList{AclBytes(before), AclBytes(dacl)});
+  Written().push_back(WrittenList{AclBytes(before), AclBytes(dacl), what});
   LocalFree(descriptor);
-  return SetSecurityInfo(folder, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, dacl, nullptr);
+  return SetSecurityInfo(folder, SE_FILE_OBJECT, what, nullptr, nullptr, dacl, nullptr);
 }
 
 // The list's entries, each as its bytes.
@@ -145,9 +146,13 @@ namespace {
 
 std::vector<BYTE> g_shellOwner;
 
-bool ReadShellOwner(std::vector<BYTE>& sid, DWORD& error) {
-  sid = g_shellOwner;
-  error = sid.empty() ? ERROR_ACCESS_DENIED : ERROR_SUCCESS;
+// The Windows shell, run by `g_shellOwner`; none readable when it is empty.
+bool LookUpShellOwner(ShellOwner& owner) {
+  if (g_shellOwner.empty()) return false;
+  wchar_t windows[MAX_PATH] = {};
+  GetSystemWindowsDirectoryW(windows, MAX_PATH);
+  owner.image = std::wstring(windows) + L"\\explorer.exe";
+  owner.account = g_shellOwner;
   return true;
 }
 
@@ -155,11 +160,11 @@ bool ReadShellOwner(std::vector<BYTE>& sid, DWORD& error) {
 
 ShellOwnedBy::ShellOwnedBy(std::vector<BYTE> owner) {
   g_shellOwner = std::move(owner);
-  SetShellOwnerReaderForTest(&ReadShellOwner);
+  SetShellOwnerLookupForTest(&LookUpShellOwner);
 }
 
 ShellOwnedBy::~ShellOwnedBy() {
-  SetShellOwnerReaderForTest(nullptr);
+  SetShellOwnerLookupForTest(nullptr);
   g_shellOwner.clear();
 }
 
@@ -199,6 +204,23 @@ std::vector<AllowedEntry> DaclWriteCapture::added(size_t i) const {
                                  std::vector<BYTE>(sidBytes, sidBytes + GetLengthSid(sid))});
   }
   return added;
+}
+
+bool DaclWriteCapture::isProtected(size_t i) const {
+  return (Written().at(i).what & PROTECTED_DACL_SECURITY_INFORMATION) != 0;
+}
+
+std::vector<AllowedEntry> DaclWriteCapture::entries(size_t i) const {
+  std::vector<AllowedEntry> entries;
+  for (const std::vector<BYTE>& entry : AceBytes(Written().at(i).written)) {
+    const auto* allowed = reinterpret_cast<const ACCESS_ALLOWED_ACE*>(entry.data());
+    const PSID sid = const_cast<DWORD*>(&allowed->SidStart);
+    const BYTE* sidBytes = static_cast<const BYTE*>(sid);
+    entries.push_back(AllowedEntry{allowed->Header.AceType == ACCESS_ALLOWED_ACE_TYPE ? allowed->Mask : 0,
+                                   allowed->Header.AceFlags,
+                                   std::vector<BYTE>(sidBytes, sidBytes + GetLengthSid(sid))});
+  }
+  return entries;
 }
 
 int DaclWriteCapture::addedCount(size_t i) const {

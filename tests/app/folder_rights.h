@@ -56,6 +56,10 @@ class DaclWriteCapture {
   // The allowing entries list `i` added to the folder's list before it
   // (each entry compared whole): what the program granted.
   std::vector<AllowedEntry> added(size_t i) const;
+  // Whether list `i` was written protected (inheriting nothing from above).
+  bool isProtected(size_t i) const;
+  // Every entry of list `i` (mask 0 for one that allows nothing).
+  std::vector<AllowedEntry> entries(size_t i) const;
   // How many entries list `i` holds beyond the list before it.
   int addedCount(size_t i) const;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <shlobj.h>
 #include <shlwapi.h>
 
 #include <json/json.h>
@@ -92,12 +93,22 @@ TEST_F(MiniManagerAttributionTest, AFailedProtocolIsLoggedAndTheRestStillRuns) {
   EXPECT_NE(text.find("dist_8"), std::string::npos);
 }
 
-TEST_F(MiniManagerAttributionTest, PromoteIdFileGoesUnderProgramData) {
+// Under the machine's own common application-data folder, wherever the
+// environment points ProgramData.
+TEST_F(MiniManagerAttributionTest, PromoteIdFileGoesUnderTheMachinesProgramData) {
+  wchar_t common[MAX_PATH] = {};
+  ASSERT_TRUE(
+      SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT, common)));
+  const std::wstring folder =
+      std::wstring(common) + L"\\intl_ua\\quillrun-test-" + std::to_wstring(GetCurrentProcessId());
   ScopedEnv programData(L"ProgramData", dir_.path().c_str());
-  state().intl_game_id() = L"1234";
+  state().intl_game_id() = folder.substr(folder.find_last_of(L'\\') + 1);
   state().promote_id() = L"X7Q2";
   manager_->WritePromoteId();
-  EXPECT_EQ(FileBytes(dir_.Join(L"intl_ua\\1234\\X7Q2.pv.intl")), "X7Q2");
+  EXPECT_EQ(FileBytes(folder + L"\\X7Q2.pv.intl"), "X7Q2");
+  EXPECT_FALSE(PathIsDirectoryW(dir_.Join(L"intl_ua").c_str()));
+  DeleteFileW((folder + L"\\X7Q2.pv.intl").c_str());
+  RemoveDirectoryW(folder.c_str());
 }
 
 TEST_F(MiniManagerAttributionTest, QuitRemovalTakesOnlyTheInstallFolder) {

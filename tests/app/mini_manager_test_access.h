@@ -34,6 +34,7 @@ struct MiniManagerTestAccess {
   std::wstring& launcher_exe_path() { return m.launcher_exe_path_; }
   bool& is_installed() { return m.is_installed_; }
   bool& remove_install_dir() { return m.remove_install_dir_; }
+  bool& install_dir_protected() { return m.install_dir_protected_; }
   bool& quit_started() { return m.quit_started_; }
   // The stages' reports not yet taken.
   std::deque<StageReport>& stage_reports() { return m.stage_reports_; }

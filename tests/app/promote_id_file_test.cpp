@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <shlobj.h>
 
 #include <cstdio>
 #include <string>
@@ -36,25 +37,28 @@ bool IsEmptyFolder(const std::wstring& path) {
 
 }  // namespace
 
-TEST(PromoteIdFile, FolderFromProgramDataOrAllUsersProfile) {
-  std::wstring folder;
-  {
-    ScopedEnv programData(L"ProgramData", L"C:\\PD");
+// The folder is machine-wide and made elevated: it comes from the machine's
+// registry through the shell, and no variable of the environment a parent
+// hands down moves it (a planted ProgramData made the run create
+// "<chosen>\intl_ua\<id>").
+TEST(PromoteIdFile, FolderIsTheMachinesCommonAppDataWhateverTheEnvironmentSays) {
+  wchar_t common[MAX_PATH] = {};
+  ASSERT_TRUE(
+      SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT, common)));
+  ASSERT_NE(std::wstring(common), L"C:\\PD");
+  const struct {
+    const wchar_t* programData;
+    const wchar_t* allUsers;
+  } environments[] = {{L"C:\\PD", L"C:\\AU"}, {nullptr, L"C:\\AU"}, {nullptr, nullptr}};
+  for (const auto& environment : environments) {
+    ScopedEnv programData(L"ProgramData", environment.programData);
+    ScopedEnv allUsers(L"ALLUSERSPROFILE", environment.allUsers);
+    std::wstring folder;
     ASSERT_TRUE(GetPromoteIdFolder(L"1234", TestLogger(), folder));
-    EXPECT_EQ(folder, L"C:\\PD\\intl_ua\\1234");
+    EXPECT_EQ(folder, std::wstring(common) + L"\\intl_ua\\1234");
     ASSERT_TRUE(GetPromoteIdFolder(L"", TestLogger(), folder));
-    EXPECT_EQ(folder, L"C:\\PD\\intl_ua");
+    EXPECT_EQ(folder, std::wstring(common) + L"\\intl_ua");
   }
-  ScopedEnv noProgramData(L"ProgramData", nullptr);
-  {
-    ScopedEnv allUsers(L"ALLUSERSPROFILE", L"C:\\AU");
-    ASSERT_TRUE(GetPromoteIdFolder(L"9", TestLogger(), folder));
-    EXPECT_EQ(folder, L"C:\\AU\\Application Data\\intl_ua\\9");
-  }
-  ScopedEnv noAllUsers(L"ALLUSERSPROFILE", nullptr);
-  LogCapture log;
-  EXPECT_FALSE(GetPromoteIdFolder(L"9", TestLogger(), folder));
-  EXPECT_TRUE(log.Contains(L"[MiniManager][WritePromoteId] get ProgramData path failed!"));
 }
 
 // IntlGameID names one folder inside "intl_ua", by the rule the promote id
@@ -70,7 +74,7 @@ TEST(PromoteIdFile, AnIntlGameIdThatIsNoPlainFileNameGivesNoFolder) {
   }
   std::wstring folder;
   ASSERT_TRUE(GetPromoteIdFolder(L"morvessa.intl v2", TestLogger(), folder));
-  EXPECT_EQ(folder, L"C:\\PD\\intl_ua\\morvessa.intl v2");
+  EXPECT_NE(folder.find(L"\\intl_ua\\morvessa.intl v2"), std::wstring::npos) << folder;
 }
 
 TEST(PromoteIdFile, CreatesTheFoldersAndWritesExactlyTheIdBytes) {
@@ -137,7 +141,7 @@ struct Swap {
 };
 Swap* g_swap = nullptr;
 
-DWORD SwapForLink(HANDLE, PACL) {
+DWORD SwapForLink(HANDLE, SECURITY_INFORMATION, PACL) {
   if (MoveFileW(g_swap->folder.c_str(), (g_swap->folder + L"-aside").c_str())) {
     g_swap->swapped = testsupport::MakeFolderLink(g_swap->folder, g_swap->outside);
   }

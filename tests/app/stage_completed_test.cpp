@@ -66,9 +66,32 @@ bool ReadRunValue(std::wstring& out) {
   return found;
 }
 
+// The launcher file the fake stages name: the stage holds it while it starts
+// it, so it must be there.
+class FakeLauncherFile {
+ public:
+  FakeLauncherFile() {
+    m_madeGames = CreateDirectoryW(L"C:\\Games", nullptr) != FALSE;
+    m_madeFolder = CreateDirectoryW(L"C:\\Games\\Morvessa", nullptr) != FALSE;
+    m_made = WriteConfigFileText(kFakeLauncherPath, "a stand-in", false);
+  }
+  ~FakeLauncherFile() {
+    if (m_made) DeleteFileW(kFakeLauncherPath);
+    if (m_madeFolder) RemoveDirectoryW(L"C:\\Games\\Morvessa");
+    if (m_madeGames) RemoveDirectoryW(L"C:\\Games");
+  }
+  bool made() const { return m_made; }
+
+ private:
+  bool m_madeGames = false;
+  bool m_madeFolder = false;
+  bool m_made = false;
+};
+
 class StageCompletedTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ASSERT_TRUE(launcherFile_.made()) << "the fake launcher file";
     SetStartProcessExHandlerForTest([this](SHELLEXECUTEINFOW* info) -> BOOL {
       launches_.push_back({info->lpFile ? info->lpFile : L"", info->lpDirectory ? info->lpDirectory : L"",
                            info->lpVerb != nullptr, info->nShow, info->fMask});
@@ -111,6 +134,7 @@ class StageCompletedTest : public ::testing::Test {
     DuiLib::CLanguageTable::Clear();
   }
 
+  FakeLauncherFile launcherFile_;
   StageRecord record_;
   std::shared_ptr<MiniManager> manager_;
   std::vector<Launch> launches_;
@@ -176,6 +200,18 @@ TEST_F(StageCompletedTest, FailedStartGivesItsErrorCodeAndARestartFailureTellsTh
   EXPECT_NE(boxes_[0].find(L"C:\\Games\\Morvessa"), std::wstring::npos);
   EXPECT_EQ(manager_->GetExitCode(), static_cast<int32_t>(ERROR_BAD_EXE_FORMAT))
       << "the run ends with the failed start's own code";
+}
+
+// The launcher is held from its check until its start has returned: one
+// that is gone (or that cannot be held unchanged) is not started at all,
+// and the start fails with the check's error.
+TEST_F(StageCompletedTest, ALauncherThatCannotBeHeldIsNotStarted) {
+  WriteSettings(0);
+  ASSERT_TRUE(DeleteFileW(kFakeLauncherPath));
+  manager_->StartSelectDir();
+  PumpPending();
+  EXPECT_TRUE(launches_.empty()) << "started without its check";
+  EXPECT_EQ(manager_->GetExitCode(), static_cast<int32_t>(ERROR_FILE_NOT_FOUND));
 }
 
 // The boxes after a failed start speak the UI language: each text comes

@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "app/stage_completed.h"
+#include "app/folder_grant.h"
 #include "app/stage_install_game.h"
 #include "app/ui_seams.h"
 #include "common/json_text.h"
 #include "tests/app/app_test_support.h"
+#include "tests/app/folder_rights.h"
 #include "tests/app/stage_test_support.h"
 #include "tests/support/test_support.h"
 #include "tests/app/mini_manager_test_access.h"
@@ -42,6 +44,8 @@ class StageInstallGameTest : public ::testing::Test {
     StageInputs inputs;
     inputs.launcher_exe_path = launcher;
     inputs.install_param = parameter;
+    inputs.install_path = scratch_.path();
+    inputs.grant_player_after_install = grantAfterInstall_;
     stage_->SetInputs(inputs);
     ASSERT_TRUE(stage_->Init());
   }
@@ -60,6 +64,7 @@ class StageInstallGameTest : public ::testing::Test {
   StageMessageRecorder& recorder() { return controller_->recorder(); }
 
   testsupport::ScratchDir scratch_;
+  bool grantAfterInstall_ = false;
   ReportRecorder reports_;
   std::unique_ptr<TestController> controller_;
   std::unique_ptr<StageInstallGame> stage_;
@@ -254,6 +259,54 @@ TEST_F(StageInstallGameTest, InstallStepThatCannotStartFailsTheStage) {
   EXPECT_EQ(static_cast<WPARAM>(ERR_INSTALL_PROCESS_FAILED), recorder().messages[0].wParam);
   EXPECT_EQ(0, recorder().messages[0].lParam);
   EXPECT_EQ(1u, reports_.WithAction("download_success").size());
+}
+
+// The protected install folder opens to the player (modify, the list still
+// protected) only once the launcher's install step has started, or where the
+// game has none; never when the step could not start, nor for a folder the
+// program did not protect.
+TEST_F(StageInstallGameTest, ThePlayerMayModifyTheProtectedFolderOnceTheInstallStepStarted) {
+  struct Case {
+    const char* what;
+    const char* settings;
+    bool realLauncher;
+    bool protectedFolder;
+    bool opened;
+  };
+  const Case cases[] = {
+      {"the install step started", "<Product><GameID>55555</GameID></Product>", true, true, true},
+      {"a game without an install step", "", true, true, true},
+      {"the install step could not start", "<Product><GameID>55555</GameID></Product>", false, true, false},
+      {"a folder the program did not protect", "<Product><GameID>55555</GameID></Product>", true, false,
+       false},
+  };
+  int number = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // A file of its own each: the launcher an earlier case started may still run.
+    const std::wstring launcher = scratch_.Join(L"launcher" + std::to_wstring(++number) + L".exe");
+    if (c.realLauncher) {
+      ASSERT_TRUE(CopyFileW((ExeDir() + L"\\launcher.exe").c_str(), launcher.c_str(), FALSE));
+    } else {
+      ASSERT_TRUE(testsupport::WriteTextFile(launcher, "not a program"));
+    }
+    grantAfterInstall_ = c.protectedFolder;
+    DaclWriteCapture capture;
+    MakeStage(c.settings, launcher);
+    stage_->run();
+    if (!c.opened) {
+      EXPECT_EQ(0u, capture.count());
+    } else {
+      ASSERT_EQ(1u, capture.count());
+      EXPECT_TRUE(capture.isProtected(0));
+      const std::vector<AllowedEntry> player = TestAccountEntries(capture.written(0));
+      ASSERT_EQ(1u, player.size());
+      EXPECT_EQ(kModifyRights, player[0].mask);
+    }
+    stage_->UnInit();
+    stage_.reset();
+    controller_.reset();
+  }
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "tests/app/app_test_support.h"
 #include "tests/app/fake_drives.h"
 #include "tests/app/folder_rights.h"
+#include "tests/app/mini_manager_test_access.h"
 #include "tests/app/recording_main_view.h"
 #include "tests/app/stage_test_support.h"
 #include "tests/support/test_support.h"
@@ -205,10 +206,11 @@ TEST_F(StageSelectDirTest, ConfirmationRecordsTheChosenFolder) {
   EXPECT_EQ(scratch.Join(L"games"), local.GetString(L"Quillrun\\DLRecord\\SelectPath", L""));
 }
 
-// The launcher runs unelevated: a folder the confirmation made grants the
-// player's account (and no group) modify rights; one the player already had
-// is left as it was.
-TEST_F(StageSelectDirTest, ConfirmationGrantsRightsOnlyOnAFolderItMade) {
+// The run will start what the folder holds elevated: a folder the
+// confirmation made gets a protected list of its own in which the player's
+// account (and no group) may only read and run until the install step; one
+// the player already had is left as it was.
+TEST_F(StageSelectDirTest, ConfirmationProtectsOnlyAFolderItMade) {
   testsupport::ScratchDir scratch;
   {
     // The player owns the shell; the program may run as another account.
@@ -218,12 +220,21 @@ TEST_F(StageSelectDirTest, ConfirmationGrantsRightsOnlyOnAFolderItMade) {
     stage_->AcceptPickedFolder(scratch.Join(L"new"));
     stage_->DoSureDir();
     ASSERT_EQ(1u, capture.count());
-    EXPECT_EQ(1, capture.addedCount(0));
-    const std::vector<AllowedEntry> granted = capture.added(0);
-    ASSERT_EQ(1u, granted.size());
-    EXPECT_EQ(OtherAccountSid(), granted[0].sid) << "granted to another account or a group";
-    EXPECT_EQ(kModifyRights, granted[0].mask);
-    EXPECT_EQ(OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE, granted[0].flags);
+    EXPECT_TRUE(capture.isProtected(0)) << "entries of the folder above would come in";
+    const std::vector<AllowedEntry> entries = capture.entries(0);
+    EXPECT_EQ(3u, entries.size()) << "SYSTEM, Administrators, the player";
+    std::vector<AllowedEntry> player;
+    for (const AllowedEntry& entry : entries) {
+      if (entry.sid == OtherAccountSid()) {
+        player.push_back(entry);
+      } else {
+        EXPECT_EQ(static_cast<DWORD>(FILE_ALL_ACCESS), entry.mask);
+      }
+    }
+    ASSERT_EQ(1u, player.size()) << "the shell's owner, not the program's account or a group";
+    EXPECT_EQ(kReadExecuteRights, player[0].mask) << "the player may change it before the install step";
+    EXPECT_EQ(OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE, player[0].flags);
+    EXPECT_TRUE(TestAccess(controller_->manager()).install_dir_protected());
   }
 
   const std::wstring existing = scratch.Join(L"old\\Morvessa");
@@ -238,6 +249,7 @@ TEST_F(StageSelectDirTest, ConfirmationGrantsRightsOnlyOnAFolderItMade) {
   EXPECT_EQ(existing, stage_->GetInstallPath());
   EXPECT_EQ(0u, capture.count());
   EXPECT_EQ(before, DaclBytes(existing));
+  EXPECT_FALSE(TestAccess(controller_->manager()).install_dir_protected());
 }
 
 // "Local.xml" that cannot be written (a reader holds it without delete

@@ -87,6 +87,36 @@ TEST(Startup, SecondInstanceBringsTheFirstBackAndEndsWithZero) {
   EXPECT_EQ(first.WaitForExit(30000), 0u);
 }
 
+// Anybody may make the single-instance mutex: a run that finds it and no
+// downloader window to bring forward ends with a failure code, not with the
+// 0 of a complete run; with the window there, as before.
+TEST(Startup, AMutexWithoutADownloaderWindowEndsWithItsOwnCode) {
+  struct Case {
+    const char* what;
+    bool window;
+    int exitCode;
+    bool logged;
+  };
+  const Case cases[] = {
+      {"a name squatting the mutex, no window", false, kExitInstanceMutexWithoutWindow, true},
+      {"a running downloader with its window", true, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(FindWindowW(nullptr, kMainWindowCaption), nullptr) << "no downloader window before";
+    const ScopedOwnedMutex squatter(CreateMutexW(nullptr, TRUE, kSingleInstanceMutexName));
+    ASSERT_TRUE(squatter.is_valid());
+    HWND window = c.window ? CreateWindowW(L"STATIC", kMainWindowCaption, WS_OVERLAPPED, 0, 0, 10, 10,
+                                           nullptr, nullptr, GetModuleHandleW(nullptr), nullptr)
+                           : nullptr;
+    ASSERT_EQ(c.window, window != nullptr);
+    LogCapture log;
+    EXPECT_EQ(RunQuillrun(GetModuleHandleW(nullptr), "", ProgramUi()), c.exitCode);
+    EXPECT_EQ(c.logged, log.Contains(L"the single-instance mutex exists but no downloader window is found"));
+    if (window) DestroyWindow(window);
+  }
+}
+
 TEST(Startup, FailedComStartEndsWithItsOwnCode) {
   // A thread already in the multithreaded apartment cannot enter a
   // single-threaded one: the entry point's CoInitialize fails.
