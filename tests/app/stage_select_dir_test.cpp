@@ -17,6 +17,7 @@
 #include "tests/app/app_test_support.h"
 #include "tests/app/fake_drives.h"
 #include "tests/app/folder_rights.h"
+#include "tests/app/mini_manager_test_access.h"
 #include "tests/app/recording_main_view.h"
 #include "tests/app/stage_test_support.h"
 #include "tests/support/test_support.h"
@@ -203,6 +204,24 @@ TEST_F(StageSelectDirTest, ConfirmationRecordsTheChosenFolder) {
   local.Open(ExeDir() + L"\\Local.xml", false);
   EXPECT_EQ(1, local.GetInt(L"Quillrun\\DLRecord\\HasDownLoad", 0));
   EXPECT_EQ(scratch.Join(L"games"), local.GetString(L"Quillrun\\DLRecord\\SelectPath", L""));
+}
+
+// The confirmation records the folders it made above the install folder:
+// a cancel then removes them while empty, never the one that was there.
+TEST_F(StageSelectDirTest, CancellingRemovesTheEmptyFoldersTheConfirmationMade) {
+  testsupport::ScratchDir scratch;
+  const std::wstring existed = scratch.Join(L"Games");
+  ASSERT_TRUE(CreateDirectoryW(existed.c_str(), nullptr));
+  MakeStage();
+  stage_->AcceptPickedFolder(scratch.Join(L"Games\new1\new2"));
+  stage_->DoSureDir();
+  ASSERT_EQ(scratch.Join(L"Games\new1\new2\Morvessa"), stage_->GetInstallPath());
+  ASSERT_TRUE(PathExists(stage_->GetInstallPath().c_str()));
+  TestAccess(manager()).install_path() = stage_->GetInstallPath();
+  ASSERT_TRUE(manager().WillRemoveInstallDir());
+  manager().RemoveInstallDir();
+  EXPECT_FALSE(PathExists(scratch.Join(L"Games\new1").c_str())) << "an empty folder this run made stayed";
+  EXPECT_TRUE(PathExists(existed.c_str())) << "a folder that was there went";
 }
 
 // The launcher runs unelevated: a folder the confirmation made grants the
