@@ -400,7 +400,7 @@ const wchar_t* MiniManager::UnmendableFailureText(const StageBase& stage, int32_
 
 void MiniManager::EndRunWithMessage(int32_t code, const wchar_t* key) {
   SetExitCode(code);
-  if (IsSilentInstall() || !GetMainWindowHandle() || quit_started_) {
+  if (IsSilentInstall() || quit_started_) {
     PostErrorQuit();
     return;
   }

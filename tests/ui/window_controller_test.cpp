@@ -709,19 +709,17 @@ TEST_F(FolderRefusalTest, ARefusedFolderShowsItsReasonUntilAFolderIsAccepted) {
          pickScratch();
        },
        noSpace},
-      {"the first check, the configured minimum more than the free space; the version reply's size fits",
+      {"the first check, the size known so far more than the free space; the version reply's size fits",
        [this] {
-         repoSize = 0;  // no version reply yet: the configured 2 GiB are needed
-         SetFree(L"C:\\", 1 * kGiB);
-         SetFree(L"M:\\", 1 * kGiB);
-         manager->StartSelectDir();
-         PumpMessages();
+         repoSize = 0;  // no size from the version service yet: the 9 MiB known so far count
+         SetFree(L"C:\\", 1 * kMiB);
+         stage->run();
        },
        [this] {
-         repoSize = 9 * kMiB;
+         repoSize = 512 * 1024;
          VersionReply();
        },
-       [this] { return window->SizeMessageText(SizeMessage::kNoSpace, 1 * kGiB); }},
+       [this] { return window->SizeMessageText(SizeMessage::kNoSpace, 8 * kMiB); }},
   };
   pickScratch();
   ASSERT_TRUE(Seen(L"TextPkgSizeInfo"));
