@@ -51,8 +51,9 @@ def reason_pixels(image, box):
                for y in range(top, bottom) for x in range(left, right))
 
 
-# The language of the window in the runs that end on an error.
-FAILURE_LANGUAGE = "zh_CN"
+# The language of the window in the runs that end on an error (the Wine
+# prefix's user language).
+FAILURE_LANGUAGE = "en_US"
 
 
 def language_text(code, key):
@@ -62,12 +63,6 @@ def language_text(code, key):
         if item.get("id") == key:
             return item.get("value")
     raise KeyError(key)
-
-
-def in_language(code):
-    def edit(settings, services):
-        settings["UISetting"]["Language"] = code
-    return edit
 
 
 class WindowedRun(E2eTest):
@@ -175,7 +170,7 @@ class WindowedRun(E2eTest):
         return told, result, record
 
     def test_a_missing_installation_record_is_told_before_the_run_ends(self):
-        with self.new_run(edit_settings=in_language(FAILURE_LANGUAGE)) as run:
+        with self.new_run() as run:
             # The launcher's install step leaves no installation record.
             e2e_support.run_folder.write_text(os.path.join(run.install_dir, "launcher_standin.ini"),
                                               "[InstallCheck]\r\nWrite=0\r\n")
@@ -184,7 +179,7 @@ class WindowedRun(E2eTest):
         self.assertEqual(result["exit_code"], exit_codes.code("kExitInstallCheckFailed"), self.describe(record))
 
     def test_a_missing_engine_library_is_told_before_the_run_ends(self):
-        with self.new_run(edit_settings=in_language(FAILURE_LANGUAGE)) as run:
+        with self.new_run() as run:
             os.remove(os.path.join(run.folder, "pebrix", "PebrixProxy.dll"))
             told, result, record = self.run_to_told_failure(run)
         summary = self.describe(record)
