@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "app/failure_texts.h"
+#include "app/ui_language.h"
 #include "common/config_file.h"
 #include "common/json_text.h"
 #include "common/format.h"
@@ -18,6 +20,16 @@ constexpr size_t kMessageUnits = 260;
 
 // strtoul in base 10 (unsigned long is 32 bits on Windows): a name without
 // digits, or past the 32-bit range, is refused.
+// A text joined to a format, so that its "%" is shown as it is.
+std::wstring EscapePercent(const std::wstring& text) {
+  std::wstring escaped;
+  for (wchar_t c : text) {
+    escaped += c;
+    if (c == L'%') escaped += L'%';
+  }
+  return escaped;
+}
+
 bool ParseCode(const std::string& name, uint32_t& code) {
   static_assert(sizeof(unsigned long) == 4, "Windows' unsigned long");
   const char* begin = name.c_str();
@@ -69,12 +81,13 @@ std::wstring GetErrorMessage(const ErrorCodeTable& table, uint32_t code, uint32_
   wchar_t message[kMessageUnits] = {};
   std::wstring text;
   const auto found = table.find(code);
-  if (found != table.end() && Utf8ToWideString(found->second, text) && !text.empty()) {
-    FormatWide(message, kMessageUnits, L"%s(%lu, %u).", text.c_str(), static_cast<unsigned long>(code), step);
-  } else {
+  if (found == table.end() || !Utf8ToWideString(found->second, text) || text.empty()) {
+    // A code the table has no text for still reads in the window's language.
     log.LogE(L"error msg empty, use default msg!");
-    FormatWide(message, kMessageUnits, L"Download failed, error code(%lu, %u). Please retry again.",
-               static_cast<unsigned long>(code), step);
+    text = GetLanguageText(L"TIPS_DOWNLOAD_FAILED_CODE");
   }
+  std::wstring format = L"%s(%lu, %u).";
+  if (IsNetworkErrorCode(code)) format += L" " + EscapePercent(GetLanguageText(L"TIPS_CHECK_NETWORK"));
+  FormatWide(message, kMessageUnits, format.c_str(), text.c_str(), static_cast<unsigned long>(code), step);
   return message;
 }

@@ -21,5 +21,7 @@ constexpr uint32_t kMaxErrorCodeFileBytes = 1024 * 1024;
 ErrorCodeTable LoadErrorCodeTable(const std::wstring& path, const std::wstring& language, Logger& log);
 
 // The text shown for an engine failure, at most 259 characters: the table's
-// text followed by "(code, step).", else the default text, logged once.
+// text, else the UI language's default text (logged), followed by
+// "(code, step)." and, for a failure of the network, the language's advice
+// to check it.
 std::wstring GetErrorMessage(const ErrorCodeTable& table, uint32_t code, uint32_t step, Logger& log);

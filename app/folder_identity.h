@@ -14,6 +14,12 @@ struct FolderIdentity {
   DWORD indexLow = 0;
 };
 
+// A folder this run made, and which folder that was.
+struct MadeFolder {
+  std::wstring path;
+  FolderIdentity identity;
+};
+
 bool SameFolder(const FolderIdentity& a, const FolderIdentity& b);
 // The identity of what `handle` is open on; unknown when it cannot be read.
 FolderIdentity IdentityOfHandle(HANDLE handle);

@@ -233,7 +233,34 @@ bool RemoveTree(const std::wstring& path, const FolderIdentity* expected, Logger
   return GetFileAttributesW(root.c_str()) == INVALID_FILE_ATTRIBUTES;
 }
 
+// One folder of `RemoveMadeParents`: true when it is gone.
+bool RemoveEmptyMadeFolder(const MadeFolder& folder, Logger& logger) {
+  std::wstring path;
+  if (folder.path.empty() || !ExtendedFullPath(folder.path, path)) return false;
+  ScopedHandle handle = OpenEntry(path);
+  if (!handle.is_valid()) {
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+  }
+  if (!SameFolder(folder.identity, IdentityOfHandle(handle.get())) ||
+      !IsRealFolder(HandleAttributes(handle.get(), path))) {
+    logger.LogE(L"[MiniManager]remove dir=%s refused: not the folder this run made", folder.path.c_str());
+    return false;
+  }
+  handle.reset();  // our own handle shares no delete access
+  // Removal by name fails for a folder with anything in it, which stays.
+  if (RemoveDirectoryW(path.c_str())) return true;
+  LogFailure(logger, folder.path);
+  return false;
+}
+
 }  // namespace
+
+void RemoveMadeParents(const std::vector<MadeFolder>& parents, Logger& logger) {
+  for (const MadeFolder& folder : parents) {
+    if (!RemoveEmptyMadeFolder(folder, logger)) return;
+  }
+}
 
 bool RemoveDirectoryTree(const std::wstring& path, Logger& logger, const FolderHeldHook& onHeld) {
   return RemoveTree(path, nullptr, logger, onHeld);

@@ -4,9 +4,11 @@
 
 #include <functional>
 #include <string>
+#include <vector>
+
+#include "app/folder_identity.h"
 
 class Logger;
-struct FolderIdentity;
 
 // Called with each folder's path once the folder is held, before its
 // entries are read (tests use it to act on the tree meanwhile).
@@ -30,6 +32,13 @@ bool RemoveDirectoryTree(const std::wstring& path, Logger& logger, const FolderH
 // removed and the refusal is logged. An unknown identity matches nothing.
 bool RemoveRecordedFolder(const std::wstring& path, const FolderIdentity& expected, Logger& logger,
                           const FolderHeldHook& onHeld = nullptr);
+
+// Removes the folders above an install folder that this run made
+// (`parents`, nearest first), each only while its path still names the
+// folder made and it is empty: a folder with anything in it, or another
+// folder put in its place, stays, and so do the ones above it. A folder
+// already gone counts as removed.
+void RemoveMadeParents(const std::vector<MadeFolder>& parents, Logger& logger);
 
 // Test seam for runtimes that cannot make a link or junction (Wine): a
 // folder `isLink` names is met as a directory link, and `removeLink` takes

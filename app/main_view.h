@@ -73,6 +73,10 @@ class MainView {
   virtual void ShowStartGameBtn(bool show, bool enable) = 0;
   virtual void ShowDiskState(bool show) = 0;
   virtual void ShowExitInstallationTips(bool show) = 0;
+  // Whether the exit question is open; an open one is reworded for what its
+  // answer now does.
+  virtual bool ExitQuestionOpen() const = 0;
+  virtual void RewordExitQuestion() = 0;
   virtual void ShowAndActivate() = 0;
 
   // Errors and the disk panel.

@@ -6,6 +6,7 @@
 #include "app/exit_codes.h"
 #include "app/promote_id.h"
 #include "app/stage_factory.h"
+#include "app/ui_language.h"
 #include "app/ui_seams.h"
 #include "common/cmdline.h"
 #include "common/crash_handler.h"
@@ -47,8 +48,9 @@ MiniManager::MiniManager(const ProgramWindowsFactory& makeWindows) {
   // Kept as a member, its window never made: a close asks through the main window.
   close_notify_wnd_ = std::move(windows.close_notify);
   if (!EnablePrivilege(L"SeCreateGlobalPrivilege")) {
-    ShowMessageBox(nullptr, L"We were unable to obtain the appropriate permissions, please turn on UAC!",
-                   L"Error", MB_OK);
+    logger_.LogE(L"[MiniManager]SeCreateGlobalPrivilege not granted: unable to obtain the permissions");
+    ShowMessageBox(nullptr, GetLanguageText(L"TIPS_NEED_PERMISSIONS").c_str(),
+                   GetLanguageText(L"TXT_NOTICE").c_str(), MB_OK);
     ExitProcess(static_cast<UINT>(-1));
   }
   SubscribeBus();
@@ -97,10 +99,11 @@ bool MiniManager::Init() {
   cfg_mgr_->Init();
   TraceStartupStep("version_query");
   if (need_check_install_ && CheckInstall()) {
-    std::wstring text =
-        L"It is detected that you have installed this application locally, the installation path:" +
-        install_path_;
-    ShowMessageBox(nullptr, text.c_str(), L"Tips", MB_OK);
+    logger_.LogE(L"[MiniManager::Init()][installed this application locally][path %s]",
+                 install_path_.c_str());
+    const std::wstring text =
+        FillPlaceholders(GetLanguageText(L"TIPS_GAME_INSTALLED_AT"), {{L"{path}", install_path_}});
+    ShowMessageBox(nullptr, text.c_str(), GetLanguageText(L"TXT_NOTICE").c_str(), MB_OK);
     Quit();
     return true;
   }

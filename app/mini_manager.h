@@ -130,6 +130,8 @@ class MiniManager : public VornWndMsgProcessor,
   // current stage when it is of the type that handles it, else does nothing.
   void RequestClose() override;
   void OnUserExit() override;
+  void OnExitQuestionDeclined() override;
+  bool IsInstalling() const override { return phase_ == STAGE_INSTALL_GAME; }
   void RunWindowCommand(const wchar_t* name, const std::function<void()>& command) override;
   // Applies the limit to the running download only.
   void SetDownloadSpeedLimit(int32_t limit) override;
@@ -156,7 +158,9 @@ class MiniManager : public VornWndMsgProcessor,
   void CancelInstallOnExit() override;
   // The folder stage confirmed dir, which it created now when created. A
   // folder an earlier attempt of this run made stays this run's.
-  void RecordInstallDir(const std::wstring& dir, bool created);
+  // madeParents are the folders above it that this run made, nearest first.
+  void RecordInstallDir(const std::wstring& dir, bool created,
+                        const std::vector<MadeFolder>& madeParents = std::vector<MadeFolder>());
   // The confirmed folder's list is the program's protected one (made now,
   // or left so by an earlier run): the install stage grants the player.
   void RecordInstallDirProtected(bool isProtected) { install_dir_protected_ = isProtected; }
@@ -247,6 +251,9 @@ class MiniManager : public VornWndMsgProcessor,
   std::vector<std::wstring> animation_paths_;
   std::shared_ptr<CloseNotifyView> close_notify_wnd_;
   bool need_close_notify_ = false;
+  // The install step ended while the exit question was open: the run waits
+  // for the answer instead of starting the game under it.
+  bool install_done_while_asking_ = false;
   bool independent_run_win_ = false;
   int32_t exit_code_ = 0;
   std::wstring game_id_;
@@ -264,6 +271,8 @@ class MiniManager : public VornWndMsgProcessor,
   FolderIdentity install_dir_identity_;
   // Set by the folder stage alone (RecordInstallDirProtected).
   bool install_dir_protected_ = false;
+  // The empty folders above it that this run made go with it.
+  std::vector<MadeFolder> made_parents_;
   // The player's last exit choice: the close button keeps the folder for the
   // next run, the stop button cancels the download.
   bool keep_install_dir_ = false;
@@ -286,6 +295,11 @@ class MiniManager : public VornWndMsgProcessor,
   void OnStageReport(const StageReport& report);
   // The report of the current stage, which exists while they run.
   void OnStageSuceess();
+  // A failure that "Download again" cannot mend: its language key, else null.
+  static const wchar_t* UnmendableFailureText(const StageBase& stage, int32_t code);
+  // Ends a windowed run after a box that tells the player why, in the UI
+  // language; a silent run ends at once.
+  void EndRunWithMessage(int32_t code, const wchar_t* key);
   void OnStageFailed(WPARAM wParam, LPARAM lParam);
   void OnDownloadFileRetry();
   // A stage message that arrived as a window message: from another program.

@@ -44,7 +44,10 @@ void MiniManager::WriteDistributeId() {
   WriteLauncherDistributeId(install_path_ + L"\\" + launcher_cfg_path_, distribute_id_, logger_);
 }
 
-void MiniManager::RemoveInstallDir() { RemoveRecordedFolder(install_path_, install_dir_identity_, logger_); }
+void MiniManager::RemoveInstallDir() {
+  if (RemoveRecordedFolder(install_path_, install_dir_identity_, logger_))
+    RemoveMadeParents(made_parents_, logger_);
+}
 
 void MiniManager::ReportCrash(const std::string& text) {
   if (qos_) qos_->ReportCrash(MakeCrashReport(text));

@@ -144,6 +144,15 @@ void MiniManager::RequestClose() {
   });
 }
 
+void MiniManager::OnExitQuestionDeclined() {
+  RunCommand(L"OnExitQuestionDeclined", [this] {
+    if (!install_done_while_asking_) return;
+    install_done_while_asking_ = false;
+    if (StageBase* stage = CurrentStageOf(STAGE_INSTALL_GAME))
+      ReportStageEnd(*stage, WM_STAGE_SUCCEEDED, 0, 0);
+  });
+}
+
 void MiniManager::OnUserExit() {
   RunCommand(L"OnUserExit", [this] { ExitAtPhase(); });
 }
@@ -266,9 +275,11 @@ void MiniManager::CancelInstallOnExit() {
   RunCommand(L"CancelInstallOnExit", [this] { keep_install_dir_ = false; });
 }
 
-void MiniManager::RecordInstallDir(const std::wstring& dir, bool created) {
+void MiniManager::RecordInstallDir(const std::wstring& dir, bool created,
+                                   const std::vector<MadeFolder>& madeParents) {
   const bool madeBefore = remove_install_dir_ && lstrcmpiW(install_path_.c_str(), dir.c_str()) == 0;
   if (created) {
+    made_parents_ = madeParents;
     install_dir_identity_ = ReadFolderIdentity(dir);
     if (!install_dir_identity_.known) {
       const DWORD error = GetLastError();
@@ -277,4 +288,5 @@ void MiniManager::RecordInstallDir(const std::wstring& dir, bool created) {
     }
   }
   remove_install_dir_ = (created && install_dir_identity_.known) || madeBefore;
+  if (!remove_install_dir_) made_parents_.clear();
 }

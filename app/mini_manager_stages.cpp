@@ -314,15 +314,21 @@ void MiniManager::OnStageSuceess() {
       launcher_exe_path_ = current_stage_->GetGameExePath();
       RemoveCurrentStage();
       StartStage(STAGE_INSTALL_GAME);
+      // A question asked during the download no longer says what happens.
+      main_window_->RewordExitQuestion();
       OnDownloadSuccess();
       break;
     case STAGE_INSTALL_GAME:
+      if (main_window_->ExitQuestionOpen()) {
+        logger_.LogT(L"[MiniManager::OnStageSuceess][install done, waiting for the exit question]");
+        install_done_while_asking_ = true;
+        return;
+      }
       RemoveCurrentStage();
       if (need_check_install_ && !CheckInstall()) {
         logger_.LogE(L"[MiniManager::OnStageSuceess][install no checkinstall failed]");
         // The game is not where the install should have put it: not a success.
-        SetExitCode(kExitInstallCheckFailed);
-        PostErrorQuit();
+        EndRunWithMessage(kExitInstallCheckFailed, L"TIPS_INSTALL_NOT_FOUND");
         return;
       }
       // The install succeeded; set before the completed stage runs, so that
@@ -351,10 +357,17 @@ void MiniManager::OnStageFailed(WPARAM wParam, LPARAM lParam) {
   logger_.LogE(L"[MiniManager::OnStageFailed]wParam:%d, lParam:%d", static_cast<int>(wParam),
                static_cast<int>(lParam));
   phase_ = STAGE_COMPLETED;
-  main_window_->ShowInstallFailLayout();
   StageType type = current_stage_->GetStageType();
   logger_.LogE(L"[MiniManager::OnStageFailed]current stage:%d", static_cast<int>(type));
   const int32_t code = FailureCodeOf(type, wParam);
+  if (const wchar_t* key = UnmendableFailureText(*current_stage_, code)) {
+    // "Download again" would only fail the same way: the player is told
+    // what to do instead, and the run ends.
+    RemoveCurrentStage();
+    EndRunWithMessage(code, key);
+    return;
+  }
+  main_window_->ShowInstallFailLayout();
   switch (type) {
     case STAGE_DOWNLOAD_FILE:
       logger_.LogE(L"[MiniManager::OnStageFailed]on download FAIL");
@@ -380,6 +393,28 @@ void MiniManager::OnStageFailed(WPARAM wParam, LPARAM lParam) {
     PostErrorQuit();
   }
   if (GetMainWindowHandle()) main_window_->ShowAndActivate();
+}
+
+const wchar_t* MiniManager::UnmendableFailureText(const StageBase& stage, int32_t code) {
+  const StageType type = stage.GetStageType();
+  if (type == STAGE_DOWNLOAD_FILE && !stage.RetryCanMend()) return L"TIPS_ENGINE_LOAD_FAILED";
+  // The repository holds no launcher: downloading again brings none either.
+  if (type == STAGE_INSTALL_GAME && code == ERR_LAUNCHER_EXE_MISSING) return L"TIPS_LAUNCHER_MISSING";
+  return nullptr;
+}
+
+void MiniManager::EndRunWithMessage(int32_t code, const wchar_t* key) {
+  SetExitCode(code);
+  if (IsSilentInstall() || quit_started_) {
+    PostErrorQuit();
+    return;
+  }
+  // Everything stops before the box, as for any end of the run; the run
+  // ends once the player has read it.
+  BeginQuit();
+  ShowMessageBox(nullptr, GetLanguageText(key).c_str(), GetLanguageText(L"TXT_NOTICE").c_str(),
+                 MB_OK | MB_ICONERROR);
+  ArmDelayedQuit();
 }
 
 void MiniManager::SetExitCode(int32_t code) {

@@ -77,6 +77,9 @@ class StageBase : public control_base {
   // of the running session, speed limit.
   virtual std::wstring GetGameExePath() const { return std::wstring(); }
   virtual void RetryDownload() {}
+  // False once the download failed in a way a new try fails again (the
+  // engine's library is not there): only a new copy of the downloader helps.
+  virtual bool RetryCanMend() const { return true; }
   virtual void StopDownload() {}
   virtual void PauseDownload() {}
   virtual void ResumeDownload() {}

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "app/exit_codes.h"
+#include "app/failure_texts.h"
 #include "app/install_script.h"
 #include "app/main_view.h"
 #include "app/mini_manager.h"
@@ -312,9 +313,11 @@ void StageDownloadFile::OnStartFailure(const EngineEvent& event) {
   const bool loading = event.kind == EngineEvent::kLoadFailed;
   Log().LogE(loading ? L"load download client failed[%d, %d]" : L"start download client failed[%d, %d]",
              static_cast<int>(event.code), 0);
-  // A retry would read the same script and refuse it again.
-  const bool retryable = loading || event.code != kExitInstallScriptTooLong;
-  OnDownloadFailed(loading ? L"Failed to load download component." : L"Failed to start download component.",
+  // A retry would read the same script and refuse it again, or miss the
+  // same library: only a new copy of the downloader mends that.
+  m_libraryMissing = loading && !m_engineHost.module_loaded();
+  const bool retryable = !m_libraryMissing && event.code != kExitInstallScriptTooLong;
+  OnDownloadFailed(ComponentFailureText(loading ? ComponentFailure::kLoad : ComponentFailure::kStart),
                    static_cast<WPARAM>(event.code), 0, retryable);
 }
 
@@ -340,7 +343,8 @@ void StageDownloadFile::OnSessionCrash(uint32_t generation, int32_t sessionId) {
   if (!TakeOutcome(generation, L"crash notice")) return;
   Log().LogE(L"download session crash[%d, %d]", static_cast<int>(ERR_ENGINE_CRASHED),
              static_cast<int>(sessionId));
-  OnDownloadFailed(L"Download component crashes.", ERR_ENGINE_CRASHED, static_cast<LPARAM>(sessionId));
+  OnDownloadFailed(ComponentFailureText(ComponentFailure::kCrash), ERR_ENGINE_CRASHED,
+                   static_cast<LPARAM>(sessionId));
 }
 
 void StageDownloadFile::OnSessionResult(uint32_t generation, const SessionResult& result) {
@@ -368,7 +372,13 @@ void StageDownloadFile::OnDownloadFailed(const std::wstring& text, WPARAM code, 
   std::wstring shown = CutMessage(text);
   if (retryable && m_retryTimes > 0) {
     --m_retryTimes;
-    shown = StringPrintfW(L"Download failed, retrying(%d)...", m_retryTimes);
+    shown = RetryingText(m_retryTimes);
+    // Until the next try downloads, the view says it is retrying and shows
+    // no figures of the failed one.
+    m_retryingText = shown;
+    m_uiState = kUiInitializing;
+    m_stall.Reset();
+    if (m_mainWindow) m_mainWindow->ShowDownloadState(kUiInitializing, m_retryingText);
     RequestRetryAfterPause(code, detail);
   } else {
     PostToManager(WM_STAGE_FAILED, code, detail);
@@ -491,7 +501,9 @@ void StageDownloadFile::SetDownloadState(DownloadUiState state) {
   m_uiState = state;
   if (!m_mainWindow) return;
   std::wstring infoText;
-  if (state == kUiInitializing) infoText = GetLanguageText(L"TXT_INITIALIZING");
+  if (state == kUiInitializing)
+    infoText = m_retryingText.empty() ? GetLanguageText(L"TXT_INITIALIZING") : m_retryingText;
+  if (state == kUiDownloading || state == kUiInstalling) m_retryingText.clear();
   if (state == kUiDownloading) infoText = m_downloadingText;
   if (state == kUiPaused) infoText = m_pausedText;
   // A state without running figures starts the stall timing afresh.

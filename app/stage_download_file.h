@@ -59,6 +59,7 @@ class StageDownloadFile : public StageBase, public CConfig, public VornWndMsgPro
   void SetInputs(const StageInputs& inputs) override { m_downloadDir = inputs.install_path; }
   std::wstring GetGameExePath() const override;
   void RetryDownload() override;
+  bool RetryCanMend() const override { return !m_libraryMissing; }
   void StopDownload() override;
   bool SetSpeedLimit(int32_t limitKbps) override;
   // Pause and resume the running session; nothing without one.
@@ -160,6 +161,11 @@ class StageDownloadFile : public StageBase, public CConfig, public VornWndMsgPro
   std::wstring m_proxy;
   std::wstring m_repoUri;
   DownloadUiState m_uiState = kUiIdle;
+  // Shown in place of "Initializing" from a failure until the next try
+  // downloads.
+  std::wstring m_retryingText;
+  // The engine's library could not be loaded at all.
+  bool m_libraryMissing = false;
   StallDetector m_stall;
   ErrorCodeTable m_errorTable;
 

@@ -5,9 +5,11 @@
 #include <shlwapi.h>
 
 #include <memory>
+#include <vector>
 
 #include "app/exit_codes.h"
 #include "app/folder_grant.h"
+#include "app/folder_identity.h"
 #include "app/main_view.h"
 #include "app/mini_manager.h"
 #include "app/ui_language.h"
@@ -27,6 +29,35 @@ constexpr uint32_t kDefaultMinNeedKib = 2097152;
 
 // One folder dialog at a time, whichever stage object opened it.
 bool g_folderDialogOpen = false;
+
+bool IsDriveOrRoot(const wchar_t* path) {
+  return PathIsRootW(path) || (path[0] && path[1] == L':' && !path[2]);
+}
+
+// The folders above `folder` that do not exist, nearest first; a drive
+// root is never among them.
+std::vector<std::wstring> MissingParents(const std::wstring& folder) {
+  std::vector<std::wstring> missing;
+  std::wstring current = folder;
+  wchar_t parent[kPathUnits] = {};
+  while (GetParentDir(current.c_str(), parent) && !IsDriveOrRoot(parent) && !PathExists(parent)) {
+    missing.push_back(parent);
+    current = parent;
+  }
+  return missing;
+}
+
+// Which of `missing` this run made: the ones that are there now, from the
+// nearest up to the first that is not.
+std::vector<MadeFolder> MadeOf(const std::vector<std::wstring>& missing) {
+  std::vector<MadeFolder> made;
+  for (const std::wstring& path : missing) {
+    MadeFolder folder{path, ReadFolderIdentity(path)};
+    if (!folder.identity.known) break;
+    made.push_back(folder);
+  }
+  return made;
+}
 
 uint64_t RepoUncompressedSize() {
   auto query = std::make_shared<i_service_get_repo_info>();
@@ -123,7 +154,7 @@ bool StageSelectDir::MakeInstallDir() {
 void StageSelectDir::run() {
   SetCurrent();
   if (!m_hasLastFolder && m_chosenDir.empty()) ChooseDefaultDir();
-  m_message = L"Unknow Error";
+  m_message = GetLanguageText(L"TIPS_ERROR_UNKNOW");
   MakeInstallDir();
   if (!CheckPath(m_chosenDir)) {
     UpdatePathState(false);
@@ -134,20 +165,18 @@ void StageSelectDir::run() {
     if (m_manager) m_manager->Quit();
     return;
   }
-  m_mainWindow->ShowErrorInfo(false, m_message);
-  m_mainWindow->ShowDiskState(true);
-  if (MakeInstallDir()) m_mainWindow->SetInstallPathText(m_installDir);
+  ShowCheckResult(MakeInstallDir());
   Log().LogT(L"[StageSelectDir::run()][select dir wait start][dir %s]", m_installDir.c_str());
 }
 
 bool StageSelectDir::RecheckPath() {
   m_message = GetLanguageText(L"TIPS_ERROR_UNKNOW");
-  const bool ok = CheckPath(m_chosenDir);
-  if (m_mainWindow) {
-    m_mainWindow->ShowErrorInfo(!ok, m_message);
-    m_mainWindow->ShowDiskState(ok);
-  }
-  if (ok && MakeInstallDir()) {
+  const bool ok = CheckPath(m_chosenDir) && MakeInstallDir();
+  // A folder that became good after the version reply is usable at once,
+  // and one that became bad is refused before a click: either way the
+  // window shows what this check found.
+  ShowCheckResult(ok);
+  if (ok) {
     m_message = L"current path available!";
     return true;
   }
@@ -159,17 +188,21 @@ bool StageSelectDir::RecheckPath() {
 
 void StageSelectDir::UpdatePathState(bool validate) {
   if (!m_mainWindow) return;
-  m_mainWindow->SetInstallPathText(m_chosenDir);
-  if (validate && CheckPath(m_chosenDir)) {
-    // An earlier refusal's reason goes: the folder is usable now.
-    m_mainWindow->ShowErrorInfo(false, m_message);
-    m_mainWindow->EnableInstallButton(true);
-    m_mainWindow->ShowDiskState(true);
-    return;
-  }
-  m_mainWindow->EnableInstallButton(false);
-  m_mainWindow->ShowErrorInfo(true, m_message);
-  m_mainWindow->ShowDiskState(false);
+  ShowCheckResult(validate && CheckPath(m_chosenDir) && MakeInstallDir());
+}
+
+void StageSelectDir::ShowCheckResult(bool ok) {
+  if (!m_mainWindow) return;
+  // An earlier refusal's reason goes once a folder is usable.
+  m_mainWindow->ShowErrorInfo(!ok, m_message);
+  m_mainWindow->EnableInstallButton(ok);
+  m_mainWindow->ShowDiskState(ok);
+  if (ok) return;  // MakeInstallDir showed the install folder
+  // The path box names the folder the game would go in, whichever check
+  // refused it, so it never changes between a refusal and the next click.
+  const std::wstring reason = m_message;
+  if (!MakeInstallDir()) m_mainWindow->SetInstallPathText(m_chosenDir);
+  m_message = reason;
 }
 
 void StageSelectDir::BrowseForFolder(HWND owner) {
@@ -202,19 +235,16 @@ void StageSelectDir::BrowseForFolder(HWND owner) {
 }
 
 void StageSelectDir::AcceptPickedFolder(std::wstring text) {
-  m_message = L"Unknown Error";
+  m_message = GetLanguageText(L"TIPS_ERROR_UNKNOW");
   const size_t end = EndSeparatorPosition(text);
   if (text.empty() || end < 3) {
     if (text.empty() || text.back() != L'\\') text += L'\\';
     text += Names().sub_folder();
   }
   if (text.empty() || !m_mainWindow) return;
-  const bool ok = CheckPath(text);
+  const bool checked = CheckPath(text);
   m_chosenDir = text;
-  m_mainWindow->ShowErrorInfo(!ok, m_message);
-  m_mainWindow->EnableInstallButton(ok);
-  m_mainWindow->ShowDiskState(ok);
-  MakeInstallDir();
+  ShowCheckResult(checked && MakeInstallDir());
 }
 
 void StageSelectDir::DoSureDir() {
@@ -227,11 +257,14 @@ void StageSelectDir::DoSureDir() {
   // already had keeps the rights the player gave it; one an earlier run made
   // and left protected is the program's own, as one made now.
   bool isProtected = false;
+  std::vector<MadeFolder> madeParents;
   if (!exists && !m_installDir.empty()) {
     const std::wstring folder = TrimEndSeparators(m_installDir);
+    const std::vector<std::wstring> missing = MissingParents(folder);
     CreateParentDirectories(folder.c_str());
     created = MakeProtectedFolder(folder, Log(), isProtected);
     exists = PathExists(m_installDir.c_str());
+    if (created) madeParents = MadeOf(missing);
   } else if (exists) {
     isProtected = IsProgramsProtectedFolder(m_installDir, Log());
     if (isProtected)
@@ -239,9 +272,10 @@ void StageSelectDir::DoSureDir() {
                  m_installDir.c_str());
   }
   // Only a folder this run made may be removed when the download is
-  // cancelled; one the player picked with files in it never is.
+  // cancelled, with the empty ones it made above it; one the player picked
+  // with files in it never is.
   if (m_manager) {
-    m_manager->RecordInstallDir(m_installDir, created);
+    m_manager->RecordInstallDir(m_installDir, created, madeParents);
     m_manager->RecordInstallDirProtected(isProtected);
   }
   if (!m_installDir.empty() && exists) {

@@ -49,6 +49,9 @@ class StageSelectDir : public StageBase, public CConfig {
   void ChooseDefaultDir();
   bool CheckPath(const std::wstring& path);
   bool MakeInstallDir();
+  // Shows a check's result: the reason or the size, the install button
+  // usable only when `ok`, and the install folder in the path box.
+  void ShowCheckResult(bool ok);
   InstallDirNames Names() const;
 
   uint64_t m_neededSize = 0;

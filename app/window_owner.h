@@ -45,6 +45,9 @@ class WindowOwner {
   // The close button and the tray's exit: asks first during the download.
   virtual void RequestClose() = 0;
   virtual void OnUserExit() = 0;
+  // The player turned the exit question down: a run that waited for the
+  // answer goes on.
+  virtual void OnExitQuestionDeclined() = 0;
   virtual void Quit() = 0;
   // Once the quit has started no command acts, and the quit's own close of
   // the main window goes through; any close before it came from outside.
@@ -69,4 +72,7 @@ class WindowOwner {
   virtual int32_t limit_speed() const = 0;
   // Whether quitting during the download removes the install folder.
   virtual bool WillRemoveInstallDir() const = 0;
+  // Whether the download is done and the launcher's install step runs: a
+  // quit then no longer leaves a download to resume.
+  virtual bool IsInstalling() const = 0;
 };

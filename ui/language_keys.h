@@ -17,6 +17,7 @@ inline constexpr LanguageKey kLanguageKeys[] = {
     {L"TIPS_INSTALLING", LanguageFormat::kPlain},
     {L"TIPS_CLOSE_DOWNLOAD", LanguageFormat::kPlain},
     {L"TIPS_CANCEL_DOWNLOAD", LanguageFormat::kPlain},
+    {L"TIPS_CLOSE_INSTALLING", LanguageFormat::kPlain},
     {L"TXT_DISK_TOTAL_SIZE", LanguageFormat::kOneNumber},
     {L"TXT_DISK_USED_SIZE", LanguageFormat::kOneNumber},
     {L"TXT_DISK_FREE_SIZE", LanguageFormat::kOneString},
@@ -32,6 +33,20 @@ inline constexpr LanguageKey kLanguageKeys[] = {
     {L"TIPS_INVALID_PATH_CHARACTERS", LanguageFormat::kPlain},
     {L"TIPS_WRONG_PATH_INPUT", LanguageFormat::kPlain},
     {L"TIPS_INSTALL_PATH_TOO_LONG", LanguageFormat::kPlain},
+    // The failures of the download and the install; an engine code's text
+    // is followed by "(code, step).".
+    {L"TIPS_DOWNLOAD_FAILED_CODE", LanguageFormat::kPlain},
+    {L"TIPS_CHECK_NETWORK", LanguageFormat::kPlain},
+    {L"TIPS_DOWNLOAD_RETRYING", LanguageFormat::kPlain},  // "{left}": the retries left,
+    {L"TIPS_ENGINE_LOAD_FAILED", LanguageFormat::kPlain},
+    {L"TIPS_ENGINE_START_FAILED", LanguageFormat::kPlain},
+    {L"TIPS_ENGINE_CRASHED", LanguageFormat::kPlain},
+    {L"TIPS_LAUNCHER_MISSING", LanguageFormat::kPlain},
+    {L"TIPS_INSTALL_START_FAILED", LanguageFormat::kPlain},
+    {L"TIPS_INSTALL_NOT_FOUND", LanguageFormat::kPlain},
+    // The boxes at start-up; "{path}" is the installed game's folder.
+    {L"TIPS_NEED_PERMISSIONS", LanguageFormat::kPlain},
+    {L"TIPS_GAME_INSTALLED_AT", LanguageFormat::kPlain},
     {L"TXT_SELECT_PATH_TITLE", LanguageFormat::kPlain},
     {L"TXT_TRAY_OPEN", LanguageFormat::kPlain},
     {L"TXT_TRAY_EXIT", LanguageFormat::kPlain},

@@ -122,6 +122,8 @@ class MainWindow : public DuiLib::CWindowWnd, public DuiLib::INotifyUI, public c
   void ShowDiskState(bool show) override;
   void SetDiskStateIcon(int state);
   void ShowExitInstallationTips(bool show) override;
+  bool ExitQuestionOpen() const override;
+  void RewordExitQuestion() override;
   void ShowAndActivate() override;
 
   // Errors and panels.
@@ -168,6 +170,7 @@ class MainWindow : public DuiLib::CWindowWnd, public DuiLib::INotifyUI, public c
   void OnCloseFromOutside();
   void OnStopClicked();
   void OnExitConfirmed();
+  void SetExitQuestionText();
   void OnAgreementTickChanged();
   void OnSpeedLimitConfirmed();
   void OnSpeedLimitTextChanged();

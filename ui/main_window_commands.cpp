@@ -94,11 +94,12 @@ void MainWindow::AddExitCommands() {
   AddCommand(m_pBtnStop, kNotifyClick, [this] { OnStopClicked(); });
   AddCommand(Find(L"btn_exit_confirm"), kNotifyClick, [this] { OnExitConfirmed(); });
   AddCommand(Find(L"btn_exit_confirm1"), kNotifyClick, [this] { OnExitConfirmed(); });
-  AddCommand(Find(L"btn_exit_cancel"), kNotifyClick, [this] { ShowExitInstallationTips(false); });
   const auto cancelExit = [this] {
     m_log.LogT(L"[ExitTips] cancel");
     ShowExitInstallationTips(false);
+    if (m_owner) m_owner->OnExitQuestionDeclined();
   };
+  AddCommand(Find(L"btn_exit_cancel"), kNotifyClick, cancelExit);
   AddCommand(m_pBtnCancel, kNotifyClick, cancelExit);
   AddCommand(m_pBtnInstallClose, kNotifyClick, cancelExit);
   AddCommand(m_pBtnSure, kNotifyClick, [this] {

@@ -105,6 +105,10 @@ void MainWindow::ShowDownloadState(DownloadUiState state, const std::wstring& in
     case kUiInitializing:
       SetInfoText(infoText);
       SetPauseResumeButtons(true, true);
+      // No figures before the session downloads: after a failed try the
+      // last speed and time left no longer hold.
+      ShowSpeedLayout(false, false);
+      SetControlVisible(m_pTextLeft, false);
       break;
     case kUiDownloading:
       ShowStopButton(true);
@@ -262,14 +266,35 @@ void MainWindow::SetDiskStateIcon(int state) {
 
 void MainWindow::ShowExitInstallationTips(bool show) {
   m_log.LogT(L"[ShowExitInstallationTips] bShow: %d", show ? 1 : 0);
-  if (show && m_hWnd) SendMessage(WM_SYSCOMMAND, SC_RESTORE, 0);
+  // Asked from behind another window (a close from outside, the tray's
+  // exit), the question comes to the front with the window, as the tray's
+  // Open brings it.
+  if (show && m_created) BringWindowToFront(m_hWnd);
   if (!m_pExitInstallContainer || m_pExitInstallContainer->IsVisible() == show) return;
-  if (m_pTxtCancelTips) {
-    const bool removing = m_owner && m_owner->WillRemoveInstallDir();
-    m_pTxtCancelTips->SetText(GetLanguageText(removing ? L"TIPS_CANCEL_DOWNLOAD" : L"TIPS_CLOSE_DOWNLOAD"));
-  }
+  if (show) SetExitQuestionText();
   m_pExitInstallContainer->SetVisible(show);
   ShowMask(show);
+}
+
+bool MainWindow::ExitQuestionOpen() const {
+  return m_pExitInstallContainer && m_pExitInstallContainer->IsVisible();
+}
+
+void MainWindow::RewordExitQuestion() {
+  if (ExitQuestionOpen()) SetExitQuestionText();
+}
+
+void MainWindow::SetExitQuestionText() {
+  const bool removing = m_owner && m_owner->WillRemoveInstallDir();
+  // Nothing downloads any more during the install step: a quit there only
+  // leaves the game unstarted.
+  const bool installing = !removing && m_owner && m_owner->IsInstalling();
+  const wchar_t* question = removing     ? L"TIPS_CANCEL_DOWNLOAD"
+                            : installing ? L"TIPS_CLOSE_INSTALLING"
+                                         : L"TIPS_CLOSE_DOWNLOAD";
+  if (m_pTxtCancelTips) m_pTxtCancelTips->SetText(GetLanguageText(question));
+  if (m_pBtnCancel)
+    m_pBtnCancel->SetText(GetLanguageText(installing ? L"TXT_CANCEL" : L"TXT_CONTINUE_DOWNLOAD"));
 }
 
 void MainWindow::ShowAndActivate() {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/error_code_table.h"
+#include "app/ui_language.h"
 #include "common/logger.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/test_support.h"
@@ -61,8 +62,14 @@ TEST(ErrorMessageTest, TableTextOrDefault) {
   EXPECT_EQ(L"网络错误(12, 2).", GetErrorMessage(table, 12, 2, g_log));
   EXPECT_EQ(L"unknown(4294967295, 4).", GetErrorMessage(table, static_cast<uint32_t>(-1), 4, g_log));
   EXPECT_FALSE(log.Contains(L"error msg empty, use default msg!"));
-  EXPECT_EQ(L"Download failed, error code(13, 2). Please retry again.", GetErrorMessage(table, 13, 2, g_log));
+  // A code without a text reads in the UI language, with the code appended.
+  EXPECT_EQ(GetLanguageText(L"TIPS_DOWNLOAD_FAILED_CODE") + L"(13, 2).",
+            GetErrorMessage(table, 13, 2, g_log));
   EXPECT_TRUE(log.Contains(L"error msg empty, use default msg!"));
+  // A failure of the network says so after the code.
+  const ErrorCodeTable network = {{30003, "connection lost"}};
+  EXPECT_EQ(L"connection lost(30003, 2). " + GetLanguageText(L"TIPS_CHECK_NETWORK"),
+            GetErrorMessage(network, 30003, 2, g_log));
 }
 
 // Sized before it is read: a file over the bound gives the empty table

@@ -262,3 +262,47 @@ TEST(InstallDirRemover, ARecordedFolderGoesOnlyWhileThePathStillNamesIt) {
     }
   }
 }
+
+// The empty folders this run made above the install folder go with it; a
+// folder that was there before, one with anything in it, or one put in the
+// place of a folder made stays, and so does every folder above it.
+TEST(InstallDirRemover, TheEmptyParentsThisRunMadeGoWithIt) {
+  enum class Change { kNone, kFileInNearest, kNearestReplaced, kTopExisted };
+  struct Case {
+    const char* name;
+    Change change;
+    bool nearestGone;
+    bool topGone;
+  };
+  const Case cases[] = {
+      {"both made, both empty", Change::kNone, true, true},
+      {"a file in the nearest", Change::kFileInNearest, false, false},
+      {"the nearest replaced", Change::kNearestReplaced, false, false},
+      {"the top there before", Change::kTopExisted, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    const std::wstring top = dir.Join(L"Games");
+    const std::wstring nearest = top + L"\\Morvessa";
+    const std::wstring game = nearest + L"\\launcher";
+    ASSERT_TRUE(CreateDirectoryRecursive((game + L"\\bin").c_str()));
+    ASSERT_TRUE(WriteTextFile(game + L"\\bin\\engine.dll", "x"));
+    const FolderIdentity gameIdentity = ReadFolderIdentity(game);
+    std::vector<MadeFolder> made = {{nearest, ReadFolderIdentity(nearest)}};
+    if (c.change != Change::kTopExisted) made.push_back({top, ReadFolderIdentity(top)});
+    if (c.change == Change::kFileInNearest) ASSERT_TRUE(WriteTextFile(nearest + L"\\saved.txt", "keep"));
+    if (c.change == Change::kNearestReplaced) {
+      ASSERT_TRUE(MoveFileW(nearest.c_str(), dir.Join(L"aside").c_str()));
+      ASSERT_TRUE(CreateDirectoryRecursive((game).c_str()));
+    }
+    const FolderIdentity removedIdentity =
+        c.change == Change::kNearestReplaced ? ReadFolderIdentity(game) : gameIdentity;
+    ASSERT_TRUE(RemoveRecordedFolder(game, removedIdentity, TestLogger()));
+    RemoveMadeParents(made, TestLogger());
+    EXPECT_EQ(c.nearestGone, !Exists(nearest));
+    EXPECT_EQ(c.topGone, !Exists(top));
+    EXPECT_TRUE(Exists(dir.path())) << "a folder nobody recorded went";
+    if (c.change == Change::kFileInNearest) EXPECT_TRUE(Exists(nearest + L"\\saved.txt"));
+  }
+}

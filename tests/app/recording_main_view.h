@@ -63,6 +63,8 @@ class RecordingMainView : public MainView {
   void ShowStartGameBtn(bool, bool) override {}
   void ShowDiskState(bool) override {}
   void ShowExitInstallationTips(bool) override {}
+  bool ExitQuestionOpen() const override { return false; }
+  void RewordExitQuestion() override {}
   void ShowAndActivate() override {}
   void ShowErrorInfo(bool, const std::wstring&) override {}
   void UpdateDiskUsage(double, double, double) override {}

@@ -13,11 +13,13 @@
 #include "app/exit_codes.h"
 #include "app/session_params.h"
 #include "app/mini_manager.h"
+#include "app/failure_texts.h"
 #include "app/stage_download_file.h"
 #include "app/stage_install_game.h"
 #include "app/vorn_wnd_msg_processor.h"
 #include "app/stage_select_dir.h"
 #include "common/json_text.h"
+#include "common/text_convert.h"
 #include "tests/app/app_test_support.h"
 #include "tests/app/freed_records.h"
 #include "tests/app/recording_main_view.h"
@@ -208,7 +210,8 @@ TEST_F(StageDownloadFileTest, CrashOfTheSessionFailsIt) {
   EXPECT_EQ("", ends[0].ext_content);
   const auto failures = reports_.WithAction("download_failed");
   ASSERT_EQ(1u, failures.size());
-  EXPECT_EQ("Download component crashes.", Ext(failures[0])["error_msg"].asString());
+  EXPECT_EQ(Utf8FromWide(ComponentFailureText(ComponentFailure::kCrash)),
+            Ext(failures[0])["error_msg"].asString());
 }
 
 TEST_F(StageDownloadFileTest, ResultsOfAReplacedSessionAreIgnored) {
@@ -568,26 +571,31 @@ TEST_F(StageDownloadFileTest, StopWithoutSessionStillReportsCancel) {
   EXPECT_EQ(1u, reports_.WithAction("cancel_download").size());
 }
 
-TEST_F(StageDownloadFileTest, LoadFailureUsesTheRetryCount) {
+// Without the engine's library a new try would fail the same way: the
+// failure is final at once, and says a new copy of the downloader helps.
+TEST_F(StageDownloadFileTest, AMissingEngineLibraryIsNotRetried) {
   testsupport::ScratchDir empty;
-  MakeStage("good", 1, std::string(), empty.path());
+  MakeStage("good", 3, std::string(), empty.path());
   RetryOnRequest();
+  ASSERT_TRUE(stage_->RetryCanMend());
   stage_->run();
   ASSERT_TRUE(WaitForEnd(10000));
-  EXPECT_EQ(1u, recorder().Count(WM_DOWNLOAD_RETRY));
+  EXPECT_EQ(0u, recorder().Count(WM_DOWNLOAD_RETRY));
   ASSERT_EQ(1u, recorder().Count(WM_STAGE_FAILED));
   EXPECT_EQ(static_cast<WPARAM>(ERR_ENGINE_LOAD_FAILED), recorder().messages.back().wParam);
+  EXPECT_FALSE(stage_->RetryCanMend());
   const auto failures = reports_.WithAction("download_failed");
   ASSERT_EQ(1u, failures.size());
-  EXPECT_EQ("Failed to load download component.", Ext(failures[0])["error_msg"].asString());
+  EXPECT_EQ(Utf8FromWide(ComponentFailureText(ComponentFailure::kLoad)),
+            Ext(failures[0])["error_msg"].asString());
   EXPECT_TRUE(reports_.WithAction("start_download").empty());
 }
 
 TEST_F(StageDownloadFileTest, RetriesAreBoundedAndWaitForTheirPause) {
-  testsupport::ScratchDir empty;
-  MakeStage("good", 2147483647, std::string(), empty.path());
+  ASSERT_TRUE(testsupport::WriteTextFile(PlanPath(), "create_session=0\n"));
+  MakeStage("good", 2147483647);
   EXPECT_EQ(kMaxDownloadRetries, stage_->retries_left());
-  // A failure that repeats at once (no engine) is retried only after the
+  // A failure that repeats at once (no session) is retried only after the
   // pause; a stop drops the retry still waiting for it.
   stage_->SetRetryPauseForTest(600000);
   stage_->run();

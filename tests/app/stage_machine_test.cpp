@@ -11,10 +11,12 @@
 #include "app/exit_codes.h"
 #include "common/logger.h"
 #include "app/mini_manager.h"
+#include "app/ui_language.h"
 #include "app/url_protocol.h"
 #include "common/cmdline.h"
 #include "common/scoped_key.h"
 #include "lib_src/duilib/UILanguage.h"
+#include "common/text_convert.h"
 #include "tests/app/stage_machine_fakes.h"
 #include "tests/app/mini_manager_test_access.h"
 #include "tests/support/log_capture.h"
@@ -78,7 +80,7 @@ TEST_F(StageMachineTest, FinalFailureKeepsItsCodeAndShowsTheFailureView) {
   };
   const Case cases[] = {
       {STAGE_DOWNLOAD_FILE, 7200003, false, 7200003},
-      {STAGE_INSTALL_GAME, 7200101, false, 7200101},
+      {STAGE_INSTALL_GAME, 7200102, false, 7200102},
       {STAGE_COMPLETED, ERROR_FILE_NOT_FOUND, true, ERROR_FILE_NOT_FOUND},
       // A failure without a code of its own never reads as success.
       {STAGE_DOWNLOAD_FILE, 0, false, kExitDownloadFailedWithoutCode},
@@ -328,12 +330,22 @@ TEST_F(StageMachineTest, LoopThatEndsBeforeTheQuitIsAFailedRun) {
   manager_->SetMessageLoopForTest(nullptr);
 }
 
+// A windowed run that ends on an error a new try cannot mend tells the
+// player why, in the UI language, before it goes; a silent run (its own
+// entry, with "/S") has nobody to tell.
+void ExpectToldThenEnded(MiniManager& manager, const wchar_t* key, int32_t code);
+
 TEST_F(StageMachineTest, MissingInstallationAfterTheInstallIsAFailedRun) {
   ScriptAllSucceed();
   TestAccess(*manager_).need_check_install() = true;  // no install key in the test prefix
-  manager_->StartSelectDir();
-  ASSERT_TRUE(PumpUntilQuit(5000));
-  EXPECT_EQ(manager_->GetExitCode(), kExitInstallCheckFailed);
+  ExpectToldThenEnded(*manager_, L"TIPS_INSTALL_NOT_FOUND", kExitInstallCheckFailed);
+  EXPECT_EQ(record_.runs[STAGE_COMPLETED], 0);
+}
+
+TEST_F(StageMachineTest, MissingLauncherAfterTheDownloadIsToldAndEndsTheRun) {
+  ScriptAllSucceed();
+  record_.onRun[STAGE_INSTALL_GAME] = {Fail(ERR_LAUNCHER_EXE_MISSING)};
+  ExpectToldThenEnded(*manager_, L"TIPS_LAUNCHER_MISSING", ERR_LAUNCHER_EXE_MISSING);
   EXPECT_EQ(record_.runs[STAGE_COMPLETED], 0);
 }
 
@@ -666,6 +678,22 @@ class MessageBoxWatcher {
   std::wstring m_title;
   std::thread m_thread;
 };
+
+void ExpectToldThenEnded(MiniManager& manager, const wchar_t* key, int32_t code) {
+  {
+    MessageBoxWatcher box;
+    manager.StartSelectDir();
+    ASSERT_TRUE(PumpUntilQuit(60000));
+    if (IsSilentInstall()) {
+      EXPECT_FALSE(box.seen());
+    } else {
+      ASSERT_TRUE(box.seen()) << "the run ended without a word";
+      EXPECT_NE(box.text().find(GetLanguageText(key)), std::wstring::npos) << Utf8FromWide(box.text());
+    }
+  }
+  EXPECT_TRUE(manager.quit_started());
+  EXPECT_EQ(manager.GetExitCode(), code);
+}
 
 // A handler of a stage message that throws leaves the stage machine in no
 // known state: the run ends with its own code instead of waiting, half

@@ -206,6 +206,24 @@ TEST_F(StageSelectDirTest, ConfirmationRecordsTheChosenFolder) {
   EXPECT_EQ(scratch.Join(L"games"), local.GetString(L"Quillrun\\DLRecord\\SelectPath", L""));
 }
 
+// The confirmation records the folders it made above the install folder:
+// a cancel then removes them while empty, never the one that was there.
+TEST_F(StageSelectDirTest, CancellingRemovesTheEmptyFoldersTheConfirmationMade) {
+  testsupport::ScratchDir scratch;
+  const std::wstring existed = scratch.Join(L"Games");
+  ASSERT_TRUE(CreateDirectoryW(existed.c_str(), nullptr));
+  MakeStage();
+  stage_->AcceptPickedFolder(scratch.Join(L"Games\\new1\\new2"));
+  stage_->DoSureDir();
+  ASSERT_EQ(scratch.Join(L"Games\\new1\\new2\\Morvessa"), stage_->GetInstallPath());
+  ASSERT_TRUE(PathExists(stage_->GetInstallPath().c_str()));
+  TestAccess(manager()).install_path() = stage_->GetInstallPath();
+  ASSERT_TRUE(manager().WillRemoveInstallDir());
+  manager().RemoveInstallDir();
+  EXPECT_FALSE(PathExists(scratch.Join(L"Games\\new1").c_str())) << "an empty folder this run made stayed";
+  EXPECT_TRUE(PathExists(existed.c_str())) << "a folder that was there went";
+}
+
 // The run will start what the folder holds elevated: a folder the
 // confirmation made gets a protected list of its own in which the player's
 // account (and no group) may only read and run until the install step; one
@@ -283,7 +301,8 @@ TEST_F(StageSelectDirTest, ConfirmationWhoseRecordCannotBeSavedLogsIt) {
 }
 
 // A folder the install button's re-check refuses stays shown with its
-// reason and the button disabled, until a folder that passes is picked.
+// reason and the button disabled, until a folder that passes is picked. An
+// install folder that cannot be made of the picked one is refused at once.
 TEST_F(StageSelectDirTest, RefusedFolderDisablesInstallUntilAGoodOne) {
   drives_.drives[L"O:\\"] = FakeDrive{DRIVE_FIXED, 200 * kGiB, 300 * kGiB, true};
   const std::string longName(70, 'E');
@@ -294,18 +313,19 @@ TEST_F(StageSelectDirTest, RefusedFolderDisablesInstallUntilAGoodOne) {
     std::wstring picked;
     uint64_t repoSize;
     std::wstring reason;
+    FolderView::ButtonState afterPick;
   };
   const Case cases[] = {
-      {"too little space", "", L"M:\\Games", 150 * kGiB, L"no space"},
+      {"too little space", "", L"M:\\Games", 150 * kGiB, L"no space", FolderView::kEnabled},
       // The folder passes the check, the install folder made of it is too long.
       {"install folder too long", "<EnName>" + longName + "</EnName>", longFolder, 0,
-       L"TIPS_INSTALL_PATH_TOO_LONG"},
+       L"TIPS_INSTALL_PATH_TOO_LONG", FolderView::kDisabled},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.refusal);
     StartUnderController(c.settings);
     running_->AcceptPickedFolder(c.picked);
-    ASSERT_EQ(view_->installButton, FolderView::kEnabled);
+    ASSERT_EQ(view_->installButton, c.afterPick);
     {
       RepoSizeService repo(c.repoSize);
       manager().ConfirmInstallDir();

@@ -5,9 +5,11 @@ window shows."""
 import os
 import sys
 import time
+import xml.etree.ElementTree as ElementTree
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import e2e_support  # noqa: E402
+import exit_codes  # noqa: E402  (found through e2e_support's path)
 import png_pixels  # noqa: E402
 from e2e_support import E2eTest  # noqa: E402
 
@@ -47,6 +49,20 @@ def reason_pixels(image, box):
     left, top, right, bottom = box
     return sum(all(abs(c - r) <= REASON_TOLERANCE for c, r in zip(image.pixel(x, y), REASON_RGB))
                for y in range(top, bottom) for x in range(left, right))
+
+
+# The language of the window in the runs that end on an error (the Wine
+# prefix's user language).
+FAILURE_LANGUAGE = "en_US"
+
+
+def language_text(code, key):
+    """The text of `key` in the language file `code` of the skin source."""
+    path = os.path.join(e2e_support.ROOT, "res", "language", code + ".xml")
+    for item in ElementTree.parse(path).getroot().iter("Text"):
+        if item.get("id") == key:
+            return item.get("value")
+    raise KeyError(key)
 
 
 class WindowedRun(E2eTest):
@@ -134,6 +150,44 @@ class WindowedRun(E2eTest):
         drawn = reason_pixels(png_pixels.read(shot), box)
         self.assertGreaterEqual(drawn, REASON_PIXELS,
                                 "the reason is not drawn where the window shows it (%s); see %s" % (box, shot))
+
+    def run_to_told_failure(self, run):
+        """Starts the download by clicks and reads the box that tells the
+        player why the run ends; (box text, result, record)."""
+        run.start(run.default_arguments(silent=False))
+        try:
+            run.start_download_by_clicks()
+        except RuntimeError as error:
+            self.fail(str(error))
+        text_file = os.path.join(run.work_dir, "box.txt")
+        answered, text = run.answer_box(text_file, e2e_support.SILENT_RUN_TIMEOUT)
+        result = run.wait(e2e_support.SILENT_RUN_TIMEOUT)
+        record = run.record(result["exit_code"] if result else None, with_registry=False)
+        self.assertTrue(answered, "the run ended without a word: %s\n%s" % (text, self.describe(record)))
+        with open(text_file, encoding="utf-8") as source:
+            told = source.read()
+        self.assertIsNotNone(result, self.describe(record))
+        return told, result, record
+
+    def test_a_missing_installation_record_is_told_before_the_run_ends(self):
+        with self.new_run() as run:
+            # The launcher's install step leaves no installation record.
+            e2e_support.run_folder.write_text(os.path.join(run.install_dir, "launcher_standin.ini"),
+                                              "[InstallCheck]\r\nWrite=0\r\n")
+            told, result, record = self.run_to_told_failure(run)
+        self.assertIn(language_text(FAILURE_LANGUAGE, "TIPS_INSTALL_NOT_FOUND"), told)
+        self.assertEqual(result["exit_code"], exit_codes.code("kExitInstallCheckFailed"), self.describe(record))
+
+    def test_a_missing_engine_library_is_told_before_the_run_ends(self):
+        with self.new_run() as run:
+            os.remove(os.path.join(run.folder, "pebrix", "PebrixProxy.dll"))
+            told, result, record = self.run_to_told_failure(run)
+        summary = self.describe(record)
+        self.assertIn(language_text(FAILURE_LANGUAGE, "TIPS_ENGINE_LOAD_FAILED"), told)
+        self.assertEqual(result["exit_code"], exit_codes.code("ERR_ENGINE_LOAD_FAILED"), summary)
+        # No retry that could only fail the same way.
+        loads = [line for line in record["errors"] if "load download client failed" in line]
+        self.assertEqual(len(loads), 1, summary)
 
 
 if __name__ == "__main__":

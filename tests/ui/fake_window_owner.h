@@ -25,6 +25,7 @@ class FakeWindowOwner : public WindowOwner {
   std::wstring user_url, game_url, child_url, third_url, link;
   int32_t limit = 0;
   bool removes_folder = false;
+  bool installing = false;
   // Once set, the window's own commands do nothing, as the controller's gate does.
   bool quitting = false;
 
@@ -61,6 +62,7 @@ class FakeWindowOwner : public WindowOwner {
   void CancelInstallOnExit() override { commands.push_back("CancelInstallOnExit"); }
   void RequestClose() override { commands.push_back("RequestClose"); }
   void OnUserExit() override { commands.push_back("OnUserExit"); }
+  void OnExitQuestionDeclined() override { commands.push_back("OnExitQuestionDeclined"); }
   void Quit() override { commands.push_back("Quit"); }
   bool quit_started() const override { return quitting; }
   void RunWindowCommand(const wchar_t* name, const std::function<void()>& command) override {
@@ -82,4 +84,5 @@ class FakeWindowOwner : public WindowOwner {
   const std::wstring& bg_link() const override { return link; }
   int32_t limit_speed() const override { return limit; }
   bool WillRemoveInstallDir() const override { return removes_folder; }
+  bool IsInstalling() const override { return installing; }
 };

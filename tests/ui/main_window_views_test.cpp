@@ -12,7 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "app/download_ui_state.h"
+#include "app/error_code_table.h"
+#include "app/failure_texts.h"
 #include "app/ui_language.h"
+#include "common/logger.h"
+#include "common/string_util.h"
 #include "common/text_convert.h"
 #include "lib_src/duilib/UIRender.h"
 #include "tests/ui/main_window_test_support.h"
@@ -82,6 +87,11 @@ bool HoldsHan(const std::wstring& text) {
 }
 
 bool WritesHan(const std::wstring& code) { return code == L"zh_CN" || code == L"zh_TW" || code == L"ja_JP"; }
+
+Logger& TestLog() {
+  static Logger log("StageBaseLog");
+  return log;
+}
 
 // Faults of the visible texts of a laid-out tree: a text wider than its
 // control (cut, ellipsis or drawn past the edge) or with more lines than fit
@@ -311,6 +321,85 @@ TEST_P(MainWindowViewsTest, EveryFolderRefusalFitsItsRow) {
     }
     ExpectTextsFit(w.pm(), GetParam());
   }
+}
+
+// Whether a text has a letter of a script other than Latin: a text in a
+// Chinese, Japanese or Korean window that has none was never translated.
+bool HoldsNonLatinLetter(const std::wstring& text) {
+  for (wchar_t c : text) {
+    if (c >= 0x3040 && c < 0xFF00) return true;  // kana, Han, Hangul
+  }
+  return false;
+}
+
+bool WritesCjk(const std::wstring& code) { return WritesHan(code) || code == L"ko_KR"; }
+
+// Every failure text the window shows, as the program makes it, in the
+// window's language: none is missing from the language file (no key shows
+// through), none is left in English in a CJK window, and each fits the row
+// it is shown in. The engine codes keep their "(code, step)".
+TEST_P(MainWindowViewsTest, EveryFailureTextIsInTheWindowsLanguage) {
+  const std::wstring code = GetParam();
+  const ErrorCodeTable noTexts;  // a code that "error_code.json" does not list
+  enum Where { kFailureText, kProgressLine, kBox };
+  const struct Row {
+    const char* name;
+    std::function<std::wstring()> text;
+    Where where;
+  } rows[] = {
+      {"an engine code without a text", [&] { return GetErrorMessage(noTexts, 30004, 2, TestLog()); },
+       kFailureText},
+      {"the network failed", [&] { return GetErrorMessage(noTexts, 30001, 1, TestLog()); }, kFailureText},
+      {"the component did not load", [] { return ComponentFailureText(ComponentFailure::kLoad); },
+       kFailureText},
+      {"the component did not start", [] { return ComponentFailureText(ComponentFailure::kStart); },
+       kFailureText},
+      {"the component crashed", [] { return ComponentFailureText(ComponentFailure::kCrash); }, kFailureText},
+      {"the install step did not start", [] { return GetLanguageText(L"TIPS_INSTALL_START_FAILED"); },
+       kFailureText},
+      {"a retry waits", [] { return RetryingText(2); }, kProgressLine},
+      {"the launcher is missing", [] { return GetLanguageText(L"TIPS_LAUNCHER_MISSING"); }, kBox},
+      {"no installation found", [] { return GetLanguageText(L"TIPS_INSTALL_NOT_FOUND"); }, kBox},
+      {"no permissions", [] { return GetLanguageText(L"TIPS_NEED_PERMISSIONS"); }, kBox},
+      {"installed already",
+       [] {
+         return FillPlaceholders(GetLanguageText(L"TIPS_GAME_INSTALLED_AT"), {{L"{path}", L"D:\\Games"}});
+       },
+       kBox},
+  };
+  CreatedWindow w;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::wstring text = row.text();
+    EXPECT_EQ(std::wstring::npos, text.find(L"TIPS_")) << "missing from the language file";
+    EXPECT_EQ(std::wstring::npos, text.find(L'{')) << "a placeholder left";
+    if (WritesCjk(code)) EXPECT_TRUE(HoldsNonLatinLetter(text)) << Utf8FromWide(text);
+    if (row.where == kBox) continue;  // a system box: its text only
+    if (row.where == kProgressLine) {
+      DownloadingView(w.window());
+      w.window().ShowDownloadState(kUiInitializing, text);
+      w.pm().UpdateLayout();
+      EXPECT_EQ(text, w.Text(L"TextUIInfo"));
+      EXPECT_FALSE(w.Visible(L"layout_speed")) << "the failed try's speed stays";
+      EXPECT_FALSE(w.Visible(L"TextUILeft")) << "the failed try's time left stays";
+    } else {
+      FailedView(w.window());
+      w.window().ShowInstallFailText(text);
+      w.pm().UpdateLayout();
+      EXPECT_EQ(text, w.Text(L"TextUIInstallFail"));
+      for (DuiLib::CControlUI* c = w.Find(L"TextUIInstallFail"); c; c = c->GetParent()) {
+        EXPECT_TRUE(c->IsVisible()) << Utf8FromWide(c->GetName());
+      }
+    }
+    ExpectTextsFit(w.pm(), code);
+  }
+  // The engine's codes are appended where the table's texts have them, and
+  // a failure of the network says so.
+  const std::wstring network = GetErrorMessage(noTexts, 30001, 1, TestLog());
+  EXPECT_NE(std::wstring::npos, network.find(L"(30001, 1)."));
+  EXPECT_NE(std::wstring::npos, network.find(GetLanguageText(L"TIPS_CHECK_NETWORK")));
+  const std::wstring disk = GetErrorMessage(noTexts, 30004, 2, TestLog());
+  EXPECT_EQ(GetLanguageText(L"TIPS_DOWNLOAD_FAILED_CODE") + L"(30004, 2).", disk);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, MainWindowViewsTest,

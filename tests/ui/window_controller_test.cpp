@@ -462,6 +462,101 @@ TEST_F(WindowControllerTest, CloseFromOutsideOverTheSpeedDialogAsksInFrontOfIt) 
   EXPECT_FALSE(manager->quit_started());
 }
 
+// A top-level window over the whole downloader, in front of it, as another
+// program's window would be.
+class CoveringWindow {
+ public:
+  explicit CoveringWindow(HWND under) {
+    RECT rect = {};
+    ::GetWindowRect(under, &rect);
+    m_hwnd = ::CreateWindowExW(WS_EX_TOOLWINDOW, L"STATIC", L"cover", WS_POPUP | WS_VISIBLE, rect.left - 10,
+                               rect.top - 10, rect.right - rect.left + 20, rect.bottom - rect.top + 20,
+                               nullptr, nullptr, nullptr, nullptr);
+    ::SetForegroundWindow(m_hwnd);
+    PumpMessages();
+  }
+  ~CoveringWindow() {
+    if (m_hwnd) ::DestroyWindow(m_hwnd);
+    PumpMessages();
+  }
+  HWND hwnd() const { return m_hwnd; }
+
+ private:
+  HWND m_hwnd = nullptr;
+};
+
+// Behind another window each close from outside brings the question to the
+// front with the window, as the tray's Open brings the window.
+TEST_F(WindowControllerTest, CloseFromOutsideBehindAnotherWindowAsksInFront) {
+  MakeStageCurrent(STAGE_DOWNLOAD_FILE);
+  TestAccess(*manager).need_close_notify() = true;
+  window->SwitchToInstalling();
+  window->ShowInstallingLayout();
+  for (const OutsideClose& c : kOutsideCloses) {
+    SCOPED_TRACE(c.name);
+    CoveringWindow cover(hwnd);
+    ASSERT_NE(cover.hwnd(), nullptr);
+    ASSERT_EQ(::GetForegroundWindow(), cover.hwnd());
+    ASSERT_FALSE(Seen(L"TextUIPercent")) << "the cover leaves the downloader in view";
+    ::SendMessageW(hwnd, c.msg, c.wParam, 0);
+    PumpMessages();
+    EXPECT_EQ(::GetForegroundWindow(), hwnd) << "the question stayed behind the other window";
+    for (const wchar_t* name : {L"txt_cancel_tips", L"ButtonUICancel", L"ButtonUISure"}) {
+      EXPECT_TRUE(Seen(name));
+    }
+    EXPECT_FALSE(manager->quit_started());
+    Click(L"ButtonUICancel");
+  }
+}
+
+// During the launcher's install step the question says what a quit does
+// there; when the step ends while it is open, the run waits for the answer:
+// "no" goes on to the completed stage, "yes" ends the run without it.
+TEST_F(WindowControllerTest, CloseDuringTheInstallStepAsksWhatAQuitDoesThereAndTheRunWaits) {
+  for (const bool quit : {false, true}) {
+    SCOPED_TRACE(quit ? "answered yes" : "answered no");
+    if (manager->quit_started()) {
+      ASSERT_TRUE(WaitForQuit());
+      manager->UnInit();
+      quitSeen = false;
+      ASSERT_NO_FATAL_FAILURE(SetUp());
+    }
+    manager->SetStageFactory([this](StageType type, MiniManager* m) -> std::unique_ptr<StageBase> {
+      ++calls.made;
+      return std::make_unique<RecordingStage>(m, calls.made == 1 ? STAGE_INSTALL_GAME : type, calls);
+    });
+    calls.made = 0;
+    manager->StartSelectDir();
+    PumpMessages();
+    ASSERT_NE(manager->current_stage(), nullptr);
+    ASSERT_EQ(manager->current_stage()->GetStageType(), STAGE_INSTALL_GAME);
+    TestAccess(*manager).need_close_notify() = true;
+    TestAccess(*manager).need_check_install() = false;
+    window->SwitchToInstalling();
+    window->ShowInstallingLayout();
+    for (const OutsideClose& c : kOutsideCloses) {
+      SCOPED_TRACE(c.name);
+      ::SendMessageW(hwnd, c.msg, c.wParam, 0);
+      PumpMessages();
+      EXPECT_TRUE(Seen(L"txt_cancel_tips"));
+      EXPECT_EQ(Find(L"txt_cancel_tips")->GetText(), GetLanguageText(L"TIPS_CLOSE_INSTALLING"));
+      Click(L"ButtonUICancel");
+    }
+    ::SendMessageW(hwnd, WM_CLOSE, 0, 0);
+    PumpMessages();
+    ASSERT_TRUE(manager->ReportStageEnd(*manager->current_stage(), WM_STAGE_SUCCEEDED, 0, 0));
+    PumpMessages();
+    EXPECT_TRUE(Seen(L"txt_cancel_tips")) << "the question went by itself";
+    EXPECT_EQ(calls.made, 1) << "the run went on under the question";
+    EXPECT_FALSE(manager->quit_started());
+    Click(quit ? L"ButtonUISure" : L"ButtonUICancel");
+    PumpMessages();
+    EXPECT_EQ(manager->quit_started(), quit);
+    ASSERT_NE(manager->current_stage(), nullptr);
+    EXPECT_EQ(manager->current_stage()->GetStageType(), quit ? STAGE_INSTALL_GAME : STAGE_COMPLETED);
+  }
+}
+
 // Without the question each ends the run at once and keeps the folder, also
 // after the player opened the cancel question and turned it down.
 TEST_F(WindowControllerTest, CloseFromOutsideWithoutTheQuestionQuitsAndKeepsTheFolder) {
@@ -614,6 +709,17 @@ TEST_F(FolderRefusalTest, ARefusedFolderShowsItsReasonUntilAFolderIsAccepted) {
          pickScratch();
        },
        noSpace},
+      {"the first check, the size known so far more than the free space; the version reply's size fits",
+       [this] {
+         repoSize = 0;  // no size from the version service yet: the 9 MiB known so far count
+         SetFree(L"C:\\", 1 * kMiB);
+         stage->run();
+       },
+       [this] {
+         repoSize = 512 * 1024;
+         VersionReply();
+       },
+       [this] { return window->SizeMessageText(SizeMessage::kNoSpace, 8 * kMiB); }},
   };
   pickScratch();
   ASSERT_TRUE(Seen(L"TextPkgSizeInfo"));
@@ -623,12 +729,19 @@ TEST_F(FolderRefusalTest, ARefusedFolderShowsItsReasonUntilAFolderIsAccepted) {
     const std::wstring reason = c.reason();
     EXPECT_TRUE(Seen(L"TextErrorInfo"));
     EXPECT_EQ(Find(L"TextErrorInfo")->GetText(), reason);
-    // A later version reply and the agreement's reminder leave it in view.
+    EXPECT_TRUE(Seen(L"btn_install"));
+    EXPECT_FALSE(Find(L"btn_install")->IsEnabled()) << "a refused folder leaves the button usable";
+    const std::wstring shownPath = Find(L"txt_install_path")->GetText();
+    EXPECT_EQ(shownPath, stage->GetInstallPath()) << "the path box names another folder";
+    // A later version reply, the agreement's reminder and a click on the
+    // button leave it in view, and the path box as it was.
     VersionReply();
     window->ShowAgreementError(true);
     ::SendMessageW(hwnd, WM_TIMER, kAgreementErrorTimerId, 0);
+    Click(L"btn_install");
     EXPECT_TRUE(Seen(L"TextErrorInfo"));
     EXPECT_EQ(Find(L"TextErrorInfo")->GetText(), reason);
+    EXPECT_EQ(Find(L"txt_install_path")->GetText(), shownPath);
     EXPECT_EQ(manager->current_stage(), stage) << "a refused folder was confirmed";
 
     c.accept();
@@ -636,6 +749,9 @@ TEST_F(FolderRefusalTest, ARefusedFolderShowsItsReasonUntilAFolderIsAccepted) {
     EXPECT_FALSE(Visible(L"ErrorPromptLayout"));
     EXPECT_TRUE(Seen(L"TextPkgSizeInfo"));
     EXPECT_NE(Find(L"TextPkgSizeInfo")->GetText(), L"");
+    EXPECT_TRUE(Seen(L"btn_install"));
+    EXPECT_TRUE(Find(L"btn_install")->IsEnabled()) << "an accepted folder leaves the button grey";
+    EXPECT_EQ(Find(L"txt_install_path")->GetText(), stage->GetInstallPath());
   }
   EXPECT_FALSE(manager->quit_started());
 }
