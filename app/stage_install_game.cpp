@@ -94,8 +94,7 @@ void StageInstallGame::run() {
   }
   SendReport("download_failed", MissingLauncherDetails());
   Log().LogT(L"[check installer]installed exe not found");
-  m_mainWindow->ShowInstallFailText(
-      L"The key file is missing, the installation failed, please download and install again!");
+  m_mainWindow->ShowInstallFailText(GetLanguageText(L"TIPS_LAUNCHER_MISSING"));
   m_mainWindow->SetPercentText(L"0");
   m_mainWindow->SetProgress(0);
   EndStage(WM_STAGE_FAILED, ERR_LAUNCHER_EXE_MISSING, 0);
@@ -172,7 +171,7 @@ bool StageInstallGame::RunInstalledExe() {
     return true;
   }
   const DWORD error = GetLastError();
-  if (m_mainWindow) m_mainWindow->ShowInstallFailText(L"拉起进程失败！");
+  if (m_mainWindow) m_mainWindow->ShowInstallFailText(GetLanguageText(L"TIPS_INSTALL_START_FAILED"));
   Log().LogE(L"[StageInstallGame]install step not started[error %lu]", error);
   EndStage(WM_STAGE_FAILED, ERR_INSTALL_PROCESS_FAILED, 0);
   return false;
