@@ -14,6 +14,7 @@
 #include "http_util/http_mgr.h"
 #include "http_util/transfer_limits.h"
 #include "standin_test.h"
+#include "tests/support/loopback_listener.h"
 
 using omra_kiv::http_util::http_mgr;
 using omra_kiv::http_util::http_res;
@@ -34,50 +35,24 @@ constexpr DWORD kGraceMs = 15000;
 // never answers: a report endpoint that has stalled.
 class StalledEndpoint {
  public:
-  StalledEndpoint() {
-    WSADATA data;
-    WSAStartup(MAKEWORD(2, 2), &data);
-    m_listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    int size = sizeof(address);
-    if (bind(m_listener, reinterpret_cast<sockaddr*>(&address), size) == 0 && listen(m_listener, 4) == 0 &&
-        getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &size) == 0) {
-      m_port = ntohs(address.sin_port);
-    }
-  }
-  ~StalledEndpoint() {
-    if (m_client != INVALID_SOCKET) closesocket(m_client);
-    closesocket(m_listener);
-    WSACleanup();
-  }
-  StalledEndpoint(const StalledEndpoint&) = delete;
-  StalledEndpoint& operator=(const StalledEndpoint&) = delete;
-
-  std::string Url() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/"; }
-  int port() const { return m_port; }
+  std::string Url() const { return m_listener.Url(); }
+  int port() const { return m_listener.port(); }
 
   // True when a client has connected and, having sent what it had, still
   // holds the connection open: its transfer is still waiting for a reply.
   bool ClientStillWaiting() {
-    u_long nonBlocking = 1;
-    ioctlsocket(m_listener, FIONBIO, &nonBlocking);
-    m_client = accept(m_listener, nullptr, nullptr);
-    if (m_client == INVALID_SOCKET) return false;
-    ioctlsocket(m_client, FIONBIO, &nonBlocking);
+    const SOCKET client = m_listener.TakeClient(true);
+    if (client == INVALID_SOCKET) return false;
     char chunk[4096];
     for (;;) {
-      const int got = recv(m_client, chunk, sizeof(chunk), 0);
+      const int got = recv(client, chunk, sizeof(chunk), 0);
       if (got > 0) continue;
       return got < 0 && WSAGetLastError() == WSAEWOULDBLOCK;
     }
   }
 
  private:
-  SOCKET m_listener = INVALID_SOCKET;
-  SOCKET m_client = INVALID_SOCKET;
-  int m_port = 0;
+  testsupport::LoopbackListener m_listener;
 };
 
 std::vector<std::string> ReceivedTags(const Json::Value& state) {

@@ -17,6 +17,7 @@
 #include "http_util/curl_wrapper.h"
 #include "http_util/http_mgr.h"
 #include "http_util/main_thread.h"
+#include "tests/support/loopback_listener.h"
 
 using omra_kiv::http_util::http_mgr;
 using omra_kiv::http_util::http_res;
@@ -34,33 +35,12 @@ constexpr DWORD kMarkerPauseMs = 50;
 // A loopback port that answers its one request only when told to.
 class HeldEndpoint {
  public:
-  HeldEndpoint() {
-    WSADATA data;
-    WSAStartup(MAKEWORD(2, 2), &data);
-    m_listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    int size = sizeof(address);
-    if (bind(m_listener, reinterpret_cast<sockaddr*>(&address), size) == 0 && listen(m_listener, 4) == 0 &&
-        getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &size) == 0) {
-      m_port = ntohs(address.sin_port);
-    }
-  }
-  ~HeldEndpoint() {
-    if (m_client != INVALID_SOCKET) closesocket(m_client);
-    closesocket(m_listener);
-    WSACleanup();
-  }
-  HeldEndpoint(const HeldEndpoint&) = delete;
-  HeldEndpoint& operator=(const HeldEndpoint&) = delete;
-
-  std::string Url() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/"; }
-  int port() const { return m_port; }
+  std::string Url() const { return m_listener.Url(); }
+  int port() const { return m_listener.port(); }
 
   // Blocks until a client has sent a request ending in `last`.
   bool TakeRequest(const std::string& last) {
-    m_client = accept(m_listener, nullptr, nullptr);
+    m_client = m_listener.TakeClient();
     if (m_client == INVALID_SOCKET) return false;
     std::string received;
     char chunk[4096];
@@ -78,9 +58,8 @@ class HeldEndpoint {
   }
 
  private:
-  SOCKET m_listener = INVALID_SOCKET;
+  testsupport::LoopbackListener m_listener;
   SOCKET m_client = INVALID_SOCKET;
-  int m_port = 0;
 };
 
 // Posts to every thread of this process but the caller and `spared`.
