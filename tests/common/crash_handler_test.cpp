@@ -47,7 +47,9 @@ ChildOptions InFolder(const std::wstring& folder) {
 
 CrashRun Collect(const ScratchDir& dir, ChildProcess& child) {
   CrashRun run;
-  run.exitCode = child.Wait(60000);
+  // A bound for a child that hangs, not a verdict on its speed: seven
+  // crashing children, each writing a dump, share a loaded machine.
+  run.exitCode = child.Wait(150000);
   run.elapsedMs = child.elapsedMs();
   std::string text;
   if (ReadBytes(dir.Join(L"callback.txt"), text)) {

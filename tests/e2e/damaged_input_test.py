@@ -328,7 +328,9 @@ CASES = {
                      edit_settings=setting("Pebrix", "RetryTimes", 0)),
         exit_code=PLANNED_ERROR, logged=("error_code.json is larger than %d bytes" % ERROR_CODES_MAX_BYTES),
         unchanged="error_code.json",
-        failure_shown=("error code(%d" % PLANNED_ERROR, "Busy")),
+        # The default text of a code the table does not name (the prefix's
+        # UI language is English), never the oversized table's "Busy".
+        failure_shown=("The download failed(%d" % PLANNED_ERROR, "Busy")),
     "launcher_configuration_over_a_mebibyte": dict(
         damage=launcher_config_over_its_bound, exit_code=0,
         logged="cfg file larger than %d bytes" % LAUNCHER_CONFIG_MAX_BYTES, unchanged=LAUNCHER_CONFIG),

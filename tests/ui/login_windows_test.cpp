@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/player_start.h"
 #include "app/ui_seams.h"
 #include "common/com_owners.h"
 #include "common/logger.h"
@@ -140,6 +141,8 @@ TEST_F(LoginHostTest, PictCheckSendsItsBrowserOnlyToWebAddresses) {
 TEST_F(LoginHostTest, PictCheckButtonsCloseTheCheckOrOpenTheSecurityPage) {
   auto pict = OpenSub<CPictCheck>(kSubWndPictCheck);
   std::vector<std::wstring> opened;
+  // The link reaches the seam, not the desktop shell's start as the player.
+  SetLinkedTokenProbeForTest([] { return false; });
   SetStartProcessHandlerForTest(
       [&](HWND, const wchar_t* verb, const wchar_t* file, const wchar_t*, const wchar_t*, int show) {
         opened.push_back(std::wstring(verb) + L" " + file + L" " + std::to_wstring(show));
@@ -148,6 +151,7 @@ TEST_F(LoginHostTest, PictCheckButtonsCloseTheCheckOrOpenTheSecurityPage) {
   pict->Show(true, "");
   ClickOn(L"PCCSetProtect");
   SetStartProcessHandlerForTest(nullptr);
+  SetLinkedTokenProbeForTest(nullptr);
   EXPECT_EQ(std::vector<std::wstring>{L"open " + std::wstring(kAccountSecurityUrl) + L" 1"}, opened);
   EXPECT_EQ(0, calls.pictCheckClosed);
   ClickOn(L"PCCCancel");

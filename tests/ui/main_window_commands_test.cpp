@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/player_start.h"
 #include "app/ui_seams.h"
 #include "app/ui_language.h"
 #include "tests/duilib/test_support.h"
@@ -26,6 +27,8 @@ class MainWindowCommandsTest : public ::testing::Test, protected main_window_tes
 
   void SetUp() override {
     UseCommandsSkin();
+    // Links reach the seam below, not the desktop shell's start as the player.
+    SetLinkedTokenProbeForTest([] { return false; });
     SetStartProcessHandlerForTest(
         [this](HWND, const wchar_t*, const wchar_t* file, const wchar_t*, const wchar_t*, int) {
           opened.push_back(file);
@@ -46,6 +49,7 @@ class MainWindowCommandsTest : public ::testing::Test, protected main_window_tes
     if (::IsWindow(hwnd)) ::DestroyWindow(hwnd);
     PumpMessages();
     SetStartProcessHandlerForTest(nullptr);
+    SetLinkedTokenProbeForTest(nullptr);
   }
 
   void Type(const wchar_t* name, const std::wstring& text) {
@@ -219,7 +223,8 @@ TEST_F(MainWindowCommandsTest, EndOfRunButtonsGiveTheirCommands) {
 }
 
 // The exit panel says what its confirmation will do, as the owner tells;
-// cancel closes it and gives no command, sure ends the run.
+// cancel closes it and only tells the owner the question was declined (a
+// run held for the answer goes on), sure ends the run.
 TEST_F(MainWindowCommandsTest, ExitPanelSaysWhetherTheFolderGoesAndSureExits) {
   ShowDownloadPanel(false);
   for (bool removes : {false, true}) {
@@ -234,7 +239,7 @@ TEST_F(MainWindowCommandsTest, ExitPanelSaysWhetherTheFolderGoesAndSureExits) {
     Click(L"ButtonUICancel");
     EXPECT_FALSE(Visible(L"ExitInstallContainer"));
     EXPECT_FALSE(Visible(L"wnd_mask"));
-    EXPECT_EQ(owner.commands, Commands{"CancelInstallOnExit"});
+    EXPECT_EQ(owner.commands, (Commands{"CancelInstallOnExit", "OnExitQuestionDeclined"}));
   }
   Click(L"btn_stop");
   owner.commands.clear();
