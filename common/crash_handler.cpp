@@ -60,6 +60,11 @@ void* ExceptionAddress(EXCEPTION_POINTERS* pointers) {
   return pointers && pointers->ExceptionRecord ? pointers->ExceptionRecord->ExceptionAddress : nullptr;
 }
 
+DWORD ExceptionCode(EXCEPTION_POINTERS* pointers) {
+  return pointers && pointers->ExceptionRecord ? pointers->ExceptionRecord->ExceptionCode
+                                               : DWORD(EXCEPTION_ACCESS_VIOLATION);
+}
+
 bool IsReportedOverflow(EXCEPTION_POINTERS* pointers) {
   return pointers && pointers->ExceptionRecord &&
          pointers->ExceptionRecord->ExceptionCode == kStatusStackOverflow &&
@@ -195,6 +200,10 @@ LONG WINAPI CrashFilter(EXCEPTION_POINTERS* pointers) {
     }
     Sleep(kReportWaitMs);
   }
+  // Searching on may end only this thread (Wine does so after a stack
+  // overflow), and the HTTP workers would keep a broken process running
+  // with no window: the whole process ends here, with the exception's code.
+  TerminateProcess(GetCurrentProcess(), ExceptionCode(pointers));
   return EXCEPTION_CONTINUE_SEARCH;
 }
 

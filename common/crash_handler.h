@@ -1,8 +1,9 @@
 // Crash handling: after an exception nothing handles, a minidump
 // "<exception address>.dmp" is written beside the executable and the crash
 // callback gets the address as upper-case hexadecimal digits (8 on x86, 16
-// on x64: kAddressTextChars) on the crashing thread; then the process ends without a dialog. A C++ exception
-// that nothing catches takes the same path.
+// on x64: kAddressTextChars) on the crashing thread; then the whole
+// process ends without a dialog, its exit code the exception's code. A C++
+// exception that nothing catches takes the same path.
 #pragma once
 
 #include <windows.h>

@@ -1,5 +1,6 @@
 // Child program of the crash tests: copied into a scratch folder, it installs
-// the crash handler and then crashes in the way argv[1] names. Each call of
+// the crash handler, starts a thread that waits for ever (as the program's
+// HTTP workers do) and then crashes in the way argv[1] names. Each call of
 // the crash callback appends its text and a line feed to "callback.txt".
 #include <windows.h>
 
@@ -40,6 +41,11 @@ void CrashDuringExit() { *static_cast<volatile int*>(nullptr) = 2; }
 
 LONG WINAPI ForeignFilter(EXCEPTION_POINTERS*) { return EXCEPTION_EXECUTE_HANDLER; }
 
+DWORD WINAPI WaitForEver(void*) {
+  Sleep(INFINITE);
+  return 0;
+}
+
 #pragma GCC diagnostic ignored "-Winfinite-recursion"
 int Recurse(volatile int depth) {
   volatile char frame[512];
@@ -57,6 +63,8 @@ int main(int argc, char** argv) {
   // What a library that installs its own filter later would get back.
   LPTOP_LEVEL_EXCEPTION_FILTER previous = SetUnhandledExceptionFilter(ForeignFilter);
   AppendToFile(L"filter.txt", previous ? "not null" : "null");
+  // A crash must end the whole process, not only the crashing thread.
+  CloseHandle(CreateThread(nullptr, 0, WaitForEver, nullptr, 0, nullptr));
 
   if (scenario == "access_violation" || scenario == "access_violation_nocallback") {
     *static_cast<volatile int*>(nullptr) = 1;

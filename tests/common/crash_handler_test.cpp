@@ -176,9 +176,12 @@ TEST_F(CrashHandlerTest, SecondCrashAtTheSameAddressKeepsTheFirstDump) {
   EXPECT_EQ(again.exitCode, DWORD(EXCEPTION_ACCESS_VIOLATION));
 }
 
-// Wine ends an overflowed process with an exit code of its own; the process
-// ending is what counts.
-TEST_F(CrashHandlerTest, StackOverflowIsReportedOnce) { ExpectOneReportedCrash(s_runs[kStackOverflow]); }
+// Searching on after an overflow ends only the crashing thread under Wine:
+// the child's waiting thread would keep it running.
+TEST_F(CrashHandlerTest, StackOverflowIsReportedOnceAndEndsTheWholeProcess) {
+  ExpectOneReportedCrash(s_runs[kStackOverflow]);
+  EXPECT_EQ(s_runs[kStackOverflow].exitCode, DWORD(EXCEPTION_STACK_OVERFLOW));
+}
 
 TEST_F(CrashHandlerTest, UncaughtCppExceptionIsReportedLikeAFault) {
   ExpectOneReportedCrash(s_runs[kUncaughtCpp]);
