@@ -12,6 +12,7 @@ import json
 import os
 import shutil
 import subprocess
+import sys
 import time
 
 import run_folder
@@ -256,7 +257,15 @@ def settings_encipherer(build, host):
     tool = run_folder.find_in_build(build, "encipher_config.exe")
 
     def encipher(plain, out):
-        code, text = host.run([tool, wine_host.windows_path(plain), wine_host.windows_path(out)], timeout=120)
+        args = [tool, wine_host.windows_path(plain), wine_host.windows_path(out)]
+        code, text = host.run(args, timeout=120)
+        if code not in (0, 1, 2) and not text.strip():
+            # The tool says why whenever it fails itself (exit code 1 or 2);
+            # a silent other code is Wine not starting it (seen once under a
+            # full suite's load), so it gets one more try.
+            sys.stderr.write("encipher_config ended with %d and said nothing; tried again\n" % code)
+            code, text = host.run(args, timeout=120)
         if code != 0 or not os.path.exists(out):
-            raise RuntimeError("enciphering the settings failed: " + text.strip())
+            raise RuntimeError("enciphering the settings failed (exit code %d, %s): %s"
+                               % (code, "written" if os.path.exists(out) else "nothing written", text.strip()))
     return encipher

@@ -50,6 +50,12 @@ def scoped_environment(values):
                 os.environ[name] = value
 
 
+def promote_id_from_the_driver(settings, services):
+    """The program's parent is the driver: its name gives the promote id
+    "run", which the program looks up at the short-link service."""
+    settings["GameParam"]["UARegExp"] = "^(run)_driver$"
+
+
 def repository_with(build, **extra):
     return e2e_support.run_folder.demo_repository(build, extra=extra)
 
@@ -179,6 +185,19 @@ class ServiceFaults(E2eTest):
 
     def test_short_link_service_down(self):
         self.run_to_success(edit_settings=unreachable("ShortLinkHost"))
+
+    def test_short_link_reply_of_a_megabyte_of_braces(self):
+        # Every "{" of the long code is replaced in the report; only the part
+        # the report keeps is worked on, so the run and its reports go on.
+        record = self.run_to_success(platform={"short_link_shape": "code_braces"},
+                                     edit_settings=promote_id_from_the_driver)
+        self.assertAsked(record, "short_link")
+        attribution = [ext for action, _, ext in record["reports"] if action == "intl_ua"]
+        self.assertEqual(len(attribution), 1, self.describe(record))
+        self.assertTrue(attribution[0].startswith("%7B'long_code':'%7B%7B%7B"), attribution[0][:80])
+        self.assertLess(len(attribution[0]), 1024, "the report kept more than its four slots")
+        actions = [a for a, _, _ in record["reports"]]
+        self.assertEqual([a for a in actions if a != "intl_ua"], e2e_support.EXPECTED_REPORTS, self.describe(record))
 
     def test_report_endpoint_down(self):
         record = self.run_to_success(edit_settings=unreachable("ReportHost"))
