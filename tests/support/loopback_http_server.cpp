@@ -5,29 +5,15 @@
 namespace testsupport {
 
 LoopbackHttpServer::LoopbackHttpServer(std::string reply) : m_reply(std::move(reply)) {
-  WSADATA data;
-  WSAStartup(MAKEWORD(2, 2), &data);
-  m_listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  sockaddr_in address = {};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  int size = sizeof(address);
-  if (bind(m_listener, reinterpret_cast<sockaddr*>(&address), size) != 0 || listen(m_listener, 4) != 0 ||
-      getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-    return;
-  }
-  m_port = ntohs(address.sin_port);
-  m_thread = std::thread([this] { Serve(); });
+  if (m_listener.port() == 0) return;
+  // The thread keeps its own copy of the socket: closing it is what ends
+  // the thread's accept.
+  m_thread = std::thread([this, listener = m_listener.listener()] { Serve(listener); });
 }
 
 LoopbackHttpServer::~LoopbackHttpServer() {
-  closesocket(m_listener);
+  m_listener.Close();
   if (m_thread.joinable()) m_thread.join();
-  WSACleanup();
-}
-
-std::string LoopbackHttpServer::Url(const std::string& path) const {
-  return "http://127.0.0.1:" + std::to_string(m_port) + path;
 }
 
 std::string LoopbackHttpServer::Reply(const std::string& status, const std::string& contentType,
@@ -36,9 +22,9 @@ std::string LoopbackHttpServer::Reply(const std::string& status, const std::stri
          "\r\nConnection: close\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
-void LoopbackHttpServer::Serve() {
+void LoopbackHttpServer::Serve(SOCKET listener) {
   for (;;) {
-    SOCKET client = accept(m_listener, nullptr, nullptr);
+    SOCKET client = accept(listener, nullptr, nullptr);
     if (client == INVALID_SOCKET) return;
     ++m_connections;
     // The whole request head first: a reply to a half-read request may be

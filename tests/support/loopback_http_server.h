@@ -9,6 +9,8 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/loopback_listener.h"
+
 namespace testsupport {
 
 class LoopbackHttpServer {
@@ -18,8 +20,8 @@ class LoopbackHttpServer {
   LoopbackHttpServer(const LoopbackHttpServer&) = delete;
   LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
 
-  int port() const { return m_port; }              // 0 when it did not start
-  std::string Url(const std::string& path) const;  // "http://127.0.0.1:<port>" + path
+  int port() const { return m_listener.port(); }  // 0 when it did not start
+  std::string Url(const std::string& path) const { return m_listener.Url(path); }
   int requests() const { return m_requests; }
   int connections() const { return m_connections; }  // accepted, whatever was sent
 
@@ -28,11 +30,10 @@ class LoopbackHttpServer {
                            const std::string& body);
 
  private:
-  void Serve();
+  void Serve(SOCKET listener);
 
   std::string m_reply;
-  SOCKET m_listener = INVALID_SOCKET;
-  int m_port = 0;
+  LoopbackListener m_listener;
   std::atomic<int> m_requests{0};
   std::atomic<int> m_connections{0};
   std::thread m_thread;

@@ -19,8 +19,14 @@ LoopbackListener::LoopbackListener() {
 
 LoopbackListener::~LoopbackListener() {
   if (m_client != INVALID_SOCKET) closesocket(m_client);
-  closesocket(m_listener);
+  Close();
   WSACleanup();
+}
+
+void LoopbackListener::Close() {
+  if (m_listener == INVALID_SOCKET) return;
+  closesocket(m_listener);
+  m_listener = INVALID_SOCKET;
 }
 
 std::string LoopbackListener::Url(const std::string& path) const {

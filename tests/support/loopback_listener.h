@@ -23,6 +23,10 @@ class LoopbackListener {
   // client is closed with the listener. INVALID_SOCKET when there is none.
   SOCKET TakeClient(bool nonBlocking = false);
 
+  // Closes the listening socket now: an accept waiting on it on another
+  // thread returns INVALID_SOCKET.
+  void Close();
+
  private:
   SOCKET m_listener = INVALID_SOCKET;
   SOCKET m_client = INVALID_SOCKET;
