@@ -28,6 +28,25 @@ constexpr StageMessage kSucceed{WM_STAGE_SUCCEEDED, 0};
 constexpr StageMessage kRetry{WM_DOWNLOAD_RETRY, 7200003};
 StageMessage Fail(WPARAM code) { return {WM_STAGE_FAILED, code}; }
 
+const StageType kStageOrder[] = {STAGE_SELECT_DIR, STAGE_DOWNLOAD_FILE, STAGE_INSTALL_GAME, STAGE_COMPLETED};
+
+// A manager with its window, on fake stages that record into `record`;
+// null when its window could not be made.
+std::shared_ptr<MiniManager> NewManager(StageRecord& record) {
+  auto manager = std::make_shared<MiniManager>(MakeProgramWindows);
+  if (!manager->CreateWnd(false)) return nullptr;
+  manager->SetStageFactory(FakeStageFactory(record));
+  return manager;
+}
+
+// Every stage before `current` succeeds, so that the run waits in it.
+void SucceedUpTo(StageRecord& record, StageType current) {
+  for (StageType type : kStageOrder) {
+    if (type == current) break;
+    record.onRun[type] = {kSucceed};
+  }
+}
+
 class StageMachineTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -43,8 +62,7 @@ class StageMachineTest : public ::testing::Test {
   void TearDown() override { manager_->UnInit(); }
 
   void ScriptAllSucceed() {
-    for (StageType type : {STAGE_SELECT_DIR, STAGE_DOWNLOAD_FILE, STAGE_INSTALL_GAME, STAGE_COMPLETED})
-      record_.onRun[type] = {kSucceed};
+    for (StageType type : kStageOrder) record_.onRun[type] = {kSucceed};
   }
 
   StageRecord record_;
@@ -90,9 +108,8 @@ TEST_F(StageMachineTest, FinalFailureKeepsItsCodeAndShowsTheFailureView) {
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.failing));
     StageRecord record;
-    auto manager = std::make_shared<MiniManager>(MakeProgramWindows);
-    ASSERT_TRUE(manager->CreateWnd(false));
-    manager->SetStageFactory(FakeStageFactory(record));
+    auto manager = NewManager(record);
+    ASSERT_NE(manager, nullptr);
     ScriptAllSucceed();
     record.onRun = record_.onRun;
     record.onRun[c.failing] = {Fail(c.code)};
@@ -160,9 +177,8 @@ TEST_F(StageMachineTest, RetryMessageOutsideTheDownloadIsIgnored) {
   for (StageType type : {STAGE_SELECT_DIR, STAGE_INSTALL_GAME}) {
     SCOPED_TRACE(static_cast<int>(type));
     StageRecord record;
-    auto manager = std::make_shared<MiniManager>(MakeProgramWindows);
-    ASSERT_TRUE(manager->CreateWnd(false));
-    manager->SetStageFactory(FakeStageFactory(record));
+    auto manager = NewManager(record);
+    ASSERT_NE(manager, nullptr);
     record.onRun[STAGE_SELECT_DIR] = {kSucceed};
     record.onRun[STAGE_DOWNLOAD_FILE] = {kSucceed};
     record.onRun[type] = {kRetry};
@@ -218,18 +234,13 @@ TEST_F(StageMachineTest, StageMessagesNoStageReportedMoveNothing) {
       {STAGE_INSTALL_GAME, kSucceed},
       {STAGE_COMPLETED, Fail(7200001)},
   };
-  const StageType order[] = {STAGE_SELECT_DIR, STAGE_DOWNLOAD_FILE, STAGE_INSTALL_GAME, STAGE_COMPLETED};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.current) + " 0x" + std::to_string(c.message.msg));
     StageRecord record;
-    auto manager = std::make_shared<MiniManager>(MakeProgramWindows);
-    ASSERT_TRUE(manager->CreateWnd(false));
-    manager->SetStageFactory(FakeStageFactory(record));
+    auto manager = NewManager(record);
+    ASSERT_NE(manager, nullptr);
     manager->SetExitCode(42);
-    for (StageType type : order) {
-      if (type == c.current) break;
-      record.onRun[type] = {kSucceed};
-    }
+    SucceedUpTo(record, c.current);
     if (c.current != STAGE_NONE) manager->StartSelectDir();
     PumpPending();
     const size_t started = record.started.size();
@@ -357,9 +368,8 @@ TEST_F(StageMachineTest, StartGameButtonRestartsOnlyTheCompletedStage) {
   EXPECT_EQ(record_.restarts, 0);
 
   StageRecord record;
-  auto manager = std::make_shared<MiniManager>(MakeProgramWindows);
-  ASSERT_TRUE(manager->CreateWnd(false));
-  manager->SetStageFactory(FakeStageFactory(record));
+  auto manager = NewManager(record);
+  ASSERT_NE(manager, nullptr);
   for (StageType type : {STAGE_SELECT_DIR, STAGE_DOWNLOAD_FILE, STAGE_INSTALL_GAME})
     record.onRun[type] = {kSucceed};
   record.onRun[STAGE_COMPLETED] = {Fail(ERROR_ACCESS_DENIED)};
@@ -425,17 +435,12 @@ TEST_F(StageMachineTest, StageMessagesAfterQuitStartNothing) {
       {STAGE_COMPLETED, kSucceed, 0, false},
       {STAGE_COMPLETED, Fail(0), kExitLaunchFailedWithoutCode, true},
   };
-  const StageType order[] = {STAGE_SELECT_DIR, STAGE_DOWNLOAD_FILE, STAGE_INSTALL_GAME, STAGE_COMPLETED};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.current) + " 0x" + std::to_string(c.message.msg));
     StageRecord record;
-    auto manager = std::make_shared<MiniManager>(MakeProgramWindows);
-    ASSERT_TRUE(manager->CreateWnd(false));
-    manager->SetStageFactory(FakeStageFactory(record));
-    for (StageType type : order) {
-      if (type == c.current) break;
-      record.onRun[type] = {kSucceed};
-    }
+    auto manager = NewManager(record);
+    ASSERT_NE(manager, nullptr);
+    SucceedUpTo(record, c.current);
     manager->StartSelectDir();
     PumpPending();
     ASSERT_NE(manager->current_stage(), nullptr);
@@ -474,15 +479,13 @@ TEST_F(StageMachineTest, RestartAskedForAfterQuitStartsNothing) {
 // A stage whose start fails is neither run nor made current, and nothing
 // follows it: the run ends as a failure.
 TEST_F(StageMachineTest, StageWhoseStartFailsNeverRunsAndEndsTheRun) {
-  const StageType order[] = {STAGE_SELECT_DIR, STAGE_DOWNLOAD_FILE, STAGE_INSTALL_GAME, STAGE_COMPLETED};
-  for (StageType failing : order) {
+  for (StageType failing : kStageOrder) {
     SCOPED_TRACE(static_cast<int>(failing));
     StageRecord record;
-    auto manager = std::make_shared<MiniManager>(MakeProgramWindows);
-    ASSERT_TRUE(manager->CreateWnd(false));
-    manager->SetStageFactory(FakeStageFactory(record));
+    auto manager = NewManager(record);
+    ASSERT_NE(manager, nullptr);
     manager->SetQuitDelayForTest(0);
-    for (StageType type : order) record.onRun[type] = {kSucceed};
+    for (StageType type : kStageOrder) record.onRun[type] = {kSucceed};
     record.failingInit = {failing};
 
     manager->StartSelectDir();
@@ -524,18 +527,13 @@ TEST_F(StageMachineTest, CommandsAfterQuitDoNothing) {
          m.CancelInstallOnExit();
        }},
   };
-  const StageType order[] = {STAGE_SELECT_DIR, STAGE_DOWNLOAD_FILE, STAGE_INSTALL_GAME, STAGE_COMPLETED};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
     StageRecord record;
-    auto manager = std::make_shared<MiniManager>(MakeProgramWindows);
-    ASSERT_TRUE(manager->CreateWnd(false));
-    manager->SetStageFactory(FakeStageFactory(record));
+    auto manager = NewManager(record);
+    ASSERT_NE(manager, nullptr);
     manager->SetQuitDelayForTest(0);
-    for (StageType type : order) {
-      if (type == c.current) break;
-      record.onRun[type] = {kSucceed};
-    }
+    SucceedUpTo(record, c.current);
     manager->StartSelectDir();
     PumpPending();
     ASSERT_EQ(manager->current_stage()->GetStageType(), c.current);
@@ -600,12 +598,10 @@ TEST_F(StageMachineTest, RegistrationAfterTheDownloadOnlyWhileTheRunGoesOn) {
     SCOPED_TRACE(installStarts ? "install stage starts" : "install stage cannot start");
     SHDeleteKeyW(HKEY_CURRENT_USER, protocolKey.c_str());
     StageRecord record;
-    auto manager = std::make_shared<MiniManager>(MakeProgramWindows);
-    ASSERT_TRUE(manager->CreateWnd(false));
-    manager->SetStageFactory(FakeStageFactory(record));
+    auto manager = NewManager(record);
+    ASSERT_NE(manager, nullptr);
     manager->SetQuitDelayForTest(0);
-    for (StageType type : {STAGE_SELECT_DIR, STAGE_DOWNLOAD_FILE, STAGE_INSTALL_GAME, STAGE_COMPLETED})
-      record.onRun[type] = {kSucceed};
+    for (StageType type : kStageOrder) record.onRun[type] = {kSucceed};
     if (!installStarts) record.failingInit = {STAGE_INSTALL_GAME};
 
     manager->StartSelectDir();
