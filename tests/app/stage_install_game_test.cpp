@@ -63,6 +63,27 @@ class StageInstallGameTest : public ::testing::Test {
 
   StageMessageRecorder& recorder() { return controller_->recorder(); }
 
+  // Waits for the stage's report: one, a failure with `code`.
+  void ExpectOnlyFailure(int32_t code) {
+    ASSERT_TRUE(PumpUntil([&] { return !recorder().messages.empty(); }, 5000));
+    ASSERT_EQ(1u, recorder().messages.size());
+    EXPECT_EQ(WM_STAGE_FAILED, recorder().messages[0].msg);
+    EXPECT_EQ(static_cast<WPARAM>(code), recorder().messages[0].wParam);
+  }
+
+  // Runs the stage with a window that is gone in place of its own: posts to
+  // it and timers on it are refused.
+  void RunWithAGoneWindow() {
+    HWND gone = CreateWindowExW(0, L"static", L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(gone, nullptr);
+    DestroyWindow(gone);
+    ASSERT_FALSE(PostMessageW(gone, WM_NULL, 0, 0)) << "the stand-in window still takes posts";
+    HWND own = stage_->GetWnd();
+    stage_->SetWndForTest(gone);
+    stage_->run();
+    stage_->SetWndForTest(own);
+  }
+
   testsupport::ScratchDir scratch_;
   bool grantAfterInstall_ = false;
   ReportRecorder reports_;
@@ -73,10 +94,7 @@ class StageInstallGameTest : public ::testing::Test {
 TEST_F(StageInstallGameTest, MissingLauncherFailsTheStage) {
   MakeStage("", scratch_.Join(L"launcher.exe"));
   stage_->run();
-  ASSERT_TRUE(PumpUntil([&] { return !recorder().messages.empty(); }, 5000));
-  ASSERT_EQ(1u, recorder().messages.size());
-  EXPECT_EQ(WM_STAGE_FAILED, recorder().messages[0].msg);
-  EXPECT_EQ(static_cast<WPARAM>(ERR_LAUNCHER_EXE_MISSING), recorder().messages[0].wParam);
+  ASSERT_NO_FATAL_FAILURE(ExpectOnlyFailure(ERR_LAUNCHER_EXE_MISSING));
   EXPECT_EQ(0, recorder().messages[0].lParam);
   const auto failures = reports_.WithAction("download_failed");
   ASSERT_EQ(1u, failures.size());
@@ -214,18 +232,8 @@ TEST_F(StageInstallGameTest, FailuresArriveWhenTheStageWindowRefusesPosts) {
     }
     if (stage_) stage_->UnInit();
     MakeStage(c.settings, path);
-    HWND gone = CreateWindowExW(0, L"static", L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
-    ASSERT_NE(gone, nullptr);
-    DestroyWindow(gone);
-    ASSERT_FALSE(PostMessageW(gone, WM_NULL, 0, 0)) << "the stand-in window still takes posts";
-    HWND own = stage_->GetWnd();
-    stage_->SetWndForTest(gone);
-    stage_->run();
-    stage_->SetWndForTest(own);
-    ASSERT_TRUE(PumpUntil([&] { return !recorder().messages.empty(); }, 5000));
-    ASSERT_EQ(1u, recorder().messages.size());
-    EXPECT_EQ(WM_STAGE_FAILED, recorder().messages[0].msg);
-    EXPECT_EQ(static_cast<WPARAM>(c.code), recorder().messages[0].wParam);
+    ASSERT_NO_FATAL_FAILURE(RunWithAGoneWindow());
+    ExpectOnlyFailure(c.code);
   }
 }
 
@@ -234,18 +242,8 @@ TEST_F(StageInstallGameTest, FailuresArriveWhenTheStageWindowRefusesPosts) {
 TEST_F(StageInstallGameTest, CountdownWhoseTimerCannotBeSetFailsTheStage) {
   const std::wstring launcher = CopyLauncher();
   MakeStage("", launcher);
-  // A window that is gone: SetTimer refuses it.
-  HWND gone = CreateWindowExW(0, L"static", L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
-  ASSERT_NE(gone, nullptr);
-  DestroyWindow(gone);
-  HWND own = stage_->GetWnd();
-  stage_->SetWndForTest(gone);
-  stage_->run();
-  stage_->SetWndForTest(own);
-  ASSERT_TRUE(PumpUntil([&] { return !recorder().messages.empty(); }, 5000));
-  ASSERT_EQ(1u, recorder().messages.size());
-  EXPECT_EQ(WM_STAGE_FAILED, recorder().messages[0].msg);
-  EXPECT_EQ(static_cast<WPARAM>(kExitCountdownTimerFailed), recorder().messages[0].wParam);
+  ASSERT_NO_FATAL_FAILURE(RunWithAGoneWindow());
+  ASSERT_NO_FATAL_FAILURE(ExpectOnlyFailure(kExitCountdownTimerFailed));
   EXPECT_NE(0, recorder().messages[0].lParam) << "the system's error";
 }
 
