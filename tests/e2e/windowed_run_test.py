@@ -53,7 +53,14 @@ def reason_pixels(image, box):
 
 # The language of the window in the runs that end on an error (the Wine
 # prefix's user language).
-FAILURE_LANGUAGE = "en_US"
+# The failure rows run in a language other than the prefix's: the box must
+# speak the window's language, not the system's.
+FAILURE_LANGUAGE = "zh_CN"
+
+
+def in_failure_language(settings, _services):
+    settings["UISetting"]["Language"] = FAILURE_LANGUAGE
+    settings["UISetting"]["SupportLanguage"] = FAILURE_LANGUAGE
 
 
 def language_text(code, key):
@@ -170,7 +177,7 @@ class WindowedRun(E2eTest):
         return told, result, record
 
     def test_a_missing_installation_record_is_told_before_the_run_ends(self):
-        with self.new_run() as run:
+        with self.new_run(edit_settings=in_failure_language) as run:
             # The launcher's install step leaves no installation record.
             e2e_support.run_folder.write_text(os.path.join(run.install_dir, "launcher_standin.ini"),
                                               "[InstallCheck]\r\nWrite=0\r\n")
@@ -179,7 +186,7 @@ class WindowedRun(E2eTest):
         self.assertEqual(result["exit_code"], exit_codes.code("kExitInstallCheckFailed"), self.describe(record))
 
     def test_a_missing_engine_library_is_told_before_the_run_ends(self):
-        with self.new_run() as run:
+        with self.new_run(edit_settings=in_failure_language) as run:
             os.remove(os.path.join(run.folder, "pebrix", "PebrixProxy.dll"))
             told, result, record = self.run_to_told_failure(run)
         summary = self.describe(record)
