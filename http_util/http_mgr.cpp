@@ -322,7 +322,7 @@ void http_mgr::Start() {
     }
   }
   RegisterMessages();
-  g_requestFinished = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  if (g_requestFinished == nullptr) g_requestFinished = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   bool ok = g_requestFinished != nullptr;
   if (!ok) {
     LogMsg(kLogE, "CurlWrapper", "cannot create the reports' exit event, error %lu; no request will run",

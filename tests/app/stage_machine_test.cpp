@@ -65,6 +65,17 @@ class StageMachineTest : public ::testing::Test {
     for (StageType type : kStageOrder) record_.onRun[type] = {kSucceed};
   }
 
+  // The first download fails and the run shows its failure; any later one
+  // succeeds.
+  void FailTheFirstDownload() {
+    ScriptAllSucceed();
+    record_.onRun[STAGE_DOWNLOAD_FILE] = {Fail(7200002)};
+    record_.onLaterRun[STAGE_DOWNLOAD_FILE] = {kSucceed};
+    manager_->StartSelectDir();
+    PumpPending();
+    ASSERT_EQ(manager_->GetExitCode(), 7200002);
+  }
+
   StageRecord record_;
   std::shared_ptr<MiniManager> manager_;
 };
@@ -141,12 +152,7 @@ TEST_F(StageMachineTest, RetryThenSuccessEndsWithZero) {
 }
 
 TEST_F(StageMachineTest, RestartFromTheFailureViewThenSuccessEndsWithZero) {
-  ScriptAllSucceed();
-  record_.onRun[STAGE_DOWNLOAD_FILE] = {Fail(7200002)};
-  record_.onLaterRun[STAGE_DOWNLOAD_FILE] = {kSucceed};
-  manager_->StartSelectDir();
-  PumpPending();
-  ASSERT_EQ(manager_->GetExitCode(), 7200002);
+  ASSERT_NO_FATAL_FAILURE(FailTheFirstDownload());
 
   manager_->OnClickRestartBtn();
   ASSERT_TRUE(PumpUntilQuit(5000));
@@ -157,12 +163,7 @@ TEST_F(StageMachineTest, RestartFromTheFailureViewThenSuccessEndsWithZero) {
 // The restart's wake-up refused as well as the reports': the restart still
 // runs and the run still ends.
 TEST_F(StageMachineTest, RestartRunsWhenItsWakeUpIsRefused) {
-  ScriptAllSucceed();
-  record_.onRun[STAGE_DOWNLOAD_FILE] = {Fail(7200002)};
-  record_.onLaterRun[STAGE_DOWNLOAD_FILE] = {kSucceed};
-  manager_->StartSelectDir();
-  PumpPending();
-  ASSERT_EQ(manager_->GetExitCode(), 7200002);
+  ASSERT_NO_FATAL_FAILURE(FailTheFirstDownload());
 
   manager_->RefuseStageWakeForTest(true);
   manager_->OnClickRestartBtn();
